@@ -1,0 +1,164 @@
+#pragma once
+#include "data/Database.h"
+#include "platform/RowSource.h"
+#include <QDateTime>
+#include <QHash>
+#include <QVariant>
+#include <unordered_map>
+#include <vector>
+
+class Dataset;
+
+// One column of the current row, read from the database when used.
+class Field {
+public:
+    Field(Dataset* ds, int column) : m_ds(ds), m_col(column) {}
+    QString name() const;
+    QVariant value() const;            // typed as in RowSource
+    bool isNull() const;
+    QString asString() const;          // regional texts: 12,5 / 12.12.2026 09:05:00; empty for null
+    double asFloat() const;            // empty reads 0
+    qint64 asInteger() const;          // empty reads 0
+    QDateTime asDateTime() const;      // empty reads an invalid date-time
+    bool asBoolean() const;
+    void setValue(const QVariant& v);  // converted to the column's type; raises ConvertError
+    void setAsString(const QString& s);
+    void setAsFloat(double v);
+    void setAsInteger(qint64 v);
+    void setAsDateTime(const QDateTime& v);
+    void clear();
+private:
+    Dataset* m_ds;
+    int m_col;
+};
+
+// A table view or a query view over one table, with filter, sort, cursor, locate, lookup and
+// editing. It fixes which rows it holds and their order when opened, filtered or sorted, and
+// reads a row's values from the database when they are used. It never loads a table: keys are
+// fetched as the cursor reaches them; counts, sums and locates run in SQL.
+class Dataset : public RowSource {
+    Q_OBJECT
+public:
+    enum class Kind { Table, Query };
+    enum class State { Inactive, Browse, Edit, Insert };
+
+    // Table view over `table`.
+    Dataset(Database* db, const QString& table, QObject* parent = nullptr);
+    // Query view: a single-table SELECT (columns, WHERE, ORDER BY).
+    static Dataset* query(Database* db, const QString& commandText, QObject* parent = nullptr);
+
+    Kind kind() const { return m_kind; }
+    Database* database() const { return m_db; }
+    const TableInfo& table() const { return *m_table; }
+    QString tableName() const;
+
+    void open();
+    void close();
+    bool isOpen() const { return m_state != State::Inactive; }
+    void refresh();                                   // close and open, keeping filter and sort
+    void setCommandText(const QString& sql);          // query views: close, set, (caller opens)
+    QString commandText() const { return m_command; }
+
+    void setFilter(const QString& expression);        // parsed now; DbError when it can't be
+    QString filter() const { return m_filterText; }
+    void setFiltered(bool on);
+    bool filtered() const { return m_filtered; }
+    void setSort(const QString& sort);                // "[DetayliTarih] DESC", "" for none
+    QString sort() const { return m_sortText; }
+
+    void first();
+    void last();
+    void next();
+    void prior();
+    void moveBy(int n);
+    bool eof() const { return m_eof; }
+    bool bof() const { return m_bof; }
+    int recordCount();
+    int recNo() const { return m_pos < 0 ? 0 : m_pos + 1; }   // 1-based; 0 when empty
+    void setRecNo(int recNo);
+    bool isEmpty() { return recordCount() == 0; }
+
+    // Whole-value, Turkish case-insensitive match on several columns ("AdiSoyadi;TelefonNumarasi").
+    bool locate(const QString& fields, const QVariantList& values);
+    // Values of `resultFields` (";"-joined) of the first row whose `keyField` equals `value`;
+    // a null QVariant when none, a QVariantList when several result fields are asked.
+    QVariant lookup(const QString& keyField, const QVariant& value, const QString& resultFields);
+
+    void append();
+    void edit();
+    void post();
+    void cancel();
+    void remove();                                    // deletes the current row
+    State state() const { return m_state; }
+
+    Field fieldByName(const QString& name);
+    Field operator[](const QString& name) { return fieldByName(name); }
+    bool hasField(const QString& name) const;
+    qint64 currentKey();                              // base table key of the current row; -1
+
+    // Aggregates over the rows the view holds, in SQL: `expressions` use [Field] references,
+    // money fields read as decimals (e.g. "sum([FindikMiktari]*[RANDIMAN])", "count(*)").
+    QVariantList aggregate(const QStringList& expressions);
+    double sum(const QString& field);
+
+    // RowSource
+    int rowCount() override { return recordCount(); }
+    QVariant valueAt(int row, const QString& field) override;
+    int currentRow() override { return m_pos; }
+    void setCurrentRow(int row) override;
+    QStringList fieldNames() override;
+    bool isMoneyField(const QString& field) override;
+
+    // used by Field
+    QVariant columnValue(int col);
+    void setColumnValue(int col, const QVariant& v);
+    const ColumnInfo& columnInfo(int col) const { return m_table->columns[col]; }
+
+private:
+    struct Where { QString sql; QVariantList params; };
+    Where baseWhere() const;                    // query condition, filter and snapshot bound
+    QString orderBy() const;
+    QString orderByReversed() const;
+    void resetCursorState();
+    qint64 keyAt(int index);                    // -1 when out of range
+    bool ensureKeys(int count);                 // step until `count` keys are known
+    void startKeyStatement();
+    void checkBrowse(const char* op) const;
+    void moveTo(int index);
+    QVariantList rowValues(qint64 key);
+    int fieldIndex(const QString& name) const;   // raises DbError when unknown
+    QString columnSql(const ColumnInfo& c) const;
+
+    Database* m_db;
+    const TableInfo* m_table;
+    Kind m_kind;
+    QString m_command;
+    Where m_queryWhere;
+    QString m_queryOrder;
+    QVector<int> m_visible;                     // columns the view exposes (query column list)
+    QString m_filterText;
+    Where m_filterWhere;
+    bool m_filtered = false;
+    QString m_sortText;
+    QString m_sortSql;
+
+    State m_state = State::Inactive;
+    qint64 m_bound = 0;                         // highest key when opened (rows added later stay out)
+    std::vector<qint64> m_keys;                 // keys fetched so far, in view order
+    std::vector<qint64> m_added;                // rows appended through this view, after the rest
+    std::unordered_map<int, qint64> m_sparse;   // far keys fetched directly
+    bool m_complete = false;
+    int m_count = -1;
+    quint64 m_countGen = 0;
+    std::unique_ptr<Statement> m_keyStmt;
+    quint64 m_keyStmtGen = 0;
+    int m_pos = -1;
+    bool m_eof = true;
+    bool m_bof = true;
+
+    qint64 m_cacheKey = -1;
+    quint64 m_cacheGen = 0;
+    QVariantList m_cache;
+
+    QHash<int, QVariant> m_pending;             // edited values
+};

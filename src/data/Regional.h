@@ -1,0 +1,33 @@
+#pragma once
+#include <QDateTime>
+#include <QString>
+
+// Turkish upper-casing of the name boxes: ı→I, i→İ and the Turkish letters first, then a–z.
+QString TurkceBuyukHarf(const QString& text);
+
+// The quoting rule: the value in single quotes, every single quote inside it doubled.
+QString quoted(const QString& value);
+QString quoted(qint64 value);
+
+// Turkish regional texts, fixed by the program and never taken from the machine's locale:
+// decimal comma, '.' thousands separator, dd.MM.yyyy, hh:mm, dd.MM.yyyy hh:mm:ss.
+namespace Regional {
+QString fixed(double value, int decimals);          // 1234,50 (no grouping)
+QString money(double value);                         // 1.234,50 (grouped, two decimals, no symbol)
+QString plain(double value);                         // shortest form: 1250 / 12,5 / -0,25
+QString dateText(const QDate& d);                    // 12.12.2026
+QString timeText(const QTime& t);                    // 09:05
+QString dateTimeText(const QDateTime& dt);           // 12.12.2026 09:05:00
+
+// Strict conversions as the operator types them: "12,5" is a number, "12.5" or "" is not.
+bool tryNumber(const QString& text, double* out);
+double toNumber(const QString& text);                // throws ConvertError
+qint64 toInteger(const QString& text);               // throws ConvertError
+bool tryDateTime(const QString& text, QDateTime* out); // dd.MM.yyyy[ hh:mm[:ss]] or ISO yyyy-MM-dd[ hh:mm:ss]
+QDateTime toDateTime(const QString& text);           // throws ConvertError
+
+// Exact decimal text <-> ten-thousandths (money columns are stored that way).
+bool tryMoneyUnits(const QString& text, qint64* units); // accepts "12,5", "-3", "1.234,5" is refused
+qint64 moneyUnits(double value);
+double fromMoneyUnits(qint64 units);
+}

@@ -1,0 +1,29 @@
+#pragma once
+#include <QString>
+#include <QVector>
+
+enum class ColType { AutoNumber, Integer, Text, Memo, Money, DateTime, YesNo };
+
+struct ColumnInfo {
+    QString name;
+    ColType type;
+    int maxLength = 0;     // text(N); 0 for other types
+    bool isText() const { return type == ColType::Text || type == ColType::Memo; }
+};
+
+struct TableInfo {
+    QString name;
+    QVector<ColumnInfo> columns;
+    QVector<QStringList> indexes;        // column lists that get an index
+    int columnIndex(const QString& name) const;   // case-insensitive; -1 when unknown
+    const ColumnInfo* column(const QString& name) const;
+    QString keyColumn() const;           // the auto-number column
+};
+
+// The stored layout of the database: every table and column in stored order.
+namespace Schema {
+const QVector<TableInfo>& tables();
+const TableInfo* table(const QString& name);   // case-insensitive
+QStringList createStatements();                // tables, indexes and the shipped rows
+int version();
+}

@@ -1,0 +1,25 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+class QWidget;
+
+// All operator messages and yes/no questions. In test mode nothing is shown: texts are recorded
+// and questions take the queued answers (No when none is queued).
+namespace Messages {
+enum class Kind { Information, Warning, Error, Question };
+struct Shown { Kind kind; QString text; QString caption; };
+
+void info(const QString& text, const QString& caption = QString());
+void warning(const QString& text, const QString& caption = QString());
+void error(const QString& text, const QString& caption = QString());
+bool question(const QString& text, const QString& caption = QString());
+
+void setTestMode(bool on);
+bool testMode();
+void queueAnswer(bool yes);
+QList<Shown> shown();
+QStringList shownTexts();
+QString lastText();
+void clearShown();
+QWidget* parentWidget();   // the active, enabled window, or null
+}

@@ -1,0 +1,25 @@
+#pragma once
+#include <QPointer>
+#include <QWidget>
+
+// A tool window: top-level (no Qt parent, so disabling the opener does not disable it), stays on
+// top, centred. It disables its opener while it is open, enables it again however it closes,
+// and frees itself when closed.
+class ToolWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit ToolWindow(QWidget* opener, bool frameless = true);
+    ~ToolWindow() override;
+    QWidget* opener() const { return m_opener; }
+    void centre();
+    // Scale every child geometry and font by `factor` (screen-width rules of the windows).
+    static void scaleWidgets(QWidget* root, double factor);
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    virtual void FormClose() {}
+private:
+    void releaseOpener();
+    QPointer<QWidget> m_opener;
+    bool m_released = false;
+};

@@ -1,0 +1,23 @@
+#pragma once
+#include "data/Database.h"
+#include <QDateTime>
+#include <QTemporaryDir>
+#include <memory>
+
+// A fresh temporary database (schema and shipped rows), a temporary settings store, a fixed
+// clock (12.12.2026 10:00:00), message boxes in test mode and the working directory in a
+// temporary folder. One per test function.
+class TestEnv {
+public:
+    TestEnv();
+    ~TestEnv();
+    Database* db() { return m_db.get(); }
+    std::unique_ptr<Database> takeDb() { return std::move(m_db); }   // for the main window
+    QString dir() const { return m_dir.path(); }
+    QString dbPath() const;
+    static QDateTime fixedNow();
+private:
+    QTemporaryDir m_dir;
+    QString m_oldCwd;
+    std::unique_ptr<Database> m_db;
+};
