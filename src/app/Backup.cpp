@@ -2,7 +2,6 @@
 #include "data/Database.h"
 #include "data/Regional.h"
 #include "platform/Messages.h"
-#include <QFile>
 #include <QFileDialog>
 
 namespace Backup {
@@ -20,21 +19,10 @@ bool run(Database* db, const QString& target)
 {
     if (!db || target.isEmpty())
         return false;
-    const QString part = target + QStringLiteral(".part");
     try {
-        QFile::remove(part);
-        db->backupTo(part);
-        if (QFile::exists(target) && !QFile::remove(target)) {
-            QFile::remove(part);
-            return false;
-        }
-        if (!QFile::rename(part, target)) {
-            QFile::remove(part);
-            return false;
-        }
+        db->backupTo(target);
         return true;
     } catch (const std::exception&) {
-        QFile::remove(part);
         return false;
     }
 }

@@ -12,7 +12,7 @@ namespace Backup {
 extern std::function<QString()> chooseFileName;
 // The chosen name followed by the day as dd.MM.yyyy and ".mdb".
 QString targetPath(const QString& chosen, const QDate& day);
-// Online copy of the open database to `target`, replacing a file of that name. The copy is made
-// beside the target first, so a failed backup leaves an earlier file of that name as it was.
+// Online copy of the open database to `target`, replacing a file of that name; false when it
+// could not be made.
 bool run(Database* db, const QString& target);
 }

@@ -8,7 +8,7 @@
 
 // Environment seams for scripted runs:
 //   VELDORAN_ECHO_MESSAGES=1  messages are not shown in boxes but written to stderr, one a line,
-//                             as "caption|text" (nothing waits for an answer)
+//                             as "MESAJ|caption|text" (nothing waits for an answer)
 //   VELDORAN_EXIT_AFTER_MS=N  the main window closes itself N ms after it was shown
 namespace {
 
@@ -18,7 +18,7 @@ int finish(int code)
 {
     if (g_echo) {
         for (const Messages::Shown& m : Messages::shown())
-            std::fprintf(stderr, "%s|%s\n", m.caption.toUtf8().constData(), m.text.toUtf8().constData());
+            std::fprintf(stderr, "MESAJ|%s|%s\n", m.caption.toUtf8().constData(), m.text.toUtf8().constData());
         std::fflush(stderr);
     }
     return code;

@@ -5,6 +5,19 @@
 #include <QtTest>
 
 // The intake controls reach their handlers: typing, Enter, leaving the telephone box, KAYDET.
+// Types text as key events, Turkish letters included (QTest's key clicks take ASCII only).
+static void type(QWidget* w, const QString& text)
+{
+    for (const QChar ch : text) {
+        const QChar up = ch.toUpper();
+        const int key = up.unicode() < 128 ? up.unicode() : int(Qt::Key_unknown);
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(w, &release);
+    }
+}
+
 class TestIntakeWiring : public QObject {
     Q_OBJECT
     std::unique_ptr<TestEnv> env;
@@ -32,7 +45,7 @@ private slots:
     void typedNameIsUpperCased()
     {
         f->comboMusteriAdi->setFocus();
-        QTest::keyClicks(f->comboMusteriAdi, QStringLiteral("ali ışık"));
+        type(f->comboMusteriAdi, QStringLiteral("ali ışık"));
         QCOMPARE(f->comboMusteriAdi->text(), QStringLiteral("ALİ IŞIK"));
     }
 

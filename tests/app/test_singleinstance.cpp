@@ -26,6 +26,16 @@ class TestSingleInstance : public QObject {
         return e;
     }
 
+    // the messages a child showed, "caption|text" each
+    static QStringList messages(QProcess& p)
+    {
+        QStringList out;
+        for (const QString& line : QString::fromUtf8(p.readAllStandardError()).split(QLatin1Char('\n')))
+            if (line.startsWith(QLatin1String("MESAJ|")))
+                out << line.mid(6);
+        return out;
+    }
+
     void makeDatabase(const QString& path)
     {
         QProcess tool;
@@ -83,10 +93,7 @@ private slots:
         second.setProcessEnvironment(env(missing));
         second.start(program(), {});
         QVERIFY(second.waitForFinished(20000));
-        const QString err = QString::fromUtf8(second.readAllStandardError());
-        QVERIFY2(err.contains(QStringLiteral("VELDORAN OTOMASYON PROGRAMI|UYARI ! Program kullanımda... \n")),
-                 qPrintable(err));
-        QCOMPARE(err.count(QLatin1Char('|')), 1);                      // that message only
+        QCOMPARE(messages(second), QStringList{QStringLiteral("VELDORAN OTOMASYON PROGRAMI|UYARI ! Program kullanımda... ")});
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QVERIFY(!QFile::exists(missing));
         QVERIFY(!QDir(m_tmp.filePath(QStringLiteral("yok"))).exists());
@@ -101,9 +108,10 @@ private slots:
         third.setProcessEnvironment(env(missing));
         third.start(program(), {});
         QVERIFY(third.waitForFinished(20000));
-        const QString err3 = QString::fromUtf8(third.readAllStandardError());
-        QVERIFY2(!err3.contains(QStringLiteral("UYARI")), qPrintable(err3));
-        QVERIFY2(err3.startsWith(QStringLiteral("VELDORAN OTOMASYON PROGRAMI|")), qPrintable(err3));
+        const QStringList shown3 = messages(third);
+        QCOMPARE(shown3.size(), 1);
+        QVERIFY2(!shown3[0].contains(QStringLiteral("UYARI")), qPrintable(shown3[0]));
+        QVERIFY2(shown3[0].startsWith(QStringLiteral("VELDORAN OTOMASYON PROGRAMI|")), qPrintable(shown3[0]));
         QVERIFY(third.exitCode() != 0);
         QVERIFY(!QFile::exists(missing));
     }
@@ -121,8 +129,7 @@ private slots:
             p.setProcessEnvironment(e);
             p.start(program(), {});
             QVERIFY(p.waitForFinished(20000));
-            const QString err = QString::fromUtf8(p.readAllStandardError());
-            QVERIFY2(!err.contains(QStringLiteral("UYARI")), qPrintable(err));
+            QCOMPARE(messages(p), QStringList());
             QCOMPARE(p.exitCode(), 0);
         }
     }
