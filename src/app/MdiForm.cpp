@@ -160,7 +160,7 @@ QToolButton* commandButton(const char* name, const QString& caption, QWidget* pa
     b->setAutoRaise(true);
     b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     b->setFocusPolicy(Qt::NoFocus);
-    b->setFixedSize(76, 58);
+    b->setFixedSize(74, 58);
     b->setIconSize(QSize(22, 22));
     setPixelFont(b, 11, true);
     return b;
@@ -176,14 +176,33 @@ QPushButton* intakeButton(const char* name, const QString& caption, QWidget* par
     return b;
 }
 
-QLineEdit* intakeEdit(const char* name, QWidget* parent, int px = 15)
+QLineEdit* intakeEdit(const char* name, QWidget* parent, int px = 14)
 {
     auto* e = new QLineEdit(parent);
     e->setObjectName(QLatin1String(name));
     e->setFixedHeight(34);
-    setPixelFont(e, px, true);
+    setPixelFont(e, px);
     return e;
 }
+
+// A one-line caption that shrinks its font rather than lose letters when its panel is narrow.
+class FittingLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        QFont f = font();
+        while (f.pixelSize() > 6 && QFontMetrics(f).horizontalAdvance(text()) > contentsRect().width())
+            f.setPixelSize(f.pixelSize() - 1);
+        p.setFont(f);
+        p.setPen(palette().color(foregroundRole()));
+        p.drawText(contentsRect(), int(alignment() | Qt::TextSingleLine), text());
+    }
+};
 
 // A labelled input: the caption above its edit.
 QFrame* fieldPanel(const char* name, const QString& caption, QLineEdit* edit, QWidget* parent)
@@ -193,7 +212,9 @@ QFrame* fieldPanel(const char* name, const QString& caption, QLineEdit* edit, QW
     auto* v = new QVBoxLayout(panel);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(2);
-    v->addWidget(captionLabel(caption, panel));
+    auto* label = new FittingLabel(caption, panel);
+    setPixelFont(label, 10, true);
+    v->addWidget(label);
     edit->setParent(panel);
     v->addWidget(edit);
     return panel;
@@ -399,7 +420,7 @@ void TMdiForm::buildUi()
     sSpeedButton9 = commandButton("sSpeedButton9", QStringLiteral("Ayarlar"), sPanel5);
     sSpeedButton8 = commandButton("sSpeedButton8", QStringLiteral("Çıkış"), sPanel5);
     sSpeedButton5 = commandButton("sSpeedButton5", QStringLiteral("İptal Edilen Fişler"), sPanel5);
-    sSpeedButton5->setFixedWidth(122);
+    sSpeedButton5->setFixedWidth(130);
     for (QToolButton* b : {sSpeedButton4, sSpeedButton59, sSpeedButton2, sSpeedButton9, sSpeedButton8, sSpeedButton5})
         cmds->addWidget(b);
     cmds->addStretch(1);
@@ -436,7 +457,9 @@ void TMdiForm::buildUi()
     // the arrows appear only when the buttons do not fit
     QScrollBar* hbar = sPageScroller2->horizontalScrollBar();
     auto updateArrows = [hbar, scrollLeft, scrollRight] {
-        const bool overflow = hbar->maximum() > 0;
+        // judged as if the arrows were hidden, so that showing them does not keep itself going
+        const int arrows = scrollLeft->isVisible() ? scrollLeft->width() + scrollRight->width() : 0;
+        const bool overflow = hbar->maximum() > arrows;
         scrollLeft->setVisible(overflow);
         scrollRight->setVisible(overflow);
         scrollLeft->setEnabled(hbar->value() > hbar->minimum());
@@ -486,19 +509,19 @@ void TMdiForm::buildUi()
     Edit5->setText(QStringLiteral("05"));
     Edit5->setInputMethodHints(Qt::ImhDigitsOnly);
     Panel21 = fieldPanel("Panel21", QStringLiteral("TELEFON"), Edit5, GroupBox1);
-    Panel21->setFixedWidth(114);
+    Panel21->setFixedWidth(118);
     Edit6 = intakeEdit("Edit6", GroupBox1);
     Edit6->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     Panel22 = fieldPanel("Panel22", QStringLiteral("FINDIK MİKTARI"), Edit6, GroupBox1);
-    Panel22->setFixedWidth(90);
+    Panel22->setFixedWidth(86);
     Edit26 = intakeEdit("Edit26", GroupBox1);
     Edit26->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     auto* yieldPanel = fieldPanel("PanelRandiman", QStringLiteral("RANDIMAN"), Edit26, GroupBox1);
-    yieldPanel->setFixedWidth(70);
+    yieldPanel->setFixedWidth(62);
     Edit1 = intakeEdit("Edit1", GroupBox1);
     Edit1->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     auto* amountPanel = fieldPanel("PanelTutar", QStringLiteral("TUTAR"), Edit1, GroupBox1);
-    amountPanel->setFixedWidth(86);
+    amountPanel->setFixedWidth(84);
     inputs->addWidget(namePanel, 1);
     inputs->addWidget(Panel21);
     inputs->addWidget(Panel22);
@@ -508,7 +531,7 @@ void TMdiForm::buildUi()
 
     auto* noteRow = new QHBoxLayout;
     noteRow->setSpacing(8);
-    SiparisNotu = intakeEdit("SiparisNotu", GroupBox1, 14);
+    SiparisNotu = intakeEdit("SiparisNotu", GroupBox1, 15);
     auto* notePanel = fieldPanel("PanelNot", QStringLiteral("FINDIK ALIM NOTU"), SiparisNotu, GroupBox1);
     noteRow->addWidget(notePanel, 1, Qt::AlignBottom);
     Button3 = new QPushButton(QStringLiteral("KAYDET"), GroupBox1);

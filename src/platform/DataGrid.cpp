@@ -180,8 +180,9 @@ void DataGrid::setSource(RowSource* source, const QList<GridColumn>& columns)
     if (source) {
         m_resetConn = connect(source, &RowSource::rowsReset, this, [this] { onSourceReset(); });
         m_rowConn = connect(source, &RowSource::rowChanged, this, [this](int row) { onSourceRowChanged(row); });
+        // the row number in the signal may be unknown (-1 after a locate): ask the source
         m_currentConn = connect(source, &RowSource::currentRowChanged, this,
-                                [this](int row) { onSourceCurrentChanged(row); });
+                                [this](int) { selectSourceRow(); });
     }
     applyColumnWidths();
     selectSourceRow();

@@ -92,7 +92,7 @@ QPushButton#Button3:pressed { background: @accentDark; }
 QPushButton#Button3:disabled { background: @muted; border-color: @muted; }
 
 QLineEdit, QComboBox, QDateEdit, QDateTimeEdit, QSpinBox, QDoubleSpinBox, QPlainTextEdit, QTextEdit {
-    background: @input; color: @inputText; border: 2px solid @muted; border-radius: 7px; padding: 2px 6px;
+    background: @input; color: @inputText; border: 2px solid @muted; border-radius: 7px; padding: 1px 4px;
     selection-background-color: @primary; selection-color: @onPrimary; }
 QLineEdit:focus, QComboBox:focus, QDateEdit:focus, QDateTimeEdit:focus, QSpinBox:focus,
 QDoubleSpinBox:focus, QPlainTextEdit:focus, QTextEdit:focus { border-color: @focus; }

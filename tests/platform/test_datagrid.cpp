@@ -1,3 +1,6 @@
+#include "Fixture.h"
+#include "data/Dataset.h"
+#include "data/Regional.h"
 #include "platform/DataGrid.h"
 #include <QApplication>
 #include <QHeaderView>
@@ -286,6 +289,65 @@ private slots:
         QCOMPARE(g.columnWidth(1), qRound(640 * 0.4258));
         g.setColumnWidthPercent(2, 15.28);
         QCOMPARE(g.columnWidth(2), qRound(640 * 0.1528));
+    }
+
+    void worksOnADatabaseView()
+    {
+        TestEnv env;
+        Database* db = env.db();
+        for (int i = 0; i < 60; ++i)
+            db->exec(QStringLiteral("INSERT INTO Musteriler (AdiSoyadi, TelefonNumarasi, BabaAdi, ToplamBorc) VALUES (?, ?, ?, ?)"),
+                     {QStringLiteral("MÜŞTERİ %1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("0555000%1").arg(i, 4, 10, QLatin1Char('0')),
+                      i % 10 == 3 ? QStringLiteral("1") : QString(), Regional::moneyUnits(-1500.0 * i)});  // money is stored in ten-thousandths
+        Dataset ds(db, QStringLiteral("Musteriler"));
+        ds.setSort(QStringLiteral("[AdiSoyadi]"));
+        ds.open();
+        DataGrid g;
+        g.resize(600, 300);
+        GridColumn name;
+        name.field = QStringLiteral("AdiSoyadi");
+        GridColumn debt;
+        debt.field = QStringLiteral("ToplamBorc");
+        debt.format = GridColumn::Format::Money;
+        g.setSource(&ds, {name, debt});
+        g.setGreyRowHook([&](int row) { return ds.valueAt(row, QStringLiteral("BabaAdi")).toString() == QLatin1String("1"); });
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        const int rows = g.gridModel()->rowCount();
+        QCOMPARE(rows, ds.recordCount());
+        QVERIFY(rows >= 60);
+
+        // the view's cursor and the grid's row are one
+        ds.first();
+        ds.next();
+        ds.next();
+        QCOMPARE(g.currentIndex().row(), 2);
+        QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, cellCentre(g, 5, 0));
+        QCOMPARE(ds.recNo(), 6);
+        QCOMPARE(g.displayText(5, 0), ds.fieldByName(QStringLiteral("AdiSoyadi")).asString());
+        QVERIFY(ds.locate(QStringLiteral("AdiSoyadi"), {QStringLiteral("MÜŞTERİ 42")}));
+        QCOMPARE(g.currentIndex().row(), ds.recNo() - 1);
+        QCOMPARE(g.displayText(g.currentIndex().row(), 0), QStringLiteral("MÜŞTERİ 42"));
+        QCOMPARE(g.displayText(g.currentIndex().row(), 1), QStringLiteral("-63.000,00"));
+        const int row13 = g.currentIndex().row() - 29;   // MÜŞTERİ 13, blacklisted
+        QCOMPARE(g.displayText(row13, 0), QStringLiteral("MÜŞTERİ 13"));
+        QCOMPARE(g.rowBackground(row13), QColor(158, 158, 158));
+
+        // a filter fixes other rows: the grid follows
+        ds.setFilter(QStringLiteral("[BabaAdi]='1'"));
+        ds.setFiltered(true);
+        QCOMPARE(g.gridModel()->rowCount(), 6);
+        for (int r = 0; r < 6; ++r)
+            QCOMPARE(g.rowBackground(r), QColor(158, 158, 158));
+        ds.setFiltered(false);
+        QCOMPARE(g.gridModel()->rowCount(), rows);
+
+        // an edit through the view shows at once
+        ds.first();
+        ds.edit();
+        ds.fieldByName(QStringLiteral("AdiSoyadi")).setAsString(QStringLiteral("AAA DÜZELTİLDİ"));
+        ds.post();
+        QCOMPARE(g.displayText(0, 0), QStringLiteral("AAA DÜZELTİLDİ"));
     }
 
     void doubleClickAndRightButton()
