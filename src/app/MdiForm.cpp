@@ -10,6 +10,7 @@
 #include "platform/ToolWindow.h"
 #include <QApplication>
 #include <QCloseEvent>
+#include <QGraphicsBlurEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -273,6 +274,8 @@ void updateCommandIcons(TMdiForm* f)
     for (const auto& [button, glyph] : icons)
         button->setIcon(commandIcon(glyph, c));
 }
+
+void showDisabledLook(TMdiForm* f, bool disabled);
 
 } // namespace
 
@@ -652,7 +655,34 @@ void TMdiForm::buildUi()
     connect(comboMusteriAdi, &QLineEdit::textChanged, this, &TMdiForm::comboMusteriAdiChange);
     for (QLineEdit* e : {comboMusteriAdi, Edit5, Edit6, Edit26})
         e->installEventFilter(this);
+
+    // while a tool window holds the main window disabled, the window is shown blurred and dimmed
+    auto* dim = new QWidget(this);
+    dim->setObjectName(QStringLiteral("karartma"));
+    dim->setAttribute(Qt::WA_TransparentForMouseEvents);
+    dim->setAttribute(Qt::WA_StyledBackground);
+    dim->setStyleSheet(QStringLiteral("background: rgba(16, 24, 32, 144);"));
+    dim->hide();
+    central->installEventFilter(this);
 }
+
+namespace {
+void showDisabledLook(TMdiForm* f, bool disabled)
+{
+    auto* dim = f->findChild<QWidget*>(QStringLiteral("karartma"), Qt::FindDirectChildrenOnly);
+    if (disabled) {
+        auto* blur = new QGraphicsBlurEffect;
+        blur->setBlurRadius(4);
+        f->centralWidget()->setGraphicsEffect(blur);
+        dim->setGeometry(f->rect());
+        dim->raise();
+        dim->show();
+    } else {
+        f->centralWidget()->setGraphicsEffect(nullptr);
+        dim->hide();
+    }
+}
+} // namespace
 
 void TMdiForm::FormCreate()
 {
@@ -767,6 +797,8 @@ bool TMdiForm::eventFilter(QObject* watched, QEvent* event)
         }
     } else if (event->type() == QEvent::FocusOut && watched == Edit5) {
         Edit5Exit();
+    } else if (event->type() == QEvent::EnabledChange && watched == centralWidget()) {
+        showDisabledLook(this, !isEnabled());
     }
     return QMainWindow::eventFilter(watched, event);
 }

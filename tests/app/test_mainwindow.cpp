@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QGraphicsBlurEffect>
 #include <QtTest>
 
 class TestMainWindow : public QObject {
@@ -300,6 +301,28 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(f->cariUyari->isVisible(), 3000);
         QTRY_VERIFY_WITH_TIMEOUT(!f->cariUyari->isVisible(), 3000);
         QCOMPARE(f->cariUyariResim->isVisible(), f->cariUyari->isVisible());
+    }
+
+    void disabledWindowIsBlurredAndDimmed()
+    {
+        auto f = makeForm();
+        f->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.get()));
+        auto* dim = f->findChild<QWidget*>(QStringLiteral("karartma"));
+        QVERIFY(dim);
+        QVERIFY(!dim->isVisible());
+        QVERIFY(!f->centralWidget()->graphicsEffect());
+        const QImage before = f->grab().toImage();
+        f->setEnabled(false);   // as a tool window does to its opener
+        QVERIFY(dim->isVisible());
+        QCOMPARE(dim->geometry(), f->rect());
+        QVERIFY(qobject_cast<QGraphicsBlurEffect*>(f->centralWidget()->graphicsEffect()));
+        const QImage locked = f->grab().toImage();
+        const QPoint p = f->Button3->mapTo(f.get(), f->Button3->rect().center());
+        QVERIFY(qGray(locked.pixel(p)) < qGray(before.pixel(p)));   // darker
+        f->setEnabled(true);
+        QVERIFY(!dim->isVisible());
+        QVERIFY(!f->centralWidget()->graphicsEffect());
     }
 
     void backupCopiesTheLiveDatabase()
