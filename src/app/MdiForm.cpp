@@ -796,7 +796,11 @@ bool TMdiForm::eventFilter(QObject* watched, QEvent* event)
                 return true;
         }
     } else if (event->type() == QEvent::FocusOut && watched == Edit5) {
-        Edit5Exit();
+        // leaving the box for another control; another window or a menu taking the focus for a
+        // while does not count
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            Edit5Exit();
     } else if (event->type() == QEvent::EnabledChange && watched == centralWidget()) {
         showDisabledLook(this, !isEnabled());
     }
