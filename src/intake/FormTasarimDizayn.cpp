@@ -36,11 +36,7 @@ TFormTASARIMDIZAYN::TFormTASARIMDIZAYN(QWidget* opener) : ToolWindow(opener, tru
     int screenWidth = TMdiForm::screenWidthOverride;
     if (screenWidth <= 0 && QGuiApplication::primaryScreen())
         screenWidth = QGuiApplication::primaryScreen()->geometry().width();
-    if (screenWidth > 0) {
-        const double factor = screenWidth / 1024.0;
-        ToolWindow::scaleWidgets(this, factor);
-        resize(int(width() * factor), int(height() * factor));
-    }
+    if (screenWidth > 0) ToolWindow::scaleWidgets(this, screenWidth / 1024.0);
     centre();
 }
 

@@ -434,7 +434,7 @@ private:
         return bi;
     }
 
-    void emit(const CompiledBand& cb, const BandInstance& bi, double y) {
+    void put(const CompiledBand& cb, const BandInstance& bi, double y) {
         PreparedPage& page = m_out.pages.last();
         for (double offset : m_layout.copyOffsets) {
             const double x0 = m_layout.marginLeft + offset;
@@ -455,7 +455,7 @@ private:
     // Title and page header: at the current position, no page break.
     void emitBand(const CompiledBand& cb) {
         const BandInstance bi = instantiate(cb);
-        emit(cb, bi, m_y);
+        put(cb, bi, m_y);
         m_y += bi.height;
     }
 
@@ -465,7 +465,7 @@ private:
         if (m_y + bi.height > m_limit + 1e-6 && m_bodyOnPage) {
             newPage();
         }
-        emit(cb, bi, m_y);
+        put(cb, bi, m_y);
         m_y += bi.height;
         m_bodyOnPage = true;
     }
@@ -483,7 +483,7 @@ private:
         if (m_printedRow >= 0) m_row = m_printedRow;
         const BandInstance bi = instantiate(*m_footer);
         m_row = row;
-        emit(*m_footer, bi, m_layout.pageHeight - m_layout.marginBottom - m_footer->band->height);
+        put(*m_footer, bi, m_layout.pageHeight - m_layout.marginBottom - m_footer->band->height);
     }
 
     void newPage() {
