@@ -490,11 +490,22 @@ void ReportDesigner::preview() {
     }
 }
 
+void DesignCanvas::keyPressEvent(QKeyEvent* e) {
+    // handled here: the scroll area around the page would take the arrow keys for scrolling
+    if (!m_designer->pageKey(e)) QWidget::keyPressEvent(e);
+}
+
 void ReportDesigner::keyPressEvent(QKeyEvent* e) {
-    // arrow keys belong to the page unless a text box has the focus
+    // arrow keys belong to the page unless a box of the panel has the focus
     QWidget* f = focusWidget();
-    const bool onCanvas = !f || f == canvas || f == this;
-    if (onCanvas && selectedItem()) {
+    const bool onPage = !f || f == canvas || f == this;
+    if (onPage && pageKey(e)) return;
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) return;   // no default button
+    QDialog::keyPressEvent(e);
+}
+
+bool ReportDesigner::pageKey(QKeyEvent* e) {
+    if (selectedItem()) {
         const double step = (e->modifiers() & Qt::ControlModifier) ? kFineStep : kStep;
         const bool resize = e->modifiers() & Qt::ShiftModifier;
         double dx = 0, dy = 0;
@@ -503,23 +514,24 @@ void ReportDesigner::keyPressEvent(QKeyEvent* e) {
         case Qt::Key_Right: dx = step; break;
         case Qt::Key_Up: dy = -step; break;
         case Qt::Key_Down: dy = step; break;
-        case Qt::Key_Delete: deleteSelected(); return;
+        case Qt::Key_Delete: deleteSelected(); return true;
         case Qt::Key_F2:
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            editText->setFocus();
-            editText->selectAll();
-            return;
+            if (selectedItem()->kind == ItemKind::Text) {
+                editText->setFocus();
+                editText->selectAll();
+            }
+            return true;
         default: break;
         }
         if (dx != 0 || dy != 0) {
             if (resize) resizeSelected(dx, dy);
             else moveSelected(dx, dy);
-            return;
+            return true;
         }
     }
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) return;   // no default button
-    QDialog::keyPressEvent(e);
+    return false;
 }
 
 void ReportDesigner::chooseColor(bool fill) {

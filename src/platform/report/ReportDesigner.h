@@ -40,6 +40,10 @@ public:
     QString fileName() const { return m_fileName; }
     bool isModified() const { return m_modified; }
 
+    // Keys of the page: arrows move (Ctrl: finely), Shift+arrows resize, Delete removes,
+    // Enter or F2 edits the text. True when the key was used.
+    bool pageKey(QKeyEvent* e);
+
     DesignCanvas* canvas = nullptr;
     // tool bar
     QToolButton* buttonOpen = nullptr;
@@ -135,6 +139,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     enum Handle { None = -1, Move = 8 };   // 0..7: corners and edges clockwise from top-left
