@@ -215,7 +215,7 @@ QImage workplaceLogo() {
     leaf2.quadTo(c.x() - 150, c.y() - 60, c.x() - 60, c.y() - 100);
     p.drawPath(leaf2);
     p.end();
-    return img;
+    return img.convertToFormat(QImage::Format_ARGB32);
 }
 
 ReportLayout intakeReceipt() {

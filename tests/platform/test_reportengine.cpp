@@ -292,9 +292,11 @@ void TestReportEngine::stretchingCellsGrowTheirRow() {
     QVERIFY(nt[1].rect.height() > 3 * 4.5);            // several lines of 7 pt
     QCOMPARE(ad[1].rect.height(), nt[1].rect.height());  // the short cell grows to the tallest
     QCOMPARE(ad[2].rect.top(), nt[1].rect.bottom());     // the next row starts below
-    // the grown cell holds its text: measured again for its width, it fits
+    // the grown cell holds its text: what the text needs fits in it
     const double need = ReportEngine::textHeight(r.styleOf(nt[1]), nt[1].rect.width(), nt[1].text);
-    QVERIFY(need <= nt[1].rect.height() + 1e-9);
+    QVERIFY2(need <= nt[1].rect.height() + 1e-9, qPrintable(QString("%1 > %2").arg(need).arg(nt[1].rect.height())));
+    // a text of one line keeps the cell's own height
+    QCOMPARE(ReportEngine::grownHeight(r.styleOf(nt[0]), QSizeF(40, 4.5), "tek"), 4.5);
 }
 
 void TestReportEngine::emptyMasterPrintsTitleAndFooter() {

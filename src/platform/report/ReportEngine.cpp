@@ -421,8 +421,7 @@ private:
             if (it.kind != ItemKind::Text) continue;
             bi.texts[i] = evaluate(ci);
             if (it.stretch) {
-                const double need = ReportEngine::textHeight(m_out.styles[ci.style], it.rect.width(), bi.texts[i]);
-                if (need > bi.itemHeights[i]) bi.itemHeights[i] = need;
+                bi.itemHeights[i] = ReportEngine::grownHeight(m_out.styles[ci.style], it.rect.size(), bi.texts[i]);
                 bi.height = std::max(bi.height, it.rect.y() + bi.itemHeights[i]);
             }
         }
@@ -550,6 +549,18 @@ double textHeight(const PreparedStyle& style, double widthMm, const QString& tex
     const QString t = text.isEmpty() ? QStringLiteral(" ") : text;
     const QRectF r = fm.boundingRect(QRectF(0, 0, w, 1e7), flags, t);
     return r.height() / dpmm + 2 * kPadY;
+}
+
+double grownHeight(const PreparedStyle& style, const QSizeF& cell, const QString& text) {
+    if (text.isEmpty()) return cell.height();
+    const QPaintDevice* dev = measureDevice();
+    const double dpmm = dev->logicalDpiX() / 25.4;
+    QFontMetricsF fm(style.font, dev);
+    const double w = std::max(1.0, (cell.width() - 2 * kPadX) * dpmm);
+    const int flags = style.wordWrap ? int(Qt::TextWordWrap) : 0;
+    const double lineHeight = fm.lineSpacing();
+    const int lines = std::max(1, qRound(fm.boundingRect(QRectF(0, 0, w, 1e7), flags, text).height() / lineHeight));
+    return std::max(cell.height(), cell.height() + (lines - 1) * lineHeight / dpmm);
 }
 
 PreparedReport prepare(const ReportLayout& layout, const Datasets& datasets, const QDateTime& now) {

@@ -30,5 +30,8 @@ PreparedStyle styleFor(const ReportItem& item);
 QFont fontFor(const ReportItem& item);
 // Height in mm that the text needs inside a cell of the given width (padding included).
 double textHeight(const PreparedStyle& style, double widthMm, const QString& text);
+// Height of a cell that grows with its text: its own height holds the first line, and it grows
+// by one line for every further line the text needs.
+double grownHeight(const PreparedStyle& style, const QSizeF& cellMm, const QString& text);
 
 }

@@ -119,6 +119,8 @@ ReportItem itemFrom(const QJsonObject& o) {
     }
     if (it.kind == ItemKind::Picture) {
         it.picture.loadFromData(QByteArray::fromBase64(o["picture"].toString().toLatin1()), "PNG");
+        // one pixel format for pictures, so that a layout read back equals the one written
+        if (!it.picture.isNull()) it.picture = it.picture.convertToFormat(QImage::Format_ARGB32);
     } else {
         it.text = o["text"].toString();
         const QJsonObject f = o["font"].toObject();

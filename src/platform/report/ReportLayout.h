@@ -66,7 +66,7 @@ struct ReportItem {
     bool fillBand = false;          // takes the full height of its band when the band grows
     ValueFormat format = ValueFormat::General;
     double lineWidth = ReportDefaults::frameWidth;   // lines, mm
-    QImage picture;                 // pictures
+    QImage picture;                 // pictures, Format_ARGB32
 
     bool operator==(const ReportItem&) const = default;
 };
