@@ -1,3 +1,6 @@
+#include "accounts/FormCariListesi.h"
+#include "intake/FormTasarimDizayn.h"
+#include "intake/ReceiptPrinting.h"
 #include "app/MdiForm.h"
 #include "app/Application.h"
 #include "app/Backup.h"
@@ -310,6 +313,7 @@ TMdiForm::TMdiForm(std::unique_ptr<Database> db, QWidget* parent)
     tableKullanicilar = views->tableKullanicilar;
     dsTABLO3 = views->dsTABLO3;
     dsMUSTERILERIM = views->dsMUSTERILERIM;
+    createMainReports(this);
 
     buildUi();
     FormCreate();
@@ -831,14 +835,14 @@ void TMdiForm::sSkinSelector1Change()
 }
 
 // Commands whose windows come with their own modules.
-void TMdiForm::Button25Click() {}
+void TMdiForm::Button25Click() { openCustomerList(this); }
 void TMdiForm::Button2Click() {}
 void TMdiForm::sSpeedButton4Click() {}
 void TMdiForm::sSpeedButton59Click() {}
 void TMdiForm::sSpeedButton5Click() {}
-void TMdiForm::MenuItem6Click() {}
+void TMdiForm::MenuItem6Click() { showCustomersReport(this); }
 void TMdiForm::N2Click() {}
-void TMdiForm::MenuItem3Click() {}
+void TMdiForm::MenuItem3Click() { openDesignWindow(this); }
 void TMdiForm::Gvenlik1Click() {}
 
 void TMdiForm::Button1Click()
