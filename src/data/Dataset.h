@@ -74,7 +74,7 @@ public:
     bool eof() const { return m_eof; }
     bool bof() const { return m_bof; }
     int recordCount();
-    int recNo() const { return m_pos < 0 ? 0 : m_pos + 1; }   // 1-based; 0 when empty
+    int recNo();                                      // 1-based; 0 when empty
     void setRecNo(int recNo);
     bool isEmpty() { return recordCount() == 0; }
 
@@ -104,7 +104,7 @@ public:
     // RowSource
     int rowCount() override { return recordCount(); }
     QVariant valueAt(int row, const QString& field) override;
-    int currentRow() override { return m_pos; }
+    int currentRow() override;
     void setCurrentRow(int row) override;
     QStringList fieldNames() override;
     bool isMoneyField(const QString& field) override;
@@ -120,6 +120,11 @@ private:
     QString orderBy() const;
     QString orderByReversed() const;
     void resetCursorState();
+    void reapply();                             // filter or sort changed: fix the rows again
+    void leaveEditing();
+    int snapshotCount();
+    int resolvePos();
+    void checkLengths() const;
     qint64 keyAt(int index);                    // -1 when out of range
     bool ensureKeys(int count);                 // step until `count` keys are known
     void startKeyStatement();
@@ -152,7 +157,10 @@ private:
     quint64 m_countGen = 0;
     std::unique_ptr<Statement> m_keyStmt;
     quint64 m_keyStmtGen = 0;
-    int m_pos = -1;
+    int m_pos = -1;                             // -1 when unknown (after a locate) or no row
+    qint64 m_curKey = -1;
+    qint64 m_savedKey = -1;
+    int m_savedPos = -1;
     bool m_eof = true;
     bool m_bof = true;
 

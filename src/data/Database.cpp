@@ -1,0 +1,501 @@
+#include "data/Database.h"
+#include "data/Regional.h"
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <sqlite3.h>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+QString g_failingWrite;
+
+// --- Turkish text rules on code points -------------------------------------------------------
+
+inline char32_t foldCp(char32_t c)
+{
+    if (c < 0x80) return (c >= 'a' && c <= 'z') ? c - 32 : c;
+    switch (c) {
+    case 0x0131: return 'I';      // ı
+    case 0x0069: return 0x0130;   // i (unreachable, ASCII above) kept for clarity
+    case 0x015F: return 0x015E;   // ş
+    case 0x00E7: return 0x00C7;   // ç
+    case 0x00F6: return 0x00D6;   // ö
+    case 0x00FC: return 0x00DC;   // ü
+    case 0x011F: return 0x011E;   // ğ
+    default: return c;
+    }
+}
+
+inline char32_t foldAscii(char32_t c)
+{
+    // the ASCII 'i' upper-cases to the dotted capital İ
+    if (c == 'i') return 0x0130;
+    return foldCp(c);
+}
+
+// Sort weight in Turkish alphabetical order: A B C Ç D E F G Ğ H I İ J ... O Ö ... S Ş ... U Ü ...
+inline quint32 weight(char32_t folded)
+{
+    switch (folded) {
+    case 0x00C7: return 'C' * 4 + 1;
+    case 0x011E: return 'G' * 4 + 1;
+    case 0x0130: return 'I' * 4 + 1;
+    case 0x00D6: return 'O' * 4 + 1;
+    case 0x015E: return 'S' * 4 + 1;
+    case 0x00DC: return 'U' * 4 + 1;
+    default: return quint32(folded) * 4;
+    }
+}
+
+// Decodes UTF-8 and folds, appending to out.
+void foldUtf8(const unsigned char* s, int n, std::vector<char32_t>& out)
+{
+    out.clear();
+    out.reserve(n);
+    int i = 0;
+    while (i < n) {
+        unsigned char b = s[i];
+        char32_t cp;
+        if (b < 0x80) { cp = b; i += 1; }
+        else if ((b & 0xE0) == 0xC0 && i + 1 < n) { cp = ((b & 0x1F) << 6) | (s[i + 1] & 0x3F); i += 2; }
+        else if ((b & 0xF0) == 0xE0 && i + 2 < n) { cp = ((b & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F); i += 3; }
+        else if ((b & 0xF8) == 0xF0 && i + 3 < n) { cp = ((b & 0x07) << 18) | ((s[i + 1] & 0x3F) << 12) | ((s[i + 2] & 0x3F) << 6) | (s[i + 3] & 0x3F); i += 4; }
+        else { cp = b; i += 1; }
+        out.push_back(foldAscii(cp));
+    }
+}
+
+std::vector<char32_t> foldQString(const QString& s)
+{
+    std::vector<char32_t> out;
+    const QByteArray u = s.toUtf8();
+    foldUtf8(reinterpret_cast<const unsigned char*>(u.constData()), u.size(), out);
+    return out;
+}
+
+int compareFolded(const std::vector<char32_t>& a, const std::vector<char32_t>& b)
+{
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        const quint32 wa = weight(a[i]), wb = weight(b[i]);
+        if (wa != wb) return wa < wb ? -1 : 1;
+    }
+    if (a.size() == b.size()) return 0;
+    return a.size() < b.size() ? -1 : 1;
+}
+
+int collateTurkce(void*, int na, const void* a, int nb, const void* b)
+{
+    thread_local std::vector<char32_t> fa, fb;
+    foldUtf8(static_cast<const unsigned char*>(a), na, fa);
+    foldUtf8(static_cast<const unsigned char*>(b), nb, fb);
+    return compareFolded(fa, fb);
+}
+
+// A compiled LIKE pattern: literal runs, '%', '_' and classes.
+struct LikePattern {
+    enum Kind { Lit, Any, One, Class };
+    struct Tok { Kind kind; char32_t c = 0; std::vector<std::pair<char32_t, char32_t>> ranges; bool negate = false; };
+    std::vector<Tok> toks;
+    bool simpleContains = false;      // %literal%
+    std::vector<char32_t> literal;
+
+    explicit LikePattern(const std::vector<char32_t>& p)
+    {
+        for (size_t i = 0; i < p.size(); ++i) {
+            const char32_t c = p[i];
+            if (c == '%') { if (toks.empty() || toks.back().kind != Any) toks.push_back({Any}); }
+            else if (c == '_') toks.push_back({One});
+            else if (c == '[') {
+                size_t j = i + 1;
+                Tok t{Class};
+                if (j < p.size() && (p[j] == '!' || p[j] == '^')) { t.negate = true; ++j; }
+                const size_t start = j;
+                while (j < p.size() && (p[j] != ']' || j == start)) {
+                    if (j + 2 < p.size() && p[j + 1] == '-' && p[j + 2] != ']') { t.ranges.push_back({p[j], p[j + 2]}); j += 3; }
+                    else { t.ranges.push_back({p[j], p[j]}); ++j; }
+                }
+                if (j >= p.size()) { toks.push_back({Lit, '['}); continue; }   // no closing bracket: literal
+                toks.push_back(t);
+                i = j;
+            } else toks.push_back({Lit, c});
+        }
+        if (toks.size() >= 2 && toks.front().kind == Any && toks.back().kind == Any) {
+            simpleContains = true;
+            for (size_t k = 1; k + 1 < toks.size(); ++k) {
+                if (toks[k].kind != Lit) { simpleContains = false; break; }
+                literal.push_back(toks[k].c);
+            }
+        }
+    }
+
+    static bool classMatch(const Tok& t, char32_t c)
+    {
+        bool in = false;
+        for (const auto& r : t.ranges) {
+            if (r.first == r.second ? c == r.first : (weight(c) >= weight(r.first) && weight(c) <= weight(r.second))) { in = true; break; }
+        }
+        return in != t.negate;
+    }
+
+    bool match(const std::vector<char32_t>& v) const
+    {
+        if (simpleContains) {
+            if (literal.empty()) return true;
+            if (literal.size() > v.size()) return false;
+            return std::search(v.begin(), v.end(), literal.begin(), literal.end()) != v.end();
+        }
+        return matchAt(v, 0, 0);
+    }
+
+    bool matchAt(const std::vector<char32_t>& v, size_t ti, size_t vi) const
+    {
+        while (ti < toks.size()) {
+            const Tok& t = toks[ti];
+            if (t.kind == Any) {
+                if (ti + 1 == toks.size()) return true;
+                for (size_t k = vi; k <= v.size(); ++k)
+                    if (matchAt(v, ti + 1, k)) return true;
+                return false;
+            }
+            if (vi >= v.size()) return false;
+            if (t.kind == Lit && v[vi] != t.c) return false;
+            if (t.kind == Class && !classMatch(t, v[vi])) return false;
+            ++ti; ++vi;
+        }
+        return vi == v.size();
+    }
+};
+
+void likeFunc(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    // tr_like(value, pattern)
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    auto* pat = static_cast<LikePattern*>(sqlite3_get_auxdata(ctx, 1));
+    if (!pat) {
+        std::vector<char32_t> p;
+        foldUtf8(sqlite3_value_text(argv[1]), sqlite3_value_bytes(argv[1]), p);
+        pat = new LikePattern(p);
+        sqlite3_set_auxdata(ctx, 1, pat, [](void* x) { delete static_cast<LikePattern*>(x); });
+        pat = static_cast<LikePattern*>(sqlite3_get_auxdata(ctx, 1));
+        if (!pat) { // auxdata was dropped; match once with a temporary pattern
+            LikePattern tmp(p);
+            thread_local std::vector<char32_t> v;
+            foldUtf8(sqlite3_value_text(argv[0]), sqlite3_value_bytes(argv[0]), v);
+            sqlite3_result_int(ctx, tmp.match(v) ? 1 : 0);
+            return;
+        }
+    }
+    thread_local std::vector<char32_t> v;
+    foldUtf8(sqlite3_value_text(argv[0]), sqlite3_value_bytes(argv[0]), v);
+    sqlite3_result_int(ctx, pat->match(v) ? 1 : 0);
+}
+
+QString engineText(sqlite3* db) { return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("bellek yetersiz"); }
+
+} // namespace
+
+// --- Statement -----------------------------------------------------------------------------------
+
+Statement::Statement(sqlite3* db, const QString& sql) : m_db(db)
+{
+    const QByteArray u = sql.toUtf8();
+    if (sqlite3_prepare_v2(db, u.constData(), u.size(), &m_stmt, nullptr) != SQLITE_OK) {
+        const QString e = engineText(db);
+        sqlite3_finalize(m_stmt);
+        m_stmt = nullptr;
+        throw DbError(QStringLiteral("Veritabanı komutu hazırlanamadı: %1").arg(e));
+    }
+}
+
+Statement::~Statement() { sqlite3_finalize(m_stmt); }
+
+void Statement::bind(int i, const QVariant& v)
+{
+    int rc;
+    if (!v.isValid() || v.isNull()) rc = sqlite3_bind_null(m_stmt, i);
+    else {
+        switch (v.typeId()) {
+        case QMetaType::Int: case QMetaType::LongLong: case QMetaType::UInt: case QMetaType::ULongLong:
+        case QMetaType::Long: case QMetaType::Short:
+            rc = sqlite3_bind_int64(m_stmt, i, v.toLongLong()); break;
+        case QMetaType::Bool: rc = sqlite3_bind_int64(m_stmt, i, v.toBool() ? 1 : 0); break;
+        case QMetaType::Double: case QMetaType::Float: rc = sqlite3_bind_double(m_stmt, i, v.toDouble()); break;
+        default: {
+            const QByteArray u = v.toString().toUtf8();
+            rc = sqlite3_bind_text(m_stmt, i, u.constData(), u.size(), SQLITE_TRANSIENT);
+        }
+        }
+    }
+    if (rc != SQLITE_OK) throw DbError(engineText(m_db));
+}
+
+void Statement::bindAll(const QVariantList& values)
+{
+    for (int i = 0; i < values.size(); ++i) bind(i + 1, values[i]);
+}
+
+bool Statement::step()
+{
+    if (!g_failingWrite.isEmpty() && !sqlite3_stmt_readonly(m_stmt)) {
+        const QString sql = QString::fromUtf8(sqlite3_sql(m_stmt));
+        if (sql.contains(g_failingWrite))
+            throw DbError(QStringLiteral("disk I/O error (yazma başarısız)"));
+    }
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    const QString e = engineText(m_db);
+    sqlite3_reset(m_stmt);
+    if (rc == SQLITE_CONSTRAINT || (rc & 0xff) == SQLITE_CONSTRAINT) {
+        if (e.contains(QLatin1String("length(")))
+            throw DbError(QStringLiteral("Alana girilen değer çok uzun (%1).").arg(e));
+        throw DbError(QStringLiteral("Kayıt kuralına uymayan değer: %1").arg(e));
+    }
+    throw DbError(e);
+}
+
+void Statement::reset() { sqlite3_reset(m_stmt); sqlite3_clear_bindings(m_stmt); }
+int Statement::columnCount() const { return sqlite3_column_count(m_stmt); }
+qint64 Statement::integer(int c) const { return sqlite3_column_int64(m_stmt, c); }
+double Statement::real(int c) const { return sqlite3_column_double(m_stmt, c); }
+bool Statement::isNull(int c) const { return sqlite3_column_type(m_stmt, c) == SQLITE_NULL; }
+QString Statement::columnName(int c) const { return QString::fromUtf8(sqlite3_column_name(m_stmt, c)); }
+QString Statement::text(int c) const
+{
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, c));
+    return p ? QString::fromUtf8(p, sqlite3_column_bytes(m_stmt, c)) : QString();
+}
+QVariant Statement::value(int c) const
+{
+    switch (sqlite3_column_type(m_stmt, c)) {
+    case SQLITE_NULL: return QVariant();
+    case SQLITE_INTEGER: return QVariant(qint64(sqlite3_column_int64(m_stmt, c)));
+    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(m_stmt, c));
+    default: return QVariant(text(c));
+    }
+}
+
+// --- Database ------------------------------------------------------------------------------------
+
+Database::~Database()
+{
+    if (m_db) sqlite3_close_v2(m_db);
+}
+
+void Database::registerFunctions(sqlite3* db)
+{
+    sqlite3_create_collation(db, "TURKCE", SQLITE_UTF8, nullptr, collateTurkce);
+    sqlite3_create_function(db, "tr_like", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, likeFunc, nullptr, nullptr);
+}
+
+QString Database::defaultPath()
+{
+    const QByteArray env = qgetenv("VELDORAN_VERITABANI");
+    if (!env.isEmpty()) return QString::fromLocal8Bit(env);
+#ifdef Q_OS_WIN
+    return QStringLiteral("C:/ZEMRAVELDORAN/veritabani.mdb");
+#else
+    return QDir::homePath() + QStringLiteral("/ZEMRAVELDORAN/veritabani.mdb");
+#endif
+}
+
+std::unique_ptr<Database> Database::open(const QString& path)
+{
+    std::unique_ptr<Database> d(new Database);
+    d->m_path = path;
+    if (!QFileInfo(path).isFile())
+        throw DbError(QStringLiteral("Veritabanı dosyası bulunamadı: %1").arg(QDir::toNativeSeparators(path)));
+    const QByteArray u = QFile::encodeName(path);
+    const int rc = sqlite3_open_v2(u.constData(), &d->m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK)
+        throw DbError(QStringLiteral("Veritabanı açılamadı: %1 (%2)").arg(engineText(d->m_db), QDir::toNativeSeparators(path)));
+    sqlite3_extended_result_codes(d->m_db, 1);
+    registerFunctions(d->m_db);
+    // Nothing is written before the file is known to be ours.
+    QStringList present;
+    try {
+        Statement st(d->m_db, QStringLiteral("SELECT name FROM sqlite_master WHERE type='table'"));
+        while (st.step()) present << st.text(0);
+    } catch (const DbError& e) {
+        throw DbError(QStringLiteral("Veritabanı açılamadı: %1 (%2)").arg(e.text(), QDir::toNativeSeparators(path)));
+    }
+    for (const auto& t : Schema::tables()) {
+        bool found = false;
+        for (const auto& p : present) if (p.compare(t.name, Qt::CaseInsensitive) == 0) { found = true; break; }
+        if (!found)
+            throw DbError(QStringLiteral("Veritabanı açılamadı: '%1' tablosu yok, dosya bu programın veritabanı değil (%2)")
+                              .arg(t.name, QDir::toNativeSeparators(path)));
+    }
+    d->exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    d->exec(QStringLiteral("PRAGMA synchronous=FULL"));
+    d->exec(QStringLiteral("PRAGMA busy_timeout=5000"));
+    d->exec(QStringLiteral("PRAGMA cache_size=-16000"));
+    return d;
+}
+
+void Database::create(const QString& path)
+{
+    if (QFileInfo::exists(path))
+        throw DbError(QStringLiteral("Dosya zaten var, üzerine yazılmadı: %1").arg(QDir::toNativeSeparators(path)));
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    sqlite3* db = nullptr;
+    const QByteArray u = QFile::encodeName(path);
+    if (sqlite3_open_v2(u.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXCLUSIVE, nullptr) != SQLITE_OK) {
+        const QString e = engineText(db);
+        sqlite3_close_v2(db);
+        throw DbError(QStringLiteral("Veritabanı oluşturulamadı: %1").arg(e));
+    }
+    registerFunctions(db);
+    QString err;
+    auto run = [&](const QString& sql) {
+        char* msg = nullptr;
+        if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &msg) != SQLITE_OK) {
+            err = QString::fromUtf8(msg ? msg : "?");
+            sqlite3_free(msg);
+            return false;
+        }
+        return true;
+    };
+    bool ok = run(QStringLiteral("PRAGMA journal_mode=WAL")) && run(QStringLiteral("BEGIN"));
+    for (const QString& s : Schema::createStatements()) {
+        if (!ok) break;
+        ok = run(s);
+    }
+    ok = ok && run(QStringLiteral("COMMIT"));
+    sqlite3_close_v2(db);
+    if (!ok) {
+        QFile::remove(path);
+        QFile::remove(path + QStringLiteral("-wal"));
+        QFile::remove(path + QStringLiteral("-shm"));
+        throw DbError(QStringLiteral("Veritabanı oluşturulamadı: %1").arg(err));
+    }
+}
+
+std::unique_ptr<Database> Database::createAndOpen(const QString& path)
+{
+    create(path);
+    return open(path);
+}
+
+void Database::exec(const QString& sql, const QVariantList& params)
+{
+    Statement st(m_db, sql);
+    st.bindAll(params);
+    while (st.step()) {}
+    if (!sqlite3_stmt_readonly(st.handle())) ++m_generation;
+}
+
+QVariant Database::scalar(const QString& sql, const QVariantList& params)
+{
+    Statement st(m_db, sql);
+    st.bindAll(params);
+    if (st.step()) return st.value(0);
+    return QVariant();
+}
+
+qint64 Database::lastInsertId() const { return sqlite3_last_insert_rowid(m_db); }
+
+void Database::begin()
+{
+    if (m_depth == 0) {
+        exec(QStringLiteral("BEGIN IMMEDIATE"));
+        m_rollbackOnly = false;
+    }
+    ++m_depth;
+}
+
+void Database::commit()
+{
+    if (m_depth <= 0) throw DbError(QStringLiteral("Açık bir işlem yok."));
+    if (m_depth == 1) {
+        if (m_rollbackOnly) {
+            rollback();
+            throw DbError(QStringLiteral("İşlem geri alındı."));
+        }
+        exec(QStringLiteral("COMMIT"));
+    }
+    --m_depth;
+}
+
+void Database::rollback()
+{
+    if (m_depth <= 0) return;
+    if (m_depth == 1) {
+        m_depth = 0;
+        char* msg = nullptr;
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, &msg);
+        sqlite3_free(msg);
+        ++m_generation;
+        return;
+    }
+    m_rollbackOnly = true;   // an inner failure dooms the outer transaction
+    --m_depth;
+}
+
+void Database::backupTo(const QString& targetPath)
+{
+    const QString tmp = targetPath + QStringLiteral(".yedek-tmp");
+    QFile::remove(tmp);
+    sqlite3* dst = nullptr;
+    const QByteArray u = QFile::encodeName(tmp);
+    if (sqlite3_open_v2(u.constData(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+        const QString e = engineText(dst);
+        sqlite3_close_v2(dst);
+        QFile::remove(tmp);
+        throw DbError(e);
+    }
+    sqlite3_backup* b = sqlite3_backup_init(dst, "main", m_db, "main");
+    if (!b) {
+        const QString e = engineText(dst);
+        sqlite3_close_v2(dst);
+        QFile::remove(tmp);
+        throw DbError(e);
+    }
+    int rc;
+    do {
+        rc = sqlite3_backup_step(b, -1);
+    } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
+    sqlite3_backup_finish(b);
+    const bool ok = rc == SQLITE_DONE;
+    // the copy is a single self-contained file
+    if (ok) sqlite3_exec(dst, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+    const QString e = engineText(dst);
+    sqlite3_close_v2(dst);
+    if (!ok) {
+        QFile::remove(tmp);
+        throw DbError(e);
+    }
+    if (QFileInfo::exists(targetPath) && !QFile::remove(targetPath)) {
+        QFile::remove(tmp);
+        throw DbError(QStringLiteral("Hedef dosya değiştirilemedi: %1").arg(targetPath));
+    }
+    if (!QFile::rename(tmp, targetPath)) {
+        QFile::remove(tmp);
+        throw DbError(QStringLiteral("Hedef dosya yazılamadı: %1").arg(targetPath));
+    }
+}
+
+QString Database::lastErrorText() const { return engineText(m_db); }
+
+void Database::raise(const QString& context) const
+{
+    throw DbError(context.isEmpty() ? engineText(m_db) : context + QStringLiteral(": ") + engineText(m_db));
+}
+
+void Database::setFailingWrite(const QString& fragment) { g_failingWrite = fragment; }
+
+namespace TextRules {
+QString fold(const QString& s) { return TurkceBuyukHarf(s); }
+int compare(const QString& a, const QString& b) { return compareFolded(foldQString(a), foldQString(b)); }
+bool like(const QString& value, const QString& pattern)
+{
+    LikePattern p(foldQString(pattern));
+    return p.match(foldQString(value));
+}
+}

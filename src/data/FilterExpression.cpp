@@ -1,0 +1,310 @@
+#include "data/FilterExpression.h"
+#include "data/Errors.h"
+#include "data/Regional.h"
+#include <QDateTime>
+
+namespace {
+
+enum class Tok { End, Field, Ident, String, Date, Number, Op, LParen, RParen, And, Or, Not, Like, Is, Null, True, False };
+
+struct Token {
+    Tok kind;
+    QString text;
+};
+
+QString err(const QString& expr, const QString& why)
+{
+    return QStringLiteral("Süzgeç ifadesi anlaşılamadı (%1): %2").arg(why, expr);
+}
+
+QList<Token> tokenize(const QString& s)
+{
+    QList<Token> out;
+    int i = 0;
+    const int n = s.size();
+    while (i < n) {
+        const QChar c = s.at(i);
+        if (c.isSpace()) { ++i; continue; }
+        if (c == u'[') {
+            const int j = s.indexOf(u']', i + 1);
+            if (j < 0) throw DbError(err(s, QStringLiteral("kapanmayan [")));
+            out.append({Tok::Field, s.mid(i + 1, j - i - 1).trimmed()});
+            i = j + 1;
+            continue;
+        }
+        if (c == u'\'') {
+            QString v;
+            int j = i + 1;
+            for (;;) {
+                if (j >= n) throw DbError(err(s, QStringLiteral("kapanmayan tırnak")));
+                if (s.at(j) == u'\'') {
+                    if (j + 1 < n && s.at(j + 1) == u'\'') { v += u'\''; j += 2; continue; }
+                    break;
+                }
+                v += s.at(j++);
+            }
+            out.append({Tok::String, v});
+            i = j + 1;
+            continue;
+        }
+        if (c == u'#') {
+            const int j = s.indexOf(u'#', i + 1);
+            if (j < 0) throw DbError(err(s, QStringLiteral("kapanmayan #")));
+            out.append({Tok::Date, s.mid(i + 1, j - i - 1).trimmed()});
+            i = j + 1;
+            continue;
+        }
+        if (c == u'(') { out.append({Tok::LParen, QStringLiteral("(")}); ++i; continue; }
+        if (c == u')') { out.append({Tok::RParen, QStringLiteral(")")}); ++i; continue; }
+        if (c == u'<' || c == u'>' || c == u'=' || c == u'!') {
+            QString op(c);
+            if (i + 1 < n && (s.at(i + 1) == u'=' || (c == u'<' && s.at(i + 1) == u'>'))) op += s.at(i + 1);
+            if (op == QLatin1String("!")) throw DbError(err(s, QStringLiteral("beklenmeyen !")));
+            out.append({Tok::Op, op});
+            i += op.size();
+            continue;
+        }
+        const bool signedNumber = (c == u'-' || c == u'+') && i + 1 < n && s.at(i + 1).isDigit() &&
+                                  (out.isEmpty() || out.last().kind == Tok::Op || out.last().kind == Tok::LParen ||
+                                   out.last().kind == Tok::And || out.last().kind == Tok::Or || out.last().kind == Tok::Not);
+        if (c.isDigit() || signedNumber) {
+            int j = i + 1;
+            while (j < n && (s.at(j).isDigit() || s.at(j) == u'.')) ++j;
+            out.append({Tok::Number, s.mid(i, j - i)});
+            i = j;
+            continue;
+        }
+        if (c.isLetter() || c == u'_') {
+            int j = i + 1;
+            while (j < n && (s.at(j).isLetterOrNumber() || s.at(j) == u'_')) ++j;
+            const QString w = s.mid(i, j - i);
+            const QString l = w.toLower();
+            Tok k = Tok::Ident;
+            if (l == QLatin1String("and")) k = Tok::And;
+            else if (l == QLatin1String("or")) k = Tok::Or;
+            else if (l == QLatin1String("not")) k = Tok::Not;
+            else if (l == QLatin1String("like")) k = Tok::Like;
+            else if (l == QLatin1String("is")) k = Tok::Is;
+            else if (l == QLatin1String("null")) k = Tok::Null;
+            else if (l == QLatin1String("true")) k = Tok::True;
+            else if (l == QLatin1String("false")) k = Tok::False;
+            out.append({k, w});
+            i = j;
+            continue;
+        }
+        throw DbError(err(s, QStringLiteral("beklenmeyen karakter '%1'").arg(c)));
+    }
+    out.append({Tok::End, QString()});
+    return out;
+}
+
+QString q(const QString& ident) { return QLatin1Char('"') + ident + QLatin1Char('"'); }
+
+struct Operand {
+    const ColumnInfo* column = nullptr;   // a field
+    Token literal{Tok::End, QString()};
+};
+
+class Parser {
+public:
+    Parser(const TableInfo& t, const QString& e) : m_table(t), m_expr(e), m_toks(tokenize(e)) {}
+
+    CompiledFilter run()
+    {
+        if (peek().kind == Tok::End) return {};
+        QString sql = orExpr();
+        if (peek().kind != Tok::End) fail(QStringLiteral("fazla ifade '%1'").arg(peek().text));
+        return {sql, m_params};
+    }
+
+private:
+    const Token& peek() const { return m_toks[m_pos]; }
+    Token take() { return m_toks[m_pos++]; }
+    [[noreturn]] void fail(const QString& why) const { throw DbError(err(m_expr, why)); }
+
+    QString orExpr()
+    {
+        QString s = andExpr();
+        while (peek().kind == Tok::Or) { take(); s = QStringLiteral("(%1 OR %2)").arg(s, andExpr()); }
+        return s;
+    }
+    QString andExpr()
+    {
+        QString s = notExpr();
+        while (peek().kind == Tok::And) { take(); s = QStringLiteral("(%1 AND %2)").arg(s, notExpr()); }
+        return s;
+    }
+    QString notExpr()
+    {
+        if (peek().kind == Tok::Not) { take(); return QStringLiteral("(NOT %1)").arg(notExpr()); }
+        if (peek().kind == Tok::LParen) {
+            // a parenthesised condition, or a parenthesised operand of a comparison
+            take();
+            QString s = orExpr();
+            if (take().kind != Tok::RParen) fail(QStringLiteral("kapanmayan parantez"));
+            return QStringLiteral("(%1)").arg(s);
+        }
+        return comparison();
+    }
+
+    Operand operand()
+    {
+        Token t = take();
+        Operand o;
+        if (t.kind == Tok::Field || t.kind == Tok::Ident) {
+            o.column = m_table.column(t.text);
+            if (!o.column) fail(QStringLiteral("'%1' alanı yok").arg(t.text));
+            return o;
+        }
+        if (t.kind == Tok::String || t.kind == Tok::Date || t.kind == Tok::Number || t.kind == Tok::True ||
+            t.kind == Tok::False || t.kind == Tok::Null) {
+            o.literal = t;
+            return o;
+        }
+        fail(t.kind == Tok::End ? QStringLiteral("ifade eksik") : QStringLiteral("beklenmeyen '%1'").arg(t.text));
+    }
+
+    // A literal as the value the column holds (bound parameter).
+    QVariant convert(const Token& lit, const ColumnInfo* col)
+    {
+        if (lit.kind == Tok::Null) return QVariant();
+        const QString v = lit.text;
+        if (!col) {
+            if (lit.kind == Tok::Number) return v.contains(u'.') ? QVariant(v.toDouble()) : QVariant(v.toLongLong());
+            if (lit.kind == Tok::True) return QVariant(qint64(1));
+            if (lit.kind == Tok::False) return QVariant(qint64(0));
+            return v;
+        }
+        switch (col->type) {
+        case ColType::Text:
+        case ColType::Memo:
+            if (lit.kind == Tok::True) return QStringLiteral("True");
+            if (lit.kind == Tok::False) return QStringLiteral("False");
+            if (lit.kind == Tok::Date) {
+                QDateTime dt;
+                if (!Regional::tryDateTime(v, &dt)) fail(QStringLiteral("geçersiz tarih '%1'").arg(v));
+                return Regional::dateTimeText(dt);
+            }
+            return v;
+        case ColType::AutoNumber:
+        case ColType::Integer:
+        case ColType::YesNo: {
+            if (lit.kind == Tok::True) return qint64(1);
+            if (lit.kind == Tok::False) return qint64(0);
+            if (col->type == ColType::YesNo && lit.kind == Tok::String) {
+                if (v.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) return qint64(1);
+                if (v.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) return qint64(0);
+            }
+            bool ok = false;
+            qint64 n = v.trimmed().toLongLong(&ok);
+            if (ok) return (col->type == ColType::YesNo && n != 0) ? qint64(1) : n;
+            double d = 0;
+            if (lit.kind == Tok::Number ? (d = v.toDouble(&ok), ok) : Regional::tryNumber(v, &d)) return d;
+            fail(QStringLiteral("'%1' alanı için geçersiz sayı '%2'").arg(col->name, v));
+        }
+        case ColType::Money: {
+            qint64 units = 0;
+            if (lit.kind == Tok::Number) {
+                bool ok = false;
+                const double d = v.toDouble(&ok);
+                if (!ok) fail(QStringLiteral("geçersiz sayı '%1'").arg(v));
+                return Regional::moneyUnits(d);
+            }
+            if (Regional::tryMoneyUnits(v, &units)) return units;
+            fail(QStringLiteral("'%1' alanı için geçersiz tutar '%2'").arg(col->name, v));
+        }
+        case ColType::DateTime: {
+            if (lit.kind == Tok::Number) fail(QStringLiteral("'%1' alanı için geçersiz tarih '%2'").arg(col->name, v));
+            QDateTime dt;
+            if (!Regional::tryDateTime(v, &dt)) fail(QStringLiteral("'%1' alanı için geçersiz tarih '%2'").arg(col->name, v));
+            return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        }
+        }
+        return v;
+    }
+
+    QString side(const Operand& o, const ColumnInfo* other, bool emptyText)
+    {
+        if (o.column) {
+            if (emptyText && o.column->isText()) return QStringLiteral("ifnull(%1,'')").arg(q(o.column->name));
+            return q(o.column->name);
+        }
+        m_params << convert(o.literal, other);
+        return QStringLiteral("?");
+    }
+
+    QString comparison()
+    {
+        Operand a = operand();
+        if (peek().kind == Tok::Is) {
+            take();
+            bool neg = false;
+            if (peek().kind == Tok::Not) { take(); neg = true; }
+            if (take().kind != Tok::Null) fail(QStringLiteral("IS sonrası NULL bekleniyor"));
+            if (!a.column) fail(QStringLiteral("IS NULL bir alan ister"));
+            return QStringLiteral("(%1 IS %2NULL)").arg(q(a.column->name), neg ? QStringLiteral("NOT ") : QString());
+        }
+        bool negLike = false;
+        if (peek().kind == Tok::Not) { take(); negLike = true; if (peek().kind != Tok::Like) fail(QStringLiteral("NOT sonrası LIKE bekleniyor")); }
+        if (peek().kind == Tok::Like) {
+            take();
+            Operand b = operand();
+            QString lhs;
+            if (a.column) {
+                lhs = a.column->type == ColType::Money ? FilterExpression::columnValueSql(*a.column)
+                                                       : q(a.column->name);
+                if (!a.column->isText()) lhs = QStringLiteral("CAST(%1 AS TEXT)").arg(lhs);
+            } else {
+                m_params << convert(a.literal, nullptr);
+                lhs = QStringLiteral("?");
+            }
+            QString rhs;
+            if (b.column) rhs = q(b.column->name);
+            else { m_params << (b.literal.kind == Tok::Null ? QVariant() : QVariant(b.literal.text)); rhs = QStringLiteral("?"); }
+            return QStringLiteral("(%1tr_like(%2, %3))").arg(negLike ? QStringLiteral("NOT ") : QString(), lhs, rhs);
+        }
+        Token op = take();
+        if (op.kind != Tok::Op) fail(op.kind == Tok::End ? QStringLiteral("karşılaştırma eksik") : QStringLiteral("beklenmeyen '%1'").arg(op.text));
+        QString sqlOp = op.text == QLatin1String("!=") ? QStringLiteral("<>") : op.text;
+        Operand b = operand();
+        if (!a.column && !b.column) {
+            // constant comparison, e.g. 1=1
+            m_params << convert(a.literal, nullptr) << convert(b.literal, nullptr);
+            return QStringLiteral("(? %1 ?)").arg(sqlOp);
+        }
+        const bool emptyA = !b.column && b.literal.kind == Tok::String && b.literal.text.isEmpty();
+        const bool emptyB = !a.column && a.literal.kind == Tok::String && a.literal.text.isEmpty();
+        if ((a.literal.kind == Tok::Null || b.literal.kind == Tok::Null) && (sqlOp == QLatin1String("=") || sqlOp == QLatin1String("<>"))) {
+            const ColumnInfo* c = a.column ? a.column : b.column;
+            return QStringLiteral("(%1 IS %2NULL)").arg(q(c->name), sqlOp == QLatin1String("<>") ? QStringLiteral("NOT ") : QString());
+        }
+        const QString l = side(a, b.column, emptyA);
+        const QString r = side(b, a.column, emptyB);
+        return QStringLiteral("(%1 %2 %3)").arg(l, sqlOp, r);
+    }
+
+    const TableInfo& m_table;
+    QString m_expr;
+    QList<Token> m_toks;
+    int m_pos = 0;
+    QVariantList m_params;
+};
+
+} // namespace
+
+namespace FilterExpression {
+
+CompiledFilter compile(const TableInfo& table, const QString& expression)
+{
+    Parser p(table, expression);
+    return p.run();
+}
+
+QString columnValueSql(const ColumnInfo& c)
+{
+    const QString n = QLatin1Char('"') + c.name + QLatin1Char('"');
+    if (c.type == ColType::Money) return QStringLiteral("(%1/10000.0)").arg(n);
+    return n;
+}
+
+} // namespace FilterExpression

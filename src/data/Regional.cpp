@@ -1,0 +1,190 @@
+#include "data/Regional.h"
+#include "data/Errors.h"
+#include <cmath>
+#include <cstdio>
+
+QString TurkceBuyukHarf(const QString& text)
+{
+    static const QChar from[14] = {u'ı', u'i', u'ş', u'ç', u'ö', u'ü', u'ğ',
+                                   u'I', u'İ', u'Ş', u'Ç', u'Ö', u'Ü', u'Ğ'};
+    static const QChar to[14] = {u'I', u'İ', u'Ş', u'Ç', u'Ö', u'Ü', u'Ğ',
+                                 u'I', u'İ', u'Ş', u'Ç', u'Ö', u'Ü', u'Ğ'};
+    QString out = text;
+    for (int i = 0; i < out.size(); ++i) {
+        const QChar c = out.at(i);
+        bool done = false;
+        for (int k = 0; k < 14; ++k) {
+            if (c == from[k]) { out[i] = to[k]; done = true; break; }
+        }
+        if (!done && c >= u'a' && c <= u'z')
+            out[i] = QChar(c.unicode() - 32);
+    }
+    return out;
+}
+
+QString quoted(const QString& value)
+{
+    QString s = value;
+    s.replace(QLatin1Char('\''), QLatin1String("''"));
+    return QLatin1Char('\'') + s + QLatin1Char('\'');
+}
+
+QString quoted(qint64 value) { return quoted(QString::number(value)); }
+
+namespace Regional {
+
+static QString groupDigits(const QString& digits)
+{
+    QString out;
+    const int n = digits.size();
+    for (int i = 0; i < n; ++i) {
+        out += digits.at(i);
+        const int rest = n - i - 1;
+        if (rest > 0 && rest % 3 == 0) out += QLatin1Char('.');
+    }
+    return out;
+}
+
+QString fixed(double value, int decimals)
+{
+    QString s = QString::number(value, 'f', decimals);
+    if (s.startsWith(QLatin1Char('-'))) {
+        // "-0,00" reads wrongly at a desk: a rounded zero has no sign
+        bool allZero = true;
+        for (QChar c : s.mid(1)) if (c != u'0' && c != u'.') { allZero = false; break; }
+        if (allZero) s = s.mid(1);
+    }
+    s.replace(QLatin1Char('.'), QLatin1Char(','));
+    return s;
+}
+
+QString money(double value)
+{
+    QString s = fixed(value, 2);
+    bool neg = s.startsWith(QLatin1Char('-'));
+    if (neg) s = s.mid(1);
+    const int comma = s.indexOf(QLatin1Char(','));
+    QString intPart = comma < 0 ? s : s.left(comma);
+    QString frac = comma < 0 ? QString() : s.mid(comma);
+    return (neg ? QStringLiteral("-") : QString()) + groupDigits(intPart) + frac;
+}
+
+QString plain(double value)
+{
+    // shortest text that reads back as the same value, at most 15 significant digits
+    QString s = QString::number(value, 'g', 15);
+    if (s.contains(QLatin1Char('e'), Qt::CaseInsensitive)) {
+        s = QString::number(value, 'f', 4);
+        while (s.contains(QLatin1Char('.')) && (s.endsWith(QLatin1Char('0')) || s.endsWith(QLatin1Char('.'))))
+            s.chop(1);
+    }
+    if (s == QLatin1String("-0")) s = QStringLiteral("0");
+    s.replace(QLatin1Char('.'), QLatin1Char(','));
+    return s;
+}
+
+QString dateText(const QDate& d) { return d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : QString(); }
+QString timeText(const QTime& t) { return t.isValid() ? t.toString(QStringLiteral("hh:mm")) : QString(); }
+QString dateTimeText(const QDateTime& dt)
+{
+    return dt.isValid() ? dt.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")) : QString();
+}
+
+// Digits with an optional sign and at most one decimal comma; no grouping, no blanks inside.
+static bool parseDecimal(const QString& text, bool* neg, QString* intDigits, QString* fracDigits)
+{
+    QString t = text.trimmed();
+    if (t.isEmpty()) return false;
+    *neg = false;
+    int i = 0;
+    if (t.at(0) == u'-' || t.at(0) == u'+') { *neg = t.at(0) == u'-'; i = 1; }
+    bool comma = false;
+    intDigits->clear();
+    fracDigits->clear();
+    for (; i < t.size(); ++i) {
+        const QChar c = t.at(i);
+        if (c >= u'0' && c <= u'9') {
+            (comma ? fracDigits : intDigits)->append(c);
+        } else if (c == u',' && !comma) {
+            comma = true;
+        } else {
+            return false;
+        }
+    }
+    return !(intDigits->isEmpty() && fracDigits->isEmpty());
+}
+
+bool tryNumber(const QString& text, double* out)
+{
+    bool neg;
+    QString a, b;
+    if (!parseDecimal(text, &neg, &a, &b)) return false;
+    bool ok = false;
+    const double v = QString(a.isEmpty() ? QStringLiteral("0") : a).append(QLatin1Char('.')).append(b.isEmpty() ? QStringLiteral("0") : b).toDouble(&ok);
+    if (!ok || !std::isfinite(v)) return false;
+    if (out) *out = neg ? -v : v;
+    return true;
+}
+
+double toNumber(const QString& text)
+{
+    double v = 0;
+    if (!tryNumber(text, &v))
+        throw ConvertError(QStringLiteral("'%1' geçerli bir sayı değil.").arg(text));
+    return v;
+}
+
+qint64 toInteger(const QString& text)
+{
+    bool ok = false;
+    const qint64 v = text.trimmed().toLongLong(&ok);
+    if (!ok || text.trimmed().isEmpty())
+        throw ConvertError(QStringLiteral("'%1' geçerli bir tam sayı değil.").arg(text));
+    return v;
+}
+
+bool tryDateTime(const QString& text, QDateTime* out)
+{
+    const QString t = text.trimmed();
+    static const char* const forms[] = {"dd.MM.yyyy HH:mm:ss", "dd.MM.yyyy HH:mm", "dd.MM.yyyy",
+                                        "d.M.yyyy HH:mm:ss", "d.M.yyyy H:mm:ss", "d.M.yyyy H:mm", "d.M.yyyy",
+                                        "yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm", "yyyy-MM-dd",
+                                        "yyyy-MM-ddTHH:mm:ss"};
+    for (const char* f : forms) {
+        const QString form = QString::fromLatin1(f);
+        QDateTime dt = QDateTime::fromString(t, form);
+        if (!dt.isValid() && !form.contains(QLatin1Char('H'))) {
+            QDate d = QDate::fromString(t, form);
+            if (d.isValid()) dt = QDateTime(d, QTime(0, 0));
+        }
+        if (dt.isValid()) { if (out) *out = dt; return true; }
+    }
+    return false;
+}
+
+QDateTime toDateTime(const QString& text)
+{
+    QDateTime dt;
+    if (!tryDateTime(text, &dt))
+        throw ConvertError(QStringLiteral("'%1' geçerli bir tarih değil.").arg(text));
+    return dt;
+}
+
+bool tryMoneyUnits(const QString& text, qint64* units)
+{
+    bool neg;
+    QString a, b;
+    if (!parseDecimal(text, &neg, &a, &b)) return false;
+    if (a.size() > 14) return false;
+    // keep four decimals, rounding half away from zero on the fifth
+    QString frac = b.left(5).leftJustified(5, QLatin1Char('0'));
+    qint64 v = (a.isEmpty() ? 0 : a.toLongLong()) * 10000 + frac.left(4).toLongLong();
+    if (frac.at(4) >= u'5') ++v;
+    if (units) *units = neg ? -v : v;
+    return true;
+}
+
+qint64 moneyUnits(double value) { return std::llround(value * 10000.0); }
+double fromMoneyUnits(qint64 units) { return double(units) / 10000.0; }
+
+} // namespace Regional

@@ -1,0 +1,83 @@
+#include "platform/Messages.h"
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QWidget>
+
+namespace {
+bool g_testMode = false;
+QList<bool> g_answers;
+QList<Messages::Shown> g_shown;
+
+void record(Messages::Kind kind, const QString& text, const QString& caption)
+{
+    g_shown.append({kind, text, caption});
+}
+
+QString titleOr(const QString& caption)
+{
+    return caption.isEmpty() ? QStringLiteral("VELDORAN OTOMASYON PROGRAMI") : caption;
+}
+
+void showBox(QMessageBox::Icon icon, const QString& text, const QString& caption)
+{
+    QMessageBox box(icon, titleOr(caption), text, QMessageBox::Ok, Messages::parentWidget());
+    box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    box.exec();
+}
+}
+
+namespace Messages {
+
+QWidget* parentWidget()
+{
+    QWidget* w = QApplication::activeWindow();
+    if (w && w->isEnabled() && w->isVisible()) return w;
+    return nullptr;
+}
+
+void info(const QString& text, const QString& caption)
+{
+    record(Kind::Information, text, caption);
+    if (!g_testMode) showBox(QMessageBox::Information, text, caption);
+}
+
+void warning(const QString& text, const QString& caption)
+{
+    record(Kind::Warning, text, caption);
+    if (!g_testMode) showBox(QMessageBox::Warning, text, caption);
+}
+
+void error(const QString& text, const QString& caption)
+{
+    record(Kind::Error, text, caption);
+    if (!g_testMode) showBox(QMessageBox::Critical, text, caption);
+}
+
+bool question(const QString& text, const QString& caption)
+{
+    record(Kind::Question, text, caption);
+    if (g_testMode) return g_answers.isEmpty() ? false : g_answers.takeFirst();
+    QMessageBox box(QMessageBox::Question, titleOr(caption), text,
+                    QMessageBox::Yes | QMessageBox::No, parentWidget());
+    box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    box.setDefaultButton(QMessageBox::No);
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("Evet"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("Hayır"));
+    return box.exec() == QMessageBox::Yes;
+}
+
+void setTestMode(bool on) { g_testMode = on; g_answers.clear(); g_shown.clear(); }
+bool testMode() { return g_testMode; }
+void queueAnswer(bool yes) { g_answers.append(yes); }
+QList<Shown> shown() { return g_shown; }
+QStringList shownTexts()
+{
+    QStringList l;
+    for (const auto& s : g_shown) l << s.text;
+    return l;
+}
+QString lastText() { return g_shown.isEmpty() ? QString() : g_shown.last().text; }
+void clearShown() { g_shown.clear(); }
+
+} // namespace Messages

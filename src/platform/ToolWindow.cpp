@@ -1,0 +1,64 @@
+#include "platform/ToolWindow.h"
+#include <QApplication>
+#include <QCloseEvent>
+#include <QScreen>
+
+ToolWindow::ToolWindow(QWidget* opener, bool frameless)
+    : QWidget(nullptr), m_opener(opener)
+{
+    setAttribute(Qt::WA_DeleteOnClose, true);
+    Qt::WindowFlags f = Qt::Window | Qt::WindowStaysOnTopHint;
+    if (frameless) f |= Qt::FramelessWindowHint;
+    setWindowFlags(f);
+    if (m_opener) m_opener->setEnabled(false);
+}
+
+ToolWindow::~ToolWindow() { releaseOpener(); }
+
+void ToolWindow::releaseOpener()
+{
+    if (m_released) return;
+    m_released = true;
+    if (m_opener) {
+        m_opener->setEnabled(true);
+        m_opener->raise();
+        m_opener->activateWindow();
+    }
+}
+
+void ToolWindow::centre()
+{
+    QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!s) return;
+    const QRect r = s->availableGeometry();
+    move(r.center() - QPoint(width() / 2, height() / 2));
+}
+
+void ToolWindow::scaleWidgets(QWidget* root, double factor)
+{
+    if (factor <= 0 || qFuzzyCompare(factor, 1.0)) return;
+    const auto kids = root->findChildren<QWidget*>();
+    for (QWidget* w : kids) {
+        if (w->isWindow()) continue;
+        const QRect g = w->geometry();
+        w->setGeometry(qRound(g.x() * factor), qRound(g.y() * factor),
+                       qRound(g.width() * factor), qRound(g.height() * factor));
+        QFont f = w->font();
+        if (f.pointSizeF() > 0) f.setPointSizeF(f.pointSizeF() * factor);
+        else if (f.pixelSize() > 0) f.setPixelSize(qRound(f.pixelSize() * factor));
+        w->setFont(f);
+    }
+    root->resize(qRound(root->width() * factor), qRound(root->height() * factor));
+}
+
+void ToolWindow::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+}
+
+void ToolWindow::closeEvent(QCloseEvent* e)
+{
+    FormClose();
+    releaseOpener();
+    QWidget::closeEvent(e);
+}

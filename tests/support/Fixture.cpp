@@ -1,0 +1,30 @@
+#include "Fixture.h"
+#include "platform/Clock.h"
+#include "platform/Messages.h"
+#include <QDir>
+#include <QSettings>
+
+TestEnv::TestEnv()
+{
+    m_oldCwd = QDir::currentPath();
+    QDir().mkpath(m_dir.path() + QStringLiteral("/settings"));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path() + QStringLiteral("/settings"));
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.path() + QStringLiteral("/settings"));
+    QDir::setCurrent(m_dir.path());
+    Clock::setFixed(fixedNow());
+    Messages::setTestMode(true);
+    Database::setFailingWrite(QString());
+    m_db = Database::createAndOpen(dbPath());
+}
+
+TestEnv::~TestEnv()
+{
+    m_db.reset();
+    Database::setFailingWrite(QString());
+    Clock::setFixed(QDateTime());
+    QDir::setCurrent(m_oldCwd);
+}
+
+QString TestEnv::dbPath() const { return m_dir.path() + QStringLiteral("/veritabani.mdb"); }
+
+QDateTime TestEnv::fixedNow() { return QDateTime(QDate(2026, 12, 12), QTime(10, 0, 0)); }
