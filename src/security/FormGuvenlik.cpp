@@ -201,6 +201,8 @@ void TFormGUVENLIK::closeEvent(QCloseEvent* e)
 void TFormGUVENLIK::showEvent(QShowEvent* e)
 {
     ToolWindow::showEvent(e);
+    centre();
+    raise();
     activateWindow();
     setFocus();
 }

@@ -1,5 +1,6 @@
 #include "security/FormIsYeriAyari.h"
 #include "app/MdiForm.h"
+#include "data/Errors.h"
 #include "data/Settings.h"
 #include "platform/Messages.h"
 #include <QButtonGroup>
@@ -202,12 +203,21 @@ void TFormIsYeriAyari::FormCreate()
         sRadioButton10->setChecked(true);
 }
 
+void TFormIsYeriAyari::showEvent(QShowEvent* e)
+{
+    ToolWindow::showEvent(e);
+    centre();
+}
+
 void TFormIsYeriAyari::sSpeedButton1Click()
 {
     Dataset* profile = MdiForm->tableUreticiler;
     profile->setFiltered(false);
     profile->setFilter(QStringLiteral("[UreticiNo]=1"));
     profile->setFiltered(true);
+    // Every report reads profile row 1; without it there is nothing this window may write to.
+    if (profile->isEmpty())
+        throw AppError(QStringLiteral("1 numaralı iş yeri kaydı bulunamadı; bilgiler kaydedilemedi."));
     profile->edit();
     const QLineEdit* edits[6] = {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6};
     for (int i = 0; i < 6; ++i)

@@ -53,6 +53,9 @@ public slots:
     void sBitBtn10Click();
     void VeresiyeSatisClick();
 
+protected:
+    void showEvent(QShowEvent* e) override;
+
 private:
     void FormCreate();
     void buildUi();

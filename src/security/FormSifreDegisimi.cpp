@@ -37,10 +37,17 @@ void TformSifreDegisimi::buildUi()
 {
     // Design geometry for a screen 1177 pixels wide; FormCreate scales it.
     resize(640, 250);
-    setStyleSheet(QStringLiteral(
-        "QLabel { font-size: 16px; }"
-        "QLineEdit { font-size: 18px; padding: 2px 6px; lineedit-password-character: 42; }"
-        "QPushButton { font-size: 16px; font-weight: bold; }"));
+    // Fonts are set on the widgets, not in the style sheet, so that scaling reaches them.
+    setStyleSheet(QStringLiteral("QLineEdit { padding: 2px 6px; lineedit-password-character: 42; }"));
+    QFont labelFont = font();
+    labelFont.setPixelSize(16);
+    QFont editFont = font();
+    editFont.setPixelSize(18);
+    QFont buttonFont = font();
+    buttonFont.setPixelSize(16);
+    buttonFont.setBold(true);
+    QFont noteFont = font();
+    noteFont.setPixelSize(14);
 
     const char* captions[3] = {"Eski Şifre :", "Yeni Şifre :", "Şifre Doğrula :"};
     QLabel** labels[3] = {&Label1, &Label2, &Label3};
@@ -51,11 +58,13 @@ void TformSifreDegisimi::buildUi()
         label->setObjectName(QStringLiteral("Label%1").arg(i + 1));
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         label->setGeometry(16, 20 + i * 52, 140, 40);
+        label->setFont(labelFont);
         *labels[i] = label;
         auto* edit = new QLineEdit(this);
         edit->setObjectName(QLatin1String(editNames[i]));
         edit->setEchoMode(QLineEdit::Password);
         edit->setGeometry(166, 20 + i * 52, 250, 40);
+        edit->setFont(editFont);
         *edits[i] = edit;
     }
 
@@ -67,7 +76,8 @@ void TformSifreDegisimi::buildUi()
                                    "yalnızca rakam yazar; yeni şifreniz rakamlardan oluşmalıdır.")
                         .arg(QLatin1String(kFactoryPassword)));
     Label4->setGeometry(436, 20, 188, 144);
-    Label4->setStyleSheet(QStringLiteral("QLabel { font-size: 14px; color: #5a4300; background: #fff4cc;"
+    Label4->setFont(noteFont);
+    Label4->setStyleSheet(QStringLiteral("QLabel { color: #5a4300; background: #fff4cc;"
                                          " border: 1px solid #e0c060; border-radius: 6px; padding: 8px; }"));
 
     BitBtn4 = new QPushButton(QStringLiteral("Klavye"), this);
@@ -80,6 +90,8 @@ void TformSifreDegisimi::buildUi()
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn1->setGeometry(434, 184, 124, 48);
     BitBtn1->setDefault(true);
+    for (QPushButton* b : {BitBtn4, BitBtn2, BitBtn1})
+        b->setFont(buttonFont);
 
     connect(BitBtn1, &QPushButton::clicked, this, &TformSifreDegisimi::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TformSifreDegisimi::BitBtn2Click);
@@ -144,6 +156,12 @@ void TformSifreDegisimi::BitBtn2Click()
 void TformSifreDegisimi::BitBtn4Click()
 {
     launchKeyboard();
+}
+
+void TformSifreDegisimi::showEvent(QShowEvent* e)
+{
+    ToolWindow::showEvent(e);
+    centre();
 }
 
 void TformSifreDegisimi::keyPressEvent(QKeyEvent* e)

@@ -32,6 +32,7 @@ public slots:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
     void FormCreate();

@@ -1,5 +1,6 @@
 #include "SecurityHarness.h"
 #include "data/Dataset.h"
+#include "data/Errors.h"
 #include "data/Settings.h"
 #include <QDir>
 #include <QFile>
@@ -247,6 +248,23 @@ private slots:
                  QString::fromUtf8("BİRİNCİ"));
         QCOMPARE(db->scalar(QStringLiteral("SELECT UreticiAdi FROM Ureticiler WHERE UreticiNo<>1")).toString(),
                  QString::fromUtf8("İKİNCİ"));
+    }
+
+    void profileSaveWithoutRowOneStoresNothing()
+    {
+        SecurityHarness h([](Database* db) {
+            db->exec(QStringLiteral("INSERT INTO Ureticiler (UreticiAdi) VALUES ('İKİNCİ')"));
+            db->exec(QStringLiteral("DELETE FROM Ureticiler WHERE UreticiNo=1"));
+        });
+        const QString label = h.main->sLabelFX2->text();
+        openWorkplaceSettings(h.main.get());
+        FormIsYeriAyari->Edit1->setText(QStringLiteral("YOK"));
+        QVERIFY_THROWS_EXCEPTION(AppError, FormIsYeriAyari->sSpeedButton1Click());
+        QCOMPARE(h.main->baglanti->scalar(QStringLiteral("SELECT count(*) FROM Ureticiler")).toInt(), 1);
+        QCOMPARE(h.main->baglanti->scalar(QStringLiteral("SELECT UreticiAdi FROM Ureticiler")).toString(),
+                 QString::fromUtf8("İKİNCİ"));
+        QCOMPARE(h.main->sLabelFX2->text(), label);
+        QVERIFY(Messages::shownTexts().isEmpty());
     }
 
     void closeEnablesMainWindow()
