@@ -202,7 +202,6 @@ void TFormGUVENLIK::showEvent(QShowEvent* e)
 {
     ToolWindow::showEvent(e);
     centre();
-    raise();
     activateWindow();
     setFocus();
 }
