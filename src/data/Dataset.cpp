@@ -67,7 +67,17 @@ QVariant fromStorage(const ColumnInfo& c, const QVariant& v)
     case ColType::AutoNumber:
     case ColType::Integer: return QVariant(v.toLongLong());
     case ColType::YesNo: return QVariant(v.toLongLong() != 0);
-    case ColType::DateTime: return QDateTime::fromString(v.toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    case ColType::DateTime: {
+        // fixed stored form yyyy-MM-dd HH:mm:ss, parsed by hand: this runs for every row shown
+        const QString t = v.toString();
+        if (t.size() < 19) return QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        auto num = [&](int from, int len) {
+            int n = 0;
+            for (int i = from; i < from + len; ++i) n = n * 10 + (t.at(i).unicode() - '0');
+            return n;
+        };
+        return QDateTime(QDate(num(0, 4), num(5, 2), num(8, 2)), QTime(num(11, 2), num(14, 2), num(17, 2)));
+    }
     case ColType::Text:
     case ColType::Memo: return v.toString();
     }
@@ -279,7 +289,7 @@ Dataset::Where Dataset::baseWhere() const
     QStringList parts;
     if (!m_queryWhere.sql.isEmpty()) { parts << m_queryWhere.sql; w.params << m_queryWhere.params; }
     if (m_filtered && !m_filterWhere.sql.isEmpty()) { parts << m_filterWhere.sql; w.params << m_filterWhere.params; }
-    parts << QStringLiteral("rowid <= ?");
+    parts << QStringLiteral("+rowid <= ?");
     w.params << m_bound;
     w.sql = parts.join(QStringLiteral(" AND "));
     return w;
@@ -591,22 +601,26 @@ bool Dataset::isMoneyField(const QString& field)
     return c && c->type == ColType::Money;
 }
 
-QVariantList Dataset::rowValues(qint64 key)
+const QVariantList& Dataset::rowValues(qint64 key)
 {
     if (key == m_cacheKey && m_cacheGen == m_db->generation()) return m_cache;
-    QStringList cols;
-    for (const auto& c : m_table->columns) cols << q(c.name);
-    Statement st(m_db->handle(), QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(cols.join(QLatin1Char(',')), q(m_table->name)));
+    if (!m_rowStmt || m_rowStmtTable != m_table) {
+        QStringList cols;
+        for (const auto& c : m_table->columns) cols << q(c.name);
+        m_rowStmt = std::make_unique<Statement>(m_db->handle(), QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(cols.join(QLatin1Char(',')), q(m_table->name)));
+        m_rowStmtTable = m_table;
+    }
+    Statement& st = *m_rowStmt;
+    st.reset();
     st.bind(1, key);
-    QVariantList vals;
-    vals.reserve(m_table->columns.size());
+    m_cache.clear();
+    m_cache.reserve(m_table->columns.size());
     const bool found = st.step();
-    for (int i = 0; i < m_table->columns.size(); ++i)
-        vals << (found ? fromStorage(m_table->columns[i], st.value(i)) : QVariant());
-    m_cache = vals;
+    for (int i = 0; i < m_table->columns.size(); ++i) m_cache << (found ? st.value(i) : QVariant());
+    st.reset();
     m_cacheKey = key;
     m_cacheGen = m_db->generation();
-    return vals;
+    return m_cache;
 }
 
 QVariant Dataset::columnValue(int col)
@@ -617,7 +631,7 @@ QVariant Dataset::columnValue(int col)
         if (m_state == State::Insert) return QVariant();
     }
     if (!isOpen() || m_curKey < 0) return QVariant();
-    return rowValues(m_curKey).value(col);
+    return fromStorage(m_table->columns[col], rowValues(m_curKey).value(col));
 }
 
 void Dataset::setColumnValue(int col, const QVariant& v)
@@ -636,7 +650,7 @@ QVariant Dataset::valueAt(int row, const QString& field)
     if (row == m_pos && (m_state == State::Edit || m_state == State::Insert)) return columnValue(col);
     const qint64 k = keyAt(row);
     if (k < 0) return QVariant();
-    return rowValues(k).value(col);
+    return fromStorage(m_table->columns[col], rowValues(k).value(col));
 }
 
 void Dataset::append()
@@ -775,7 +789,7 @@ bool Dataset::locate(const QString& fields, const QVariantList& values)
     if (!m_added.empty()) {
         QStringList extra;
         for (qint64 k : m_added) extra << QString::number(k);
-        where.replace(QStringLiteral("rowid <= ?"), QStringLiteral("(rowid <= ? OR rowid IN (%1))").arg(extra.join(QLatin1Char(','))));
+        where.replace(QStringLiteral("+rowid <= ?"), QStringLiteral("(+rowid <= ? OR rowid IN (%1))").arg(extra.join(QLatin1Char(','))));
     }
     Statement st(m_db->handle(), QStringLiteral("SELECT rowid FROM %1 WHERE %2 ORDER BY %3 LIMIT 1").arg(q(m_table->name), where, orderBy()));
     st.bindAll(w.params);
@@ -835,7 +849,7 @@ QVariantList Dataset::aggregate(const QStringList& expressions)
     if (!m_added.empty()) {
         QStringList extra;
         for (qint64 k : m_added) extra << QString::number(k);
-        where.replace(QStringLiteral("rowid <= ?"), QStringLiteral("(rowid <= ? OR rowid IN (%1))").arg(extra.join(QLatin1Char(','))));
+        where.replace(QStringLiteral("+rowid <= ?"), QStringLiteral("(+rowid <= ? OR rowid IN (%1))").arg(extra.join(QLatin1Char(','))));
     }
     Statement st(m_db->handle(), QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(sel.join(QLatin1Char(',')), q(m_table->name), where));
     st.bindAll(w.params);

@@ -130,7 +130,7 @@ private:
     void startKeyStatement();
     void checkBrowse(const char* op) const;
     void moveTo(int index);
-    QVariantList rowValues(qint64 key);
+    const QVariantList& rowValues(qint64 key);   // stored forms
     int fieldIndex(const QString& name) const;   // raises DbError when unknown
     QString columnSql(const ColumnInfo& c) const;
 
@@ -167,6 +167,8 @@ private:
     qint64 m_cacheKey = -1;
     quint64 m_cacheGen = 0;
     QVariantList m_cache;
+    std::unique_ptr<Statement> m_rowStmt;
+    const TableInfo* m_rowStmtTable = nullptr;
 
     QHash<int, QVariant> m_pending;             // edited values
 };

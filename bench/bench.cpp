@@ -1,0 +1,157 @@
+// Benchmarks on a generated database. Prints one figure per line: name value unit.
+//   veldoran-bench [--receipts N] [--customers N] [--db PATH] [--keep]
+#include "bench/Generator.h"
+#include "data/Dataset.h"
+#include "data/Regional.h"
+#include "data/SharedViews.h"
+#include "intake/FisToplamlari.h"
+#include "platform/Clock.h"
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <sys/resource.h>
+#include <vector>
+
+namespace {
+
+void print(const char* name, double value, const char* unit)
+{
+    std::printf("%s %.3f %s\n", name, value, unit);
+    std::fflush(stdout);
+}
+
+double ms(const QElapsedTimer& t) { return t.nsecsElapsed() / 1e6; }
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Median of `runs` timings of `f`.
+double timeMedian(int runs, const std::function<void()>& f)
+{
+    std::vector<double> v;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        f();
+        v.push_back(ms(t));
+    }
+    return median(v);
+}
+
+double peakRssMb()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss / 1024.0;
+}
+
+double startupViews(const QString& path)
+{
+    QElapsedTimer t;
+    t.start();
+    auto db = Database::open(path);
+    SharedViews v(db.get());
+    v.openAll();
+    return ms(t);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    BenchConfig cfg;
+    const QStringList a = app.arguments();
+    for (int i = 1; i < a.size(); ++i) {
+        if (a[i] == QLatin1String("--receipts") && i + 1 < a.size()) cfg.receipts = a[++i].toInt();
+        else if (a[i] == QLatin1String("--customers") && i + 1 < a.size()) cfg.customers = a[++i].toInt();
+        else if (a[i] == QLatin1String("--db") && i + 1 < a.size()) cfg.path = a[++i];
+    }
+    if (cfg.path.isEmpty())
+        cfg.path = QDir::tempPath() + QStringLiteral("/veldoran-bench-%1-%2.mdb").arg(cfg.receipts).arg(cfg.customers);
+    const QString small = QDir::tempPath() + QStringLiteral("/veldoran-bench-10000-%1.mdb").arg(std::min(cfg.customers, 10000));
+
+    QElapsedTimer gen;
+    gen.start();
+    ensureBenchDatabase(cfg);
+    BenchConfig smallCfg{10000, std::min(cfg.customers, 10000), small};
+    ensureBenchDatabase(smallCfg);
+    std::fprintf(stderr, "databases ready in %.1f s\n", gen.elapsed() / 1000.0);
+    Clock::setFixed(QDateTime(benchToday(), QTime(12, 0, 0)));
+
+    // warm the file cache once, as a running machine has it
+    startupViews(cfg.path);
+    startupViews(small);
+    print("startup_views_ms", timeMedian(5, [&] { startupViews(cfg.path); }), "ms");
+    print("startup_views_10k_ms", timeMedian(5, [&] { startupViews(small); }), "ms");
+
+    auto db = Database::open(cfg.path);
+    SharedViews v(db.get());
+    v.openAll();
+
+    int walked = 0;
+    print("day_filter_walk_ms", timeMedian(7, [&] {
+        Dataset* r = v.tableUretimHizmet;
+        r->setFiltered(false);
+        r->setFilter(GunAraligiKosulu(benchToday().addDays(-3), benchToday().addDays(-3)));
+        r->setFiltered(true);
+        walked = 0;
+        double kg = 0;
+        for (r->first(); !r->eof(); r->next()) {
+            kg += r->fieldByName(QStringLiteral("FindikMiktari")).asFloat();
+            ++walked;
+        }
+        r->setFiltered(false);
+    }), "ms");
+    print("day_filter_rows", walked, "rows");
+
+    const BenchCustomer c = benchCustomer(cfg, cfg.customers / 2);
+    bool found = false;
+    print("locate_customer_ms", timeMedian(21, [&] {
+        found = v.tableMusteriler->locate(QStringLiteral("AdiSoyadi;TelefonNumarasi"), {c.name, c.phone});
+    }), "ms");
+    if (!found) std::fprintf(stderr, "locate did not find the customer\n");
+
+    print("filtered_sum_ms", timeMedian(7, [&] {
+        Dataset* r = v.tableUretimHizmet;
+        r->setFilter(GunAraligiKosulu(benchToday().addDays(-30), benchToday()));
+        r->setFiltered(true);
+        FisToplamlari(*r);
+        FisTutarToplamlari(*r);
+        r->setFiltered(false);
+    }), "ms");
+
+    print("day_box_ms", timeMedian(7, [&] {
+        Dataset* r = v.tableUretimHizmet;
+        r->setFiltered(false);
+        r->setFilter(GunAraligiKosulu(benchToday(), benchToday()));
+        r->setFiltered(true);
+        const FisToplamlariSonuc s = FisToplamlari(*r);
+        const QString text = MiktarMetni(s.toplamMiktar) + QStringLiteral(" / ") + RandimanMetni(s.genelRandiman);
+        r->setFiltered(false);
+        Q_UNUSED(text);
+    }), "ms");
+
+    const QString part = c.name.mid(c.name.size() / 2 - 2, 5);
+    int hits = 0;
+    print("name_search_ms", timeMedian(7, [&] {
+        Dataset* q = v.dsMUSTERILERIM;
+        q->close();
+        q->setCommandText(QStringLiteral("select * from Musteriler WHERE AdiSoyadi LIKE ") + quoted(QStringLiteral("%") + part + QStringLiteral("%")) +
+                          QStringLiteral(" ORDER BY AdiSoyadi"));
+        q->open();
+        hits = q->recordCount();
+    }), "ms");
+    print("name_search_hits", hits, "rows");
+
+    print("peak_rss_mb", peakRssMb(), "MB");
+    return 0;
+}

@@ -1,0 +1,50 @@
+#include "intake/FisToplamlari.h"
+#include "data/Dataset.h"
+#include "data/Regional.h"
+
+FisToplamlariSonuc FisToplamlari(Dataset& rows)
+{
+    FisToplamlariSonuc r;
+    r.adet = rows.recordCount();
+    if (r.adet == 0) return r;
+    // summed in SQL over exactly the rows of the view; empty values count as 0
+    const QVariantList s = rows.aggregate({QStringLiteral("total([FindikMiktari])"),
+                                           QStringLiteral("total([FindikMiktari]*[RANDIMAN])")});
+    r.toplamMiktar = s.value(0).toDouble();
+    r.agirlikliToplam = s.value(1).toDouble();
+    r.genelRandiman = r.toplamMiktar > 0 ? r.agirlikliToplam / r.toplamMiktar : 0.0;
+    return r;
+}
+
+TutarToplamlari FisTutarToplamlari(Dataset& rows)
+{
+    TutarToplamlari t;
+    if (rows.recordCount() == 0) return t;
+    const QVariantList s = rows.aggregate({QStringLiteral("total(CASE WHEN [ParaAlindi]=0 THEN [Tutar] END)"),
+                                           QStringLiteral("total(CASE WHEN [ParaAlindi]=1 THEN [Tutar] END)")});
+    t.odenmeyen = s.value(0).toDouble();
+    t.odenen = s.value(1).toDouble();
+    return t;
+}
+
+QString MiktarSayisi(double toplamMiktar)
+{
+    return Regional::fixed(toplamMiktar < 1000 ? toplamMiktar : toplamMiktar / 1000.0, 2);
+}
+
+QString MiktarBirimi(double toplamMiktar)
+{
+    return toplamMiktar < 1000 ? QStringLiteral(" kg") : QStringLiteral(" ton");
+}
+
+QString MiktarMetni(double toplamMiktar) { return MiktarSayisi(toplamMiktar) + MiktarBirimi(toplamMiktar); }
+
+QString RandimanMetni(double genelRandiman) { return Regional::fixed(genelRandiman, 2) + QStringLiteral(" %"); }
+
+QString TutarMetni(double tutar) { return Regional::money(tutar); }
+
+QString GunAraligiKosulu(const QDate& ilk, const QDate& son)
+{
+    return QStringLiteral("([VerilisTarihi]>= #") + Regional::dateText(ilk) + QStringLiteral(" 00:00:00#) and ") +
+           QStringLiteral("([VerilisTarihi]<= #") + Regional::dateText(son) + QStringLiteral(" 23:59:59#)");
+}

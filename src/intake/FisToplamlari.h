@@ -1,0 +1,31 @@
+#pragma once
+#include <QDate>
+#include <QString>
+
+class Dataset;
+
+// Receipt totals over the rows a view holds: count, quantity and quantity-weighted yield.
+struct FisToplamlariSonuc {
+    int adet = 0;                 // number of rows
+    double toplamMiktar = 0;      // kg
+    double agirlikliToplam = 0;   // sum of kg × yield
+    double genelRandiman = 0;     // percent, 0 when there is no quantity
+};
+
+struct TutarToplamlari {
+    double odenmeyen = 0;         // ParaAlindi = 0
+    double odenen = 0;            // ParaAlindi = 1
+};
+
+FisToplamlariSonuc FisToplamlari(Dataset& rows);
+TutarToplamlari FisTutarToplamlari(Dataset& rows);
+
+// "523,00" + " kg", or total ÷ 1000 + " ton" from 1000 kg on.
+QString MiktarSayisi(double toplamMiktar);
+QString MiktarBirimi(double toplamMiktar);
+QString MiktarMetni(double toplamMiktar);     // number and unit together
+QString RandimanMetni(double genelRandiman);  // "51,20 %"
+QString TutarMetni(double tutar);             // "1.234,50"
+
+// "([VerilisTarihi]>= #d1 00:00:00#) and ([VerilisTarihi]<= #d2 23:59:59#)"
+QString GunAraligiKosulu(const QDate& ilk, const QDate& son);

@@ -1,0 +1,66 @@
+#include "intake/FormTasarimDizayn.h"
+#include "app/MdiForm.h"
+#include "platform/report/Report.h"
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QPainterPath>
+#include <QRegion>
+#include <QScreen>
+
+QPointer<TFormTASARIMDIZAYN> FormTASARIMDIZAYN;
+
+namespace {
+QToolButton* bigButton(QWidget* parent, const char* name, const QString& text, const QRect& geometry) {
+    auto* b = new QToolButton(parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setText(text);
+    b->setGeometry(geometry);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    QFont f = b->font();
+    f.setPointSize(14);
+    f.setBold(true);
+    b->setFont(f);
+    return b;
+}
+}
+
+TFormTASARIMDIZAYN::TFormTASARIMDIZAYN(QWidget* opener) : ToolWindow(opener, true) {
+    setObjectName(QStringLiteral("FormTASARIMDIZAYN"));
+    setWindowTitle(QStringLiteral("TASARIM DIZAYN"));
+    resize(420, 200);
+    sSpeedButton17 = bigButton(this, "sSpeedButton17", QStringLiteral("FINDIK \nFİŞ TASARIMI"), QRect(24, 24, 220, 150));
+    sSpeedButton6 = bigButton(this, "sSpeedButton6", QStringLiteral("KAPAT"), QRect(260, 24, 136, 150));
+    connect(sSpeedButton17, &QToolButton::clicked, this, &TFormTASARIMDIZAYN::sSpeedButton17Click);
+    connect(sSpeedButton6, &QToolButton::clicked, this, &TFormTASARIMDIZAYN::sSpeedButton6Click);
+
+    int screenWidth = TMdiForm::screenWidthOverride;
+    if (screenWidth <= 0 && QGuiApplication::primaryScreen())
+        screenWidth = QGuiApplication::primaryScreen()->geometry().width();
+    if (screenWidth > 0) ToolWindow::scaleWidgets(this, screenWidth / 1024.0);
+    centre();
+}
+
+void TFormTASARIMDIZAYN::sSpeedButton17Click() {
+    // the designer works on the report object as it is: no template is loaded first
+    if (MdiForm && MdiForm->frxUretimHizmetFormu) MdiForm->frxUretimHizmetFormu->DesignReport();
+}
+
+void TFormTASARIMDIZAYN::sSpeedButton6Click() {
+    close();
+}
+
+void applyRoundedRegion(QWidget* w) {
+    // the rectangle and corner ellipses of a rounded window region, in window pixels
+    const QRectF r(7, 7, w->width() - 2 - 7, w->height() - 2 - 7);
+    QPainterPath path;
+    path.addRoundedRect(r, 27 / 2.0, 27 / 2.0);
+    w->setMask(QRegion(path.toFillPolygon().toPolygon()));
+    w->update();
+}
+
+TFormTASARIMDIZAYN* openDesignWindow(TMdiForm* form) {
+    FormTASARIMDIZAYN = new TFormTASARIMDIZAYN(form);
+    FormTASARIMDIZAYN->show();
+    applyRoundedRegion(FormTASARIMDIZAYN);
+    return FormTASARIMDIZAYN;
+}

@@ -1,0 +1,28 @@
+#pragma once
+#include "platform/report/ReportLayout.h"
+
+// The built-in layouts of the receipts and lists, and the names of the report datasets they
+// read. Every layout is plain data; a template file may replace the intake receipt's.
+namespace ReceiptLayouts {
+
+// report dataset names
+inline const QString dsTablo3 = QStringLiteral("TABLO3");
+inline const QString dsProfile = QStringLiteral("frxDBDatasetureticiler");
+inline const QString dsYedek1 = QStringLiteral("YEDEK_1");
+inline const QString dsCustomers = QStringLiteral("frxDBDatasetMusteriler");
+inline const QString dsLedger = QStringLiteral("frxDBDatasetcarihareketleri");
+inline const QString dsFinance = QStringLiteral("frxDBDatasetFinans");
+inline const QString dsExpenses = QStringLiteral("frxDBMASRAFGIDERLERI");
+
+ReportLayout intakeReceipt();          // frxUretimHizmetFormu
+ReportLayout collectionReceipt();      // frxTAHSILAT
+ReportLayout paymentReceipt();         // frxODEME
+ReportLayout customersList();          // frxReportMusteriler
+ReportLayout accountStatement();       // frxCariHesapEkstresi
+ReportLayout financeReport();          // frxCariFinans
+ReportLayout expensesList();           // frxReportMASRAFGIDERLER
+
+// The picture in the intake receipt's logo cell.
+QImage workplaceLogo();
+
+}

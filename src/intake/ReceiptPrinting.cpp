@@ -1,0 +1,148 @@
+#include "intake/ReceiptPrinting.h"
+#include "app/MdiForm.h"
+#include "data/Dataset.h"
+#include "data/Regional.h"
+#include "data/Settings.h"
+#include "intake/ReceiptLayouts.h"
+#include "platform/report/Report.h"
+#include <QDir>
+
+namespace {
+
+// Template from the working directory and printer of the intake receipt settings.
+void applyReceiptSettings(Report* report, const QString& template_, const QString& printer) {
+    if (!template_.isEmpty()) report->LoadFromFile(QDir::currentPath() + QStringLiteral("/") + template_);
+    if (!printer.isEmpty()) report->PrintOptions.Printer = printer;
+}
+
+Report* makeReport(const ReportLayout& layout, QObject* owner,
+                   std::initializer_list<std::pair<QString, RowSource*>> datasets) {
+    auto* report = new Report(layout.name, owner);
+    report->setLayout(layout);
+    for (const auto& [name, rows] : datasets) report->bindDataset(name, rows);
+    return report;
+}
+
+} // namespace
+
+void emptyPrintBuffer(Dataset* buffer) {
+    while (buffer->recordCount() > 0) {
+        buffer->first();
+        buffer->remove();
+    }
+}
+
+void fillIntakeBuffer(Dataset* tablo3, const IntakeReceiptTexts& t) {
+    emptyPrintBuffer(tablo3);
+    tablo3->append();
+    tablo3->fieldByName(QStringLiteral("Alan1")).setAsString(t.musteriAdi);
+    tablo3->fieldByName(QStringLiteral("Alan2")).setAsString(t.telefon);
+    tablo3->fieldByName(QStringLiteral("Alan3")).setAsString(t.miktar);
+    tablo3->fieldByName(QStringLiteral("Alan5")).setAsString(t.hizmetNo);
+    tablo3->fieldByName(QStringLiteral("Alan7")).setAsString(t.siparisNotu);
+    tablo3->fieldByName(QStringLiteral("Alan8")).setAsString(t.randiman);
+    tablo3->fieldByName(QStringLiteral("Alan9")).setAsString(t.tutar);
+    tablo3->fieldByName(QStringLiteral("Alan10")).setAsString(t.tarih);
+    tablo3->post();
+}
+
+IntakeReceiptTexts storedReceiptTexts(Dataset* receipts) {
+    auto plain = [receipts](const char* name) {
+        Field f = receipts->fieldByName(QString::fromLatin1(name));
+        return f.isNull() ? QString() : Regional::plain(f.asFloat());
+    };
+    IntakeReceiptTexts t;
+    t.musteriAdi = receipts->fieldByName(QStringLiteral("MusteriAdi")).asString();
+    t.telefon = receipts->fieldByName(QStringLiteral("MusteriTelefon")).asString();
+    t.miktar = plain("FindikMiktari");
+    Field no = receipts->fieldByName(QStringLiteral("HizmetNo"));
+    t.hizmetNo = no.isNull() ? QString() : QString::number(no.asInteger());
+    t.siparisNotu = receipts->fieldByName(QStringLiteral("SiparisNotu")).asString();
+    t.randiman = plain("RANDIMAN");
+    t.tutar = plain("Tutar");
+    Field when = receipts->fieldByName(QStringLiteral("VerilisTarihi"));
+    t.tarih = when.isNull() ? QString() : Regional::dateTimeText(when.asDateTime());
+    return t;
+}
+
+void printNewIntakeReceipt(Report* report, Dataset* tablo3, const IntakeReceiptTexts& texts) {
+    const QString mode = Settings::read(QStringLiteral("TamamlaSatisFisi"));
+    const QString printer = Settings::read(QStringLiteral("FisYazicisi2"));
+    const QString template_ = Settings::read(QStringLiteral("FisTasarim2"));
+    QString copies = Settings::read(QStringLiteral("YazdirmaAdedi"));
+    if (copies.isEmpty()) copies = QStringLiteral("1");
+
+    if (mode == QLatin1String("4")) return;   // no print; the buffer keeps its last row
+
+    fillIntakeBuffer(tablo3, texts);
+    applyReceiptSettings(report, template_, printer);
+    if (mode == QLatin1String("1")) {
+        report->PrepareReport();
+        report->PrintOptions.ShowDialog = false;
+        report->PrintOptions.Copies = int(Regional::toInteger(copies));
+        report->Print();
+    } else {
+        report->ShowReport();
+    }
+    // the row stays in the buffer; the next print empties it first
+}
+
+void reprintStoredReceipt(Report* report, Dataset* tablo3, Dataset* receipts) {
+    fillIntakeBuffer(tablo3, storedReceiptTexts(receipts));
+    applyReceiptSettings(report, Settings::read(QStringLiteral("FisTasarim2")),
+                         Settings::read(QStringLiteral("FisYazicisi2")));
+    report->ShowReport();
+    emptyPrintBuffer(tablo3);
+}
+
+void printCashReceipt(Report* report, Dataset* yedek1) {
+    const QString printer = Settings::read(QStringLiteral("FisYazicisi"));
+    if (!printer.isEmpty()) report->PrintOptions.Printer = printer;
+    report->PrepareReport();
+    report->PrintOptions.ShowDialog = false;
+    report->PrintOptions.Copies = 1;
+    report->Print();
+    emptyPrintBuffer(yedek1);
+}
+
+void showListReport(Report* report) {
+    report->ShowReport();
+}
+
+void createMainReports(TMdiForm* f) {
+    using namespace ReceiptLayouts;
+    f->frxUretimHizmetFormu = makeReport(intakeReceipt(), f, {{dsTablo3, f->dsTABLO3}, {dsProfile, f->tableUreticiler}});
+    f->frxReportMusteriler = makeReport(customersList(), f, {{dsCustomers, f->tableMusteriler}, {dsProfile, f->tableUreticiler}});
+    f->frxCariHesapEkstresi = makeReport(accountStatement(), f,
+                                         {{dsLedger, f->tableCariHareketleri}, {dsProfile, f->tableUreticiler}});
+    f->frxCariFinans = makeReport(financeReport(), f,
+                                  {{dsFinance, f->tableFinans}, {dsCustomers, f->tableMusteriler}, {dsProfile, f->tableUreticiler}});
+}
+
+void showCustomersReport(TMdiForm* f) {
+    f->tableMusteriler->setFiltered(false);
+    showListReport(f->frxReportMusteriler);
+}
+
+void printNewIntakeReceipt(TMdiForm* f, const IntakeReceiptTexts& texts) {
+    printNewIntakeReceipt(f->frxUretimHizmetFormu, f->dsTABLO3, texts);
+}
+
+void reprintStoredReceipt(TMdiForm* f, Dataset* receipts) {
+    reprintStoredReceipt(f->frxUretimHizmetFormu, f->dsTABLO3, receipts);
+}
+
+Report* createCollectionReceiptReport(QObject* owner, RowSource* yedek1, RowSource* profile) {
+    using namespace ReceiptLayouts;
+    return makeReport(collectionReceipt(), owner, {{dsYedek1, yedek1}, {dsProfile, profile}});
+}
+
+Report* createPaymentReceiptReport(QObject* owner, RowSource* yedek1, RowSource* profile) {
+    using namespace ReceiptLayouts;
+    return makeReport(paymentReceipt(), owner, {{dsYedek1, yedek1}, {dsProfile, profile}});
+}
+
+Report* createExpensesReport(QObject* owner, RowSource* expenses) {
+    using namespace ReceiptLayouts;
+    return makeReport(expensesList(), owner, {{dsExpenses, expenses}});
+}

@@ -1,0 +1,56 @@
+#pragma once
+#include <QString>
+
+class Dataset;
+class QObject;
+class Report;
+class RowSource;
+class TMdiForm;
+
+// The texts of one intake receipt as the print buffer `Tablo3` holds them.
+struct IntakeReceiptTexts {
+    QString musteriAdi;    // Alan1
+    QString telefon;       // Alan2
+    QString miktar;        // Alan3
+    QString hizmetNo;      // Alan5
+    QString siparisNotu;   // Alan7
+    QString randiman;      // Alan8
+    QString tutar;         // Alan9
+    QString tarih;         // Alan10
+};
+
+// Print buffers: delete rows until none is left.
+void emptyPrintBuffer(Dataset* buffer);
+// Empties `Tablo3`, appends one row with the texts (Alan4 and Alan6 stay empty) and stores it.
+void fillIntakeBuffer(Dataset* tablo3, const IntakeReceiptTexts& texts);
+// The texts of the current row of a view over `uretim_hizmet`: numbers in their plain form
+// (1250,5), the receipt number's digits, the receipt moment as dd.MM.yyyy hh:mm:ss.
+IntakeReceiptTexts storedReceiptTexts(Dataset* receipts);
+
+// A new intake receipt, by the settings `TamamlaSatisFisi` ("1" print `YazdirmaAdedi` copies
+// without a dialog, "4" nothing, otherwise preview), `FisTasarim2` (template in the working
+// directory) and `FisYazicisi2` (printer). Raises ConvertError for copies that are not a whole
+// number (the buffer row is stored by then).
+void printNewIntakeReceipt(Report* report, Dataset* tablo3, const IntakeReceiptTexts& texts);
+// A stored receipt (the current row of `receipts`): always a preview, with the template and
+// printer of the settings; `Tablo3` is emptied when the preview closes.
+void reprintStoredReceipt(Report* report, Dataset* tablo3, Dataset* receipts);
+// A collection or payment receipt from the filled `YEDEK_1`: printer `FisYazicisi` when set,
+// one copy, no dialog; `YEDEK_1` is emptied afterwards.
+void printCashReceipt(Report* report, Dataset* yedek1);
+// A list report over its views as the caller has filtered them, in a modal preview.
+void showListReport(Report* report);
+
+// The main window's report objects (intake receipt, customers list, account statement,
+// collections and payments report) over its shared views; owned by the window.
+void createMainReports(TMdiForm* form);
+// "Müşteriler Raporu": every customer (the customers view's filter off), in preview.
+void showCustomersReport(TMdiForm* form);
+// The main window's intake receipt paths.
+void printNewIntakeReceipt(TMdiForm* form, const IntakeReceiptTexts& texts);
+void reprintStoredReceipt(TMdiForm* form, Dataset* receipts);
+
+// Report objects of the tool windows, owned by `owner`.
+Report* createCollectionReceiptReport(QObject* owner, RowSource* yedek1, RowSource* profile);   // frxTAHSILAT
+Report* createPaymentReceiptReport(QObject* owner, RowSource* yedek1, RowSource* profile);      // frxODEME
+Report* createExpensesReport(QObject* owner, RowSource* expenses);                              // frxReportMASRAFGIDERLER

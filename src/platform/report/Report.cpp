@@ -1,0 +1,177 @@
+#include "platform/report/Report.h"
+#include "data/Errors.h"
+#include "platform/Clock.h"
+#include "platform/Messages.h"
+#include "platform/RowSource.h"
+#include "platform/report/ReportDesigner.h"
+#include "platform/report/ReportPainter.h"
+#include "platform/report/ReportPreview.h"
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QSaveFile>
+
+namespace {
+
+struct OutputState {
+    bool testMode = qEnvironmentVariableIsSet("VELDORAN_TEST");
+    QString sink;
+    QList<ReportOutput::Record> records;
+    int fileCounter = 0;
+};
+
+OutputState& output() {
+    static OutputState s;
+    return s;
+}
+
+} // namespace
+
+Report::Report(const QString& name, QObject* parent) : QObject(parent), m_name(name) {
+    setObjectName(name);
+    m_layout.name = name;
+}
+
+void Report::setLayout(const ReportLayout& layout) {
+    m_layout = layout;
+    m_isPrepared = false;
+}
+
+void Report::bindDataset(const QString& name, RowSource* rows) {
+    if (rows) m_datasets.insert(name.toLower(), rows);
+    else m_datasets.remove(name.toLower());
+}
+
+RowSource* Report::dataset(const QString& name) const {
+    return m_datasets.value(name.toLower()).data();
+}
+
+QStringList Report::datasetNames() const {
+    return m_datasets.keys();
+}
+
+bool Report::LoadFromFile(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists() || !info.isFile()) return false;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw AppError(QStringLiteral("Rapor şablonu açılamadı: ") + path);
+    ReportLayout layout = ReportLayout::fromFileBytes(f.readAll());
+    setLayout(layout);
+    PrintOptions.Printer = layout.printer;
+    return true;
+}
+
+void Report::SaveToFile(const QString& path) const {
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(m_layout.toFileBytes()) < 0 || !f.commit())
+        throw AppError(QStringLiteral("Rapor şablonu kaydedilemedi: ") + path);
+}
+
+void Report::PrepareReport(bool clearLastReport) {
+    PreparedReport pages = ReportEngine::prepare(m_layout, m_datasets, Clock::now());
+    pages.name = objectName();
+    if (clearLastReport || !m_isPrepared) {
+        m_prepared = pages;
+    } else {
+        // keeps the earlier pages and adds the new ones after them
+        const int base = m_prepared.styles.size();
+        m_prepared.styles += pages.styles;
+        for (auto& page : pages.pages) {
+            for (auto& it : page.items) it.style += base;
+            m_prepared.pages.push_back(page);
+        }
+    }
+    m_isPrepared = true;
+}
+
+void Report::Print() {
+    if (!m_isPrepared) PrepareReport();
+    printPrepared(PrintOptions.ShowDialog, PrintOptions.Copies);
+}
+
+void Report::printPrepared(bool showDialog, int copiesWanted) {
+    const int copies = std::max(1, copiesWanted);
+    OutputState& out = output();
+    if (out.testMode) {
+        ReportOutput::Record r;
+        r.kind = ReportOutput::Kind::Print;
+        r.report = objectName();
+        r.prepared = m_prepared;
+        r.layout = m_layout;
+        r.printer = PrintOptions.Printer;
+        r.copies = copies;
+        r.dialog = showDialog;
+        if (!out.sink.isEmpty()) {
+            r.file = QDir(out.sink).filePath(QStringLiteral("%1-%2.pdf").arg(objectName()).arg(++out.fileCounter));
+            ReportPainter::writePdf(m_prepared, r.file, copies);
+        }
+        ReportOutput::record(r);
+        return;
+    }
+    QPrinter printer(QPrinter::HighResolution);
+    if (!PrintOptions.Printer.isEmpty()) printer.setPrinterName(PrintOptions.Printer);
+    printer.setCopyCount(copies);
+    printer.setDocName(objectName());
+    if (showDialog) {
+        QPrintDialog dialog(&printer, ReportWindows::dialogParent());
+        if (dialog.exec() != QDialog::Accepted) return;
+    }
+    ReportPainter::print(m_prepared, printer);
+}
+
+void Report::ShowReport(bool clearLastReport) {
+    PrepareReport(clearLastReport);
+    if (output().testMode) {
+        ReportOutput::Record r;
+        r.kind = ReportOutput::Kind::Preview;
+        r.report = objectName();
+        r.prepared = m_prepared;
+        r.layout = m_layout;
+        r.printer = PrintOptions.Printer;
+        ReportOutput::record(r);
+        return;
+    }
+    ReportPreview preview(this, ReportWindows::dialogParent());
+    preview.exec();
+}
+
+void Report::DesignReport() {
+    if (output().testMode) {
+        ReportOutput::Record r;
+        r.kind = ReportOutput::Kind::Design;
+        r.report = objectName();
+        r.layout = m_layout;
+        ReportOutput::record(r);
+        return;
+    }
+    ReportDesigner designer(this, ReportWindows::dialogParent());
+    designer.exec();
+}
+
+namespace ReportOutput {
+void setTestMode(bool on) { output().testMode = on; }
+bool testMode() { return output().testMode; }
+void setPrintSink(const QString& folder) { output().sink = folder; }
+QString printSink() { return output().sink; }
+QList<Record> records() { return output().records; }
+int count(Kind kind) {
+    int n = 0;
+    for (const auto& r : output().records)
+        if (r.kind == kind) ++n;
+    return n;
+}
+Record last() { return output().records.isEmpty() ? Record() : output().records.last(); }
+void clear() { output().records.clear(); }
+void record(const Record& r) { output().records.push_back(r); }
+}
+
+namespace ReportWindows {
+QWidget* dialogParent() {
+    if (QWidget* w = Messages::parentWidget()) return w;
+    return QApplication::activeWindow();
+}
+}

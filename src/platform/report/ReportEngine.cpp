@@ -1,0 +1,594 @@
+#include "platform/report/ReportEngine.h"
+#include "data/Regional.h"
+#include "platform/RowSource.h"
+#include <QFontMetricsF>
+#include <QImage>
+#include <cmath>
+
+namespace {
+
+// ---- placeholder expressions ------------------------------------------------------------
+
+enum class TermKind { Field, Sum, Date, Time, Now, Page, Row, Number };
+
+struct Term {
+    TermKind kind = TermKind::Number;
+    int sign = 1;
+    int dataset = -1;       // Field, Sum
+    QString field;
+    int sum = -1;           // Sum: accumulator index
+    double number = 0;
+};
+
+struct Expr {
+    QVector<Term> terms;    // added together with their signs
+};
+
+struct Segment {
+    QString literal;
+    int expr = -1;          // index into Compiled::exprs, -1 for a literal
+};
+
+struct DatasetInfo {
+    QString name;           // lower case
+    QPointer<RowSource> source;
+    int fixedRow = -1;      // row for datasets other than the master's
+};
+
+struct SumInfo {
+    int dataset;
+    QString field;
+    double value = 0;
+};
+
+struct CompiledItem {
+    const ReportItem* item = nullptr;
+    int style = 0;
+    QVector<Segment> segments;
+    bool constant = true;
+    QString constantText;
+};
+
+struct CompiledBand {
+    const ReportBand* band = nullptr;
+    QVector<CompiledItem> items;
+    bool stretches = false;
+};
+
+class Compiler {
+public:
+    explicit Compiler(const ReportEngine::Datasets& datasets) : m_datasets(datasets) {}
+
+    QVector<DatasetInfo> datasets;
+    QVector<SumInfo> sums;
+    QVector<Expr> exprs;
+
+    int datasetIndex(const QString& name) {
+        const QString key = name.toLower();
+        for (int i = 0; i < datasets.size(); ++i)
+            if (datasets[i].name == key) return i;
+        DatasetInfo info;
+        info.name = key;
+        info.source = m_datasets.value(key);
+        datasets.push_back(info);
+        return datasets.size() - 1;
+    }
+
+    QVector<Segment> compileText(const QString& text) {
+        QVector<Segment> out;
+        QString literal;
+        const int n = text.size();
+        for (int i = 0; i < n; ++i) {
+            const QChar c = text[i];
+            if (c == '{' && i + 1 < n && text[i + 1] == '{') { literal += '{'; ++i; continue; }
+            if (c == '}' && i + 1 < n && text[i + 1] == '}') { literal += '}'; ++i; continue; }
+            if (c == '{') {
+                const int close = text.indexOf('}', i + 1);
+                if (close < 0) { literal += text.mid(i); break; }
+                Expr e;
+                if (parse(text.mid(i + 1, close - i - 1), &e)) {
+                    if (!literal.isEmpty()) out.push_back(Segment{literal, -1});
+                    literal.clear();
+                    exprs.push_back(e);
+                    out.push_back(Segment{QString(), static_cast<int>(exprs.size() - 1)});
+                } else {
+                    literal += text.mid(i, close - i + 1);
+                }
+                i = close;
+                continue;
+            }
+            literal += c;
+        }
+        if (!literal.isEmpty() || out.isEmpty()) out.push_back(Segment{literal, -1});
+        return out;
+    }
+
+private:
+    // expr := term (('+'|'-') term)* ; term := number | name | sum(ref) | ref ; ref := ident '.' ident
+    bool parse(const QString& src, Expr* e) {
+        m_src = src;
+        m_pos = 0;
+        int sign = 1;
+        skipSpace();
+        if (peek() == '-') { sign = -1; ++m_pos; }
+        for (;;) {
+            Term t;
+            if (!term(&t)) return false;
+            t.sign = sign;
+            e->terms.push_back(t);
+            skipSpace();
+            if (m_pos >= m_src.size()) return true;
+            const QChar op = m_src[m_pos++];
+            if (op == '+') sign = 1;
+            else if (op == '-') sign = -1;
+            else return false;
+        }
+    }
+
+    bool term(Term* t) {
+        skipSpace();
+        if (m_pos >= m_src.size()) return false;
+        if (m_src[m_pos].isDigit()) {
+            const int start = m_pos;
+            while (m_pos < m_src.size() && (m_src[m_pos].isDigit() || m_src[m_pos] == ',')) ++m_pos;
+            double v = 0;
+            if (!Regional::tryNumber(m_src.mid(start, m_pos - start), &v)) return false;
+            t->kind = TermKind::Number;
+            t->number = v;
+            return true;
+        }
+        const QString first = ident();
+        if (first.isEmpty()) return false;
+        skipSpace();
+        if (peek() == '.') {
+            ++m_pos;
+            const QString field = ident();
+            if (field.isEmpty()) return false;
+            t->kind = TermKind::Field;
+            t->dataset = datasetIndex(first);
+            t->field = field;
+            return true;
+        }
+        const QString word = first.toLower();
+        if (word == QLatin1String("sum")) {
+            skipSpace();
+            if (peek() != '(') return false;
+            ++m_pos;
+            Term ref;
+            if (!term(&ref) || ref.kind != TermKind::Field) return false;
+            skipSpace();
+            if (peek() != ')') return false;
+            ++m_pos;
+            t->kind = TermKind::Sum;
+            t->dataset = ref.dataset;
+            t->field = ref.field;
+            for (int i = 0; i < sums.size(); ++i)
+                if (sums[i].dataset == ref.dataset && sums[i].field.compare(ref.field, Qt::CaseInsensitive) == 0)
+                    t->sum = i;
+            if (t->sum < 0) {
+                sums.push_back(SumInfo{ref.dataset, ref.field, 0});
+                t->sum = sums.size() - 1;
+            }
+            return true;
+        }
+        if (word == QLatin1String("date")) t->kind = TermKind::Date;
+        else if (word == QLatin1String("time")) t->kind = TermKind::Time;
+        else if (word == QLatin1String("now")) t->kind = TermKind::Now;
+        else if (word == QLatin1String("page")) t->kind = TermKind::Page;
+        else if (word == QLatin1String("row")) t->kind = TermKind::Row;
+        else return false;
+        return true;
+    }
+
+    QString ident() {
+        skipSpace();
+        const int start = m_pos;
+        while (m_pos < m_src.size() && (m_src[m_pos].isLetterOrNumber() || m_src[m_pos] == '_')) ++m_pos;
+        return m_src.mid(start, m_pos - start);
+    }
+    QChar peek() const { return m_pos < m_src.size() ? m_src[m_pos] : QChar(); }
+    void skipSpace() { while (m_pos < m_src.size() && m_src[m_pos].isSpace()) ++m_pos; }
+
+    const ReportEngine::Datasets& m_datasets;
+    QString m_src;
+    int m_pos = 0;
+};
+
+double numberOf(const QVariant& v) {
+    switch (v.typeId()) {
+    case QMetaType::Double: return v.toDouble();
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong: return v.toDouble();
+    case QMetaType::Bool: return v.toBool() ? 1 : 0;
+    case QMetaType::QString: {
+        double d = 0;
+        return Regional::tryNumber(v.toString().trimmed(), &d) ? d : 0;
+    }
+    default: return 0;
+    }
+}
+
+QString formatValue(const QVariant& v, ValueFormat format) {
+    if (!v.isValid() || v.isNull()) return QString();
+    const int type = v.typeId();
+    const bool numeric = type == QMetaType::Double || type == QMetaType::Int || type == QMetaType::LongLong ||
+                         type == QMetaType::UInt || type == QMetaType::ULongLong;
+    switch (format) {
+    case ValueFormat::Money:
+        if (numeric) return Regional::money(v.toDouble());
+        if (type == QMetaType::QString) {
+            double d = 0;
+            if (Regional::tryNumber(v.toString().trimmed(), &d)) return Regional::money(d);
+            return v.toString();
+        }
+        break;
+    case ValueFormat::Date:
+    case ValueFormat::Time:
+    case ValueFormat::DateTime: {
+        QDateTime dt;
+        if (type == QMetaType::QDateTime) dt = v.toDateTime();
+        else if (type == QMetaType::QDate) dt = QDateTime(v.toDate(), QTime(0, 0));
+        else if (type == QMetaType::QString && !Regional::tryDateTime(v.toString(), &dt)) return v.toString();
+        if (!dt.isValid()) return v.toString();
+        if (format == ValueFormat::Date) return Regional::dateText(dt.date());
+        if (format == ValueFormat::Time) return Regional::timeText(dt.time());
+        return Regional::dateTimeText(dt);
+    }
+    case ValueFormat::General:
+        break;
+    }
+    if (type == QMetaType::Double) return Regional::plain(v.toDouble());
+    if (type == QMetaType::QDateTime) return Regional::dateTimeText(v.toDateTime());
+    if (type == QMetaType::QDate) return Regional::dateText(v.toDate());
+    if (type == QMetaType::Bool) return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    return v.toString();
+}
+
+// A reference paint device for measuring text the same way on every machine.
+const QPaintDevice* measureDevice() {
+    static QImage device = [] {
+        QImage img(1, 1, QImage::Format_ARGB32);
+        const int dotsPerMeter = qRound(600 / 0.0254);
+        img.setDotsPerMeterX(dotsPerMeter);
+        img.setDotsPerMeterY(dotsPerMeter);
+        return img;
+    }();
+    return &device;
+}
+
+class Builder {
+public:
+    Builder(const ReportLayout& layout, const ReportEngine::Datasets& datasets, const QDateTime& now)
+        : m_layout(layout), m_compiler(datasets), m_now(now) {}
+
+    PreparedReport run() {
+        m_out.name = m_layout.name;
+        m_out.pageWidth = m_layout.pageWidth;
+        m_out.pageHeight = m_layout.pageHeight;
+        compileAll();
+        resolveRows();
+
+        m_limit = m_layout.pageHeight - m_layout.marginBottom - (m_footer ? m_footer->band->height : 0);
+
+        startPage();
+        if (m_title) emitBand(*m_title);
+        if (m_header) emitBand(*m_header);
+
+        if (m_master) {
+            RowSource* src = m_masterDataset >= 0 ? m_compiler.datasets[m_masterDataset].source.data() : nullptr;
+            const int n = src ? src->rowCount() : 0;
+            for (int r = 0; r < n; ++r) {
+                if (r > 0 && m_master->band->pagePerRow) newPage();
+                m_row = r;
+                accumulate(src, r);
+                placeBand(*m_master);
+                m_printedRow = r;
+            }
+        }
+        if (m_summary) placeBand(*m_summary);
+        finishPage();
+        return m_out;
+    }
+
+private:
+    void compileAll() {
+        for (const auto& band : m_layout.bands) {
+            CompiledBand cb;
+            cb.band = &band;
+            for (const auto& item : band.items) {
+                CompiledItem ci;
+                ci.item = &item;
+                ci.style = m_out.styles.size();
+                m_out.styles.push_back(ReportEngine::styleFor(item));
+                if (item.kind == ItemKind::Text) {
+                    ci.segments = m_compiler.compileText(item.text);
+                    ci.constant = ci.segments.size() == 1 && ci.segments[0].expr < 0;
+                    if (ci.constant) ci.constantText = ci.segments[0].literal;
+                    if (item.stretch) cb.stretches = true;
+                }
+                cb.items.push_back(ci);
+            }
+            m_bands.push_back(cb);
+        }
+        // pointers into m_bands stay valid: it is not resized any more
+        for (auto& cb : m_bands) {
+            CompiledBand** slot = nullptr;
+            switch (cb.band->type) {
+            case BandType::Title: slot = &m_title; break;
+            case BandType::PageHeader: slot = &m_header; break;
+            case BandType::MasterData: slot = &m_master; break;
+            case BandType::Summary: slot = &m_summary; break;
+            case BandType::PageFooter: slot = &m_footer; break;
+            }
+            if (!*slot) *slot = &cb;
+        }
+        if (m_master && !m_master->band->dataset.isEmpty())
+            m_masterDataset = m_compiler.datasetIndex(m_master->band->dataset);
+    }
+
+    void resolveRows() {
+        for (int i = 0; i < m_compiler.datasets.size(); ++i) {
+            DatasetInfo& d = m_compiler.datasets[i];
+            RowSource* src = d.source.data();
+            if (!src) continue;
+            if (i == m_masterDataset) {
+                m_row = src->rowCount() > 0 ? 0 : -1;
+                continue;
+            }
+            int row = src->currentRow();
+            if (row < 0 && src->rowCount() > 0) row = 0;
+            d.fixedRow = row;
+        }
+        // sums over datasets that no band walks: all their rows
+        for (auto& s : m_compiler.sums) {
+            if (s.dataset == m_masterDataset) continue;
+            RowSource* src = m_compiler.datasets[s.dataset].source.data();
+            if (!src) continue;
+            const int n = src->rowCount();
+            for (int r = 0; r < n; ++r) s.value += numberOf(src->valueAt(r, s.field));
+        }
+        for (const auto& s : m_compiler.sums)
+            if (s.dataset == m_masterDataset) m_masterSums.push_back(&s - m_compiler.sums.data());
+    }
+
+    void accumulate(RowSource* src, int row) {
+        for (int i : m_masterSums) {
+            SumInfo& s = m_compiler.sums[i];
+            s.value += numberOf(src->valueAt(row, s.field));
+        }
+    }
+
+    QVariant fieldValue(int dataset, const QString& field) const {
+        const DatasetInfo& d = m_compiler.datasets[dataset];
+        RowSource* src = d.source.data();
+        if (!src) return QVariant();
+        const int row = dataset == m_masterDataset ? m_row : d.fixedRow;
+        if (row < 0) return QVariant();
+        return src->valueAt(row, field);
+    }
+
+    QVariant termValue(const Term& t) const {
+        switch (t.kind) {
+        case TermKind::Field: return fieldValue(t.dataset, t.field);
+        case TermKind::Sum: return m_compiler.sums[t.sum].value;
+        case TermKind::Date: return Regional::dateText(m_now.date());
+        case TermKind::Time: return Regional::timeText(m_now.time());
+        case TermKind::Now: return Regional::dateTimeText(m_now);
+        case TermKind::Page: return qint64(m_out.pages.size());
+        case TermKind::Row: return qint64(m_row + 1);
+        case TermKind::Number: return t.number;
+        }
+        return QVariant();
+    }
+
+    QString evaluate(const CompiledItem& ci) const {
+        if (ci.constant) return ci.constantText;
+        QString out;
+        for (const Segment& s : ci.segments) {
+            if (s.expr < 0) { out += s.literal; continue; }
+            const Expr& e = m_compiler.exprs[s.expr];
+            QVariant v;
+            if (e.terms.size() == 1 && e.terms[0].sign > 0) {
+                v = termValue(e.terms[0]);
+            } else {
+                double total = 0;
+                for (const Term& t : e.terms) total += t.sign * numberOf(termValue(t));
+                v = total;
+            }
+            out += formatValue(v, ci.item->format);
+        }
+        return out;
+    }
+
+    struct BandInstance {
+        double height = 0;
+        QVector<QString> texts;          // per item
+        QVector<double> itemHeights;     // per item
+    };
+
+    BandInstance instantiate(const CompiledBand& cb) const {
+        BandInstance bi;
+        bi.height = cb.band->height;
+        const int n = cb.items.size();
+        bi.texts.resize(n);
+        bi.itemHeights.resize(n);
+        for (int i = 0; i < n; ++i) {
+            const CompiledItem& ci = cb.items[i];
+            const ReportItem& it = *ci.item;
+            bi.itemHeights[i] = it.rect.height();
+            if (it.kind != ItemKind::Text) continue;
+            bi.texts[i] = evaluate(ci);
+            if (it.stretch) {
+                bi.itemHeights[i] = ReportEngine::grownHeight(m_out.styles[ci.style], it.rect.size(), bi.texts[i]);
+                bi.height = std::max(bi.height, it.rect.y() + bi.itemHeights[i]);
+            }
+        }
+        if (cb.stretches) {
+            for (int i = 0; i < n; ++i)
+                if (cb.items[i].item->fillBand)
+                    bi.itemHeights[i] = std::max(bi.itemHeights[i], bi.height - cb.items[i].item->rect.y());
+        }
+        return bi;
+    }
+
+    void put(const CompiledBand& cb, const BandInstance& bi, double y) {
+        PreparedPage& page = m_out.pages.last();
+        for (double offset : m_layout.copyOffsets) {
+            const double x0 = m_layout.marginLeft + offset;
+            for (int i = 0; i < cb.items.size(); ++i) {
+                const CompiledItem& ci = cb.items[i];
+                const ReportItem& it = *ci.item;
+                PreparedItem p;
+                p.kind = it.kind;
+                p.style = ci.style;
+                p.rect = QRectF(x0 + it.rect.x(), y + it.rect.y(), it.rect.width(),
+                                it.kind == ItemKind::Line ? it.rect.height() : bi.itemHeights[i]);
+                if (it.kind == ItemKind::Text) p.text = bi.texts[i];
+                page.items.push_back(std::move(p));
+            }
+        }
+    }
+
+    // Title and page header: at the current position, no page break.
+    void emitBand(const CompiledBand& cb) {
+        const BandInstance bi = instantiate(cb);
+        put(cb, bi, m_y);
+        m_y += bi.height;
+    }
+
+    // Master data and summary: on a new page when the band does not fit.
+    void placeBand(const CompiledBand& cb) {
+        const BandInstance bi = instantiate(cb);
+        if (m_y + bi.height > m_limit + 1e-6 && m_bodyOnPage) {
+            newPage();
+        }
+        put(cb, bi, m_y);
+        m_y += bi.height;
+        m_bodyOnPage = true;
+    }
+
+    void startPage() {
+        m_out.pages.push_back(PreparedPage());
+        m_y = m_layout.marginTop;
+        m_bodyOnPage = false;
+    }
+
+    void finishPage() {
+        if (!m_footer) return;
+        // the footer shows the last row printed on its page, not the row that did not fit
+        const int row = m_row;
+        if (m_printedRow >= 0) m_row = m_printedRow;
+        const BandInstance bi = instantiate(*m_footer);
+        m_row = row;
+        put(*m_footer, bi, m_layout.pageHeight - m_layout.marginBottom - m_footer->band->height);
+    }
+
+    void newPage() {
+        finishPage();
+        startPage();
+        if (m_header) emitBand(*m_header);
+    }
+
+    const ReportLayout& m_layout;
+    Compiler m_compiler;
+    QDateTime m_now;
+    PreparedReport m_out;
+    QVector<CompiledBand> m_bands;
+    CompiledBand* m_title = nullptr;
+    CompiledBand* m_header = nullptr;
+    CompiledBand* m_master = nullptr;
+    CompiledBand* m_summary = nullptr;
+    CompiledBand* m_footer = nullptr;
+    int m_masterDataset = -1;
+    QVector<int> m_masterSums;
+    int m_row = -1;
+    int m_printedRow = -1;
+    double m_y = 0;
+    double m_limit = 0;
+    bool m_bodyOnPage = false;
+};
+
+} // namespace
+
+namespace ReportEngine {
+
+QFont fontFor(const ReportItem& item) {
+    QFont f(item.fontFamily);
+    f.setPointSizeF(item.fontSize > 0 ? item.fontSize : 10);
+    f.setBold(item.bold);
+    f.setItalic(item.italic);
+    f.setUnderline(item.underline);
+    // the same glyph widths on screen, in PDF and on paper, so that texts wrap alike
+    f.setHintingPreference(QFont::PreferNoHinting);
+    return f;
+}
+
+PreparedStyle styleFor(const ReportItem& item) {
+    PreparedStyle s;
+    s.itemName = item.name;
+    s.font = fontFor(item);
+    s.textColor = item.textColor;
+    s.fill = item.fill;
+    s.frame = item.frame;
+    s.hAlign = item.hAlign;
+    s.vAlign = item.vAlign;
+    s.wordWrap = item.wordWrap;
+    s.lineWidth = item.lineWidth;
+    if (item.kind == ItemKind::Picture) s.picture = item.picture;
+    return s;
+}
+
+double textHeight(const PreparedStyle& style, double widthMm, const QString& text) {
+    const QPaintDevice* dev = measureDevice();
+    const double dpmm = dev->logicalDpiX() / 25.4;
+    QFontMetricsF fm(style.font, dev);
+    const double w = std::max(1.0, (widthMm - 2 * kPadX) * dpmm);
+    const int flags = style.wordWrap ? int(Qt::TextWordWrap) : 0;
+    const QString t = text.isEmpty() ? QStringLiteral(" ") : text;
+    const QRectF r = fm.boundingRect(QRectF(0, 0, w, 1e7), flags, t);
+    return r.height() / dpmm + 2 * kPadY;
+}
+
+double grownHeight(const PreparedStyle& style, const QSizeF& cell, const QString& text) {
+    if (text.isEmpty()) return cell.height();
+    const QPaintDevice* dev = measureDevice();
+    const double dpmm = dev->logicalDpiX() / 25.4;
+    QFontMetricsF fm(style.font, dev);
+    const double w = std::max(1.0, (cell.width() - 2 * kPadX) * dpmm);
+    const int flags = style.wordWrap ? int(Qt::TextWordWrap) : 0;
+    const double lineHeight = fm.lineSpacing();
+    const int lines = std::max(1, qRound(fm.boundingRect(QRectF(0, 0, w, 1e7), flags, text).height() / lineHeight));
+    return std::max(cell.height(), cell.height() + (lines - 1) * lineHeight / dpmm);
+}
+
+PreparedReport prepare(const ReportLayout& layout, const Datasets& datasets, const QDateTime& now) {
+    Builder b(layout, datasets, now);
+    return b.run();
+}
+
+} // namespace ReportEngine
+
+QVector<PreparedItem> PreparedReport::texts(int page) const {
+    QVector<PreparedItem> out;
+    for (int p = 0; p < pages.size(); ++p) {
+        if (page >= 0 && p != page) continue;
+        for (const auto& it : pages[p].items)
+            if (it.kind == ItemKind::Text) out.push_back(it);
+    }
+    return out;
+}
+
+QVector<PreparedItem> PreparedReport::textsOf(const QString& itemName, int page) const {
+    QVector<PreparedItem> out;
+    for (const auto& it : texts(page))
+        if (styles[it.style].itemName == itemName) out.push_back(it);
+    return out;
+}
+
+QStringList PreparedReport::allTexts(int page) const {
+    QStringList out;
+    for (const auto& it : texts(page)) out << it.text;
+    return out;
+}

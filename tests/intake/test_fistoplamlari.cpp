@@ -1,0 +1,81 @@
+#include "Fixture.h"
+#include "data/Dataset.h"
+#include "data/Regional.h"
+#include "intake/FisToplamlari.h"
+#include <QtTest>
+
+namespace {
+struct Row { double kg; double yield; double amount; int paid; QVariant kgOverride = QVariant(); };
+
+void addReceipt(Database* db, const QDateTime& when, const QVariant& kg, const QVariant& yield, double amount, int paid)
+{
+    db->exec(QStringLiteral("INSERT INTO uretim_hizmet (VerilisTarihi, FindikMiktari, RANDIMAN, Tutar, ParaAlindi) VALUES (?,?,?,?,?)"),
+             {when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+              kg.isValid() ? QVariant(Regional::moneyUnits(kg.toDouble())) : QVariant(),
+              yield.isValid() ? QVariant(Regional::moneyUnits(yield.toDouble())) : QVariant(),
+              Regional::moneyUnits(amount), paid});
+}
+}
+
+class TestFisToplamlari : public QObject {
+    Q_OBJECT
+private slots:
+    void texts_data()
+    {
+        QTest::addColumn<QVariantList>("kgs");
+        QTest::addColumn<QVariantList>("yields");
+        QTest::addColumn<QString>("quantity");
+        QTest::addColumn<QString>("yield");
+        QTest::newRow("exactly a ton") << QVariantList{1000.0} << QVariantList{50.0} << "1,00 ton" << "50,00 %";
+        QTest::newRow("just under a ton") << QVariantList{999.99} << QVariantList{50.0} << "999,99 kg" << "50,00 %";
+        QTest::newRow("rounds up but stays kg") << QVariantList{999.999} << QVariantList{50.0} << "1000,00 kg" << "50,00 %";
+        QTest::newRow("weighted by quantity") << QVariantList{100.0, 300.0} << QVariantList{50.0, 60.0} << "400,00 kg" << "57,50 %";
+        QTest::newRow("weighted 40") << QVariantList{100.0, 300.0} << QVariantList{50.0, 40.0} << "400,00 kg" << "42,50 %";
+        QTest::newRow("zero quantities") << QVariantList{0.0, 0.0} << QVariantList{50.0, 70.0} << "0,00 kg" << "0,00 %";
+        QTest::newRow("zero quantity does not move yield") << QVariantList{200.0, 0.0} << QVariantList{55.0, 99.0} << "200,00 kg" << "55,00 %";
+        QTest::newRow("empty values count 0") << QVariantList{QVariant(), 10.0} << QVariantList{QVariant(), 50.0} << "10,00 kg" << "50,00 %";
+        QTest::newRow("tons rounded") << QVariantList{12345.678} << QVariantList{51.2} << "12,35 ton" << "51,20 %";
+        QTest::newRow("nothing") << QVariantList{} << QVariantList{} << "0,00 kg" << "0,00 %";
+    }
+    void texts()
+    {
+        QFETCH(QVariantList, kgs);
+        QFETCH(QVariantList, yields);
+        QFETCH(QString, quantity);
+        QFETCH(QString, yield);
+        TestEnv env;
+        for (int i = 0; i < kgs.size(); ++i)
+            addReceipt(env.db(), TestEnv::fixedNow(), kgs[i], yields[i], 10, 0);
+        Dataset d(env.db(), QStringLiteral("uretim_hizmet"));
+        d.open();
+        const FisToplamlariSonuc r = FisToplamlari(d);
+        QCOMPARE(r.adet, kgs.size());
+        QCOMPARE(MiktarMetni(r.toplamMiktar), quantity);
+        QCOMPARE(RandimanMetni(r.genelRandiman), yield);
+    }
+
+    void amountsAndDayRange()
+    {
+        TestEnv env;
+        const QDate today(2026, 12, 12);
+        addReceipt(env.db(), QDateTime(today, QTime(0, 0, 0)), 100.0, 50.0, 1000, 0);
+        addReceipt(env.db(), QDateTime(today, QTime(23, 59, 59)), 300.0, 60.0, 234.5, 1);
+        addReceipt(env.db(), QDateTime(today.addDays(-1), QTime(23, 59, 59)), 500.0, 10.0, 7, 0);
+        addReceipt(env.db(), QDateTime(today.addDays(1), QTime(0, 0, 0)), 500.0, 10.0, 7, 1);
+        Dataset d(env.db(), QStringLiteral("uretim_hizmet"));
+        d.open();
+        d.setFilter(GunAraligiKosulu(today, today));
+        d.setFiltered(true);
+        const FisToplamlariSonuc r = FisToplamlari(d);
+        QCOMPARE(r.adet, 2);
+        QCOMPARE(MiktarMetni(r.toplamMiktar) + QStringLiteral(" / ") + RandimanMetni(r.genelRandiman), QStringLiteral("400,00 kg / 57,50 %"));
+        const TutarToplamlari t = FisTutarToplamlari(d);
+        QCOMPARE(TutarMetni(t.odenmeyen), QStringLiteral("1.000,00"));
+        QCOMPARE(TutarMetni(t.odenen), QStringLiteral("234,50"));
+        d.setFilter(GunAraligiKosulu(today.addDays(5), today.addDays(5)));
+        QCOMPARE(TutarMetni(FisTutarToplamlari(d).odenen), QStringLiteral("0,00"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFisToplamlari)
+#include "test_fistoplamlari.moc"

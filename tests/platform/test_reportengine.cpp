@@ -1,0 +1,328 @@
+#include "MemoryRows.h"
+#include "data/Errors.h"
+#include "platform/Clock.h"
+#include "platform/report/Report.h"
+#include "platform/report/ReportEngine.h"
+#include "platform/report/ReportPainter.h"
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+ReportEngine::Datasets bind(std::initializer_list<std::pair<QString, RowSource*>> list) {
+    ReportEngine::Datasets d;
+    for (const auto& [name, rows] : list) d.insert(name.toLower(), rows);
+    return d;
+}
+
+const QDateTime kNow(QDate(2026, 12, 12), QTime(10, 5, 0));
+
+// A list: title, column heading, one 6 mm row per record, a sum, a page number at the bottom.
+ReportLayout listLayout(int titleHeight = 20) {
+    ReportLayout l;
+    l.name = "liste";
+    l.pageWidth = 210;
+    l.pageHeight = 297;
+    ReportBand t;
+    t.type = BandType::Title;
+    t.height = titleHeight;
+    t.items << textCell("Baslik", 0, 0, 190, 10, "MÜŞTERİLER {T.Ad}", 14, true);
+    ReportBand h;
+    h.type = BandType::PageHeader;
+    h.height = 7;
+    h.items << textCell("BaslikAd", 0, 0, 100, 7, "Adı", 10, true) << textCell("BaslikTutar", 100, 0, 90, 7, "Tutar", 10, true);
+    ReportBand d;
+    d.type = BandType::MasterData;
+    d.dataset = "T";
+    d.height = 6;
+    d.items << textCell("No", 0, 0, 10, 6, "{row}") << textCell("Ad", 10, 0, 90, 6, "{T.Ad}")
+            << textCell("Tutar", 100, 0, 90, 6, "{T.Tutar}");
+    d.items.last().format = ValueFormat::Money;
+    ReportBand s;
+    s.type = BandType::Summary;
+    s.height = 12;
+    s.items << textCell("Toplam", 100, 0, 90, 6, "{sum(T.Tutar)}");
+    s.items.last().format = ValueFormat::Money;
+    ReportBand f;
+    f.type = BandType::PageFooter;
+    f.height = 8;
+    f.items << textCell("Sayfa", 0, 0, 190, 8, "Sayfa {page}");
+    l.bands << f << s << d << h << t;   // band order in the list does not matter
+    return l;
+}
+
+} // namespace
+
+class TestReportEngine : public QObject {
+    Q_OBJECT
+private slots:
+    void placeholders_data();
+    void placeholders();
+    void listPagesCarryHeadingsAndSum();
+    void summaryThatDoesNotFitStartsAPage();
+    void footerShowsTheLastRowOfItsPage();
+    void rowsOfOtherDatasetsAreTheirCurrentRow();
+    void copiesAcrossPrintEveryItemAtEachOffset();
+    void pagePerRow();
+    void stretchingCellsGrowTheirRow();
+    void emptyMasterPrintsTitleAndFooter();
+    void preparationIsLinearAndFast();
+};
+
+void TestReportEngine::placeholders_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("expected");
+
+    const int general = int(ValueFormat::General), money = int(ValueFormat::Money);
+    QTest::newRow("money text") << "{T.V}" << money << QVariant("1250,5") << "1.250,50";
+    QTest::newRow("money number") << "{T.V}" << money << QVariant(1234567.891) << "1.234.567,89";
+    QTest::newRow("money negative") << "{T.V}" << money << QVariant(-1500.0) << "-1.500,00";
+    QTest::newRow("money integer") << "{T.V}" << money << QVariant(qint64(7)) << "7,00";
+    QTest::newRow("money keeps words") << "{T.V}" << money << QVariant("İNDİRİM : 50") << "İNDİRİM : 50";
+    QTest::newRow("money keeps labels") << "TUTAR : {T.V}" << money << QVariant("12,5") << "TUTAR : 12,50";
+    QTest::newRow("money empty") << "{T.V}" << money << QVariant() << "";
+    QTest::newRow("plain number") << "{T.V}" << general << QVariant(12.5) << "12,5";
+    QTest::newRow("date-time") << "{T.V}" << general << QVariant(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)))
+                               << "02.01.2026 03:04:05";
+    QTest::newRow("date format") << "{T.V}" << int(ValueFormat::Date)
+                                 << QVariant(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5))) << "02.01.2026";
+    QTest::newRow("now") << "{date} {time} / {now}" << general << QVariant() << "12.12.2026 10:05 / 12.12.2026 10:05:00";
+    QTest::newRow("braces") << "{{T.V}} }}" << general << QVariant("x") << "{T.V} }";
+    QTest::newRow("not an expression") << "a {T.V + } b" << general << QVariant("x") << "a {T.V + } b";
+    QTest::newRow("unclosed") << "a {T.V" << general << QVariant("x") << "a {T.V";
+    QTest::newRow("unbound dataset") << "[{X.V}]" << general << QVariant("x") << "[]";
+    QTest::newRow("field name case") << "{t.v}" << general << QVariant("Ğ") << "Ğ";
+    QTest::newRow("arithmetic") << "{T.V - 2,5 + T.V}" << money << QVariant("10") << "17,50";
+    QTest::newRow("turkish text") << "{T.V}" << general << QVariant("IŞIK İĞNE ÇÖŞ") << "IŞIK İĞNE ÇÖŞ";
+}
+
+void TestReportEngine::placeholders() {
+    QFETCH(QString, text);
+    QFETCH(int, format);
+    QFETCH(QVariant, value);
+    QFETCH(QString, expected);
+
+    MemoryRows rows({"V"});
+    rows.add({value});
+    ReportLayout l;
+    ReportBand d;
+    d.type = BandType::MasterData;
+    d.dataset = "T";
+    d.items << textCell("c", 0, 0, 50, 5, text);
+    d.items[0].format = ValueFormat(format);
+    l.bands << d;
+    const PreparedReport r = ReportEngine::prepare(l, bind({{"T", &rows}}), kNow);
+    QCOMPARE(r.textsOf("c").size(), 1);
+    QCOMPARE(r.textsOf("c").first().text, expected);
+}
+
+void TestReportEngine::listPagesCarryHeadingsAndSum() {
+    MemoryRows rows({"Ad", "Tutar"});
+    double total = 0;
+    for (int i = 0; i < 100; ++i) {
+        rows.add({QString("Müşteri %1").arg(i + 1), QString::number(i) + ",25"});
+        total += i + 0.25;
+    }
+    const ReportLayout l = listLayout();
+    const PreparedReport r = ReportEngine::prepare(l, bind({{"t", &rows}}), kNow);
+
+    // page 1: 297 - 20 margins - 8 footer - 20 title - 7 heading = 242 mm -> 40 rows; then 43 per page
+    QCOMPARE(r.pageCount(), 3);
+    QCOMPARE(r.textsOf("No", 0).size(), 40);
+    QCOMPARE(r.textsOf("No", 1).size(), 43);
+    QCOMPARE(r.textsOf("No", 2).size(), 17);
+    QCOMPARE(r.textsOf("Baslik").size(), 1);
+    QCOMPARE(r.textsOf("Baslik").first().text, QString("MÜŞTERİLER Müşteri 1"));   // master's first row in the title
+
+    const double footerTop = 297 - 10 - 8;
+    int expectedRow = 1;
+    for (int p = 0; p < r.pageCount(); ++p) {
+        // headings on every page, at the top of the body
+        const auto heads = r.textsOf("BaslikAd", p);
+        QCOMPARE(heads.size(), 1);
+        QCOMPARE(heads.first().rect.top(), p == 0 ? 30.0 : 10.0);
+        QCOMPARE(r.textsOf("Sayfa", p).first().text, QString("Sayfa %1").arg(p + 1));
+        QCOMPARE(r.textsOf("Sayfa", p).first().rect.top(), footerTop);
+        double lastBottom = heads.first().rect.bottom();
+        for (const auto& it : r.textsOf("No", p)) {
+            QCOMPARE(it.text, QString::number(expectedRow++));
+            QVERIFY(it.rect.top() >= lastBottom - 1e-9);   // rows follow one another, never overlap
+            lastBottom = it.rect.bottom();
+            QVERIFY(it.rect.bottom() <= footerTop + 1e-9);
+        }
+    }
+    QCOMPARE(expectedRow, 101);
+    QCOMPARE(r.textsOf("Tutar", 2).last().text, QString("99,25"));
+    // the sum after the last row, on the last page
+    QCOMPARE(r.textsOf("Toplam").size(), 1);
+    QCOMPARE(r.textsOf("Toplam", 2).size(), 1);
+    QCOMPARE(r.textsOf("Toplam").first().text, QString("4.975,00"));
+    QCOMPARE(total, 4975.0);
+    QVERIFY(r.textsOf("Toplam").first().rect.top() >= r.textsOf("Tutar", 2).last().rect.bottom() - 1e-9);
+}
+
+void TestReportEngine::summaryThatDoesNotFitStartsAPage() {
+    MemoryRows rows({"Ad", "Tutar"});
+    for (int i = 0; i < 40; ++i) rows.add({"x", "1"});   // fills page 1 exactly (242 mm)
+    const PreparedReport r = ReportEngine::prepare(listLayout(), bind({{"T", &rows}}), kNow);
+    QCOMPARE(r.pageCount(), 2);
+    QCOMPARE(r.textsOf("No", 0).size(), 40);
+    QCOMPARE(r.textsOf("Toplam", 1).size(), 1);
+    QCOMPARE(r.textsOf("Toplam", 1).first().text, QString("40,00"));
+    QCOMPARE(r.textsOf("BaslikAd", 1).size(), 1);   // the new page has its headings too
+    QCOMPARE(r.textsOf("Toplam", 1).first().rect.top(), 17.0);
+}
+
+void TestReportEngine::footerShowsTheLastRowOfItsPage() {
+    MemoryRows rows({"Ad", "Tutar"});
+    for (int i = 0; i < 50; ++i) rows.add({QString("A%1").arg(i + 1), "1"});
+    ReportLayout l = listLayout();
+    l.band(BandType::PageFooter)->items[0].text = "Sayfa {page} son: {T.Ad}";
+    const PreparedReport r = ReportEngine::prepare(l, bind({{"T", &rows}}), kNow);
+    QCOMPARE(r.pageCount(), 2);
+    QCOMPARE(r.textsOf("Sayfa", 0).first().text, QString("Sayfa 1 son: A40"));
+    QCOMPARE(r.textsOf("Sayfa", 1).first().text, QString("Sayfa 2 son: A50"));
+}
+
+void TestReportEngine::rowsOfOtherDatasetsAreTheirCurrentRow() {
+    MemoryRows master({"Ad"});
+    master.add({"a"});
+    master.add({"b"});
+    MemoryRows profile({"UreticiAdi"});
+    profile.add({"BİRİNCİ"});
+    profile.add({"İKİNCİ"});
+    ReportLayout l;
+    ReportBand t;
+    t.type = BandType::Title;
+    t.height = 10;
+    t.items << textCell("p", 0, 0, 50, 5, "{P.UreticiAdi}");
+    ReportBand d;
+    d.type = BandType::MasterData;
+    d.dataset = "M";
+    d.height = 5;
+    d.items << textCell("r", 0, 0, 50, 5, "{M.Ad}/{P.UreticiAdi}");
+    l.bands << t << d;
+
+    // no current row: the first
+    PreparedReport r = ReportEngine::prepare(l, bind({{"M", &master}, {"P", &profile}}), kNow);
+    QCOMPARE(r.allTexts(), QStringList({"BİRİNCİ", "a/BİRİNCİ", "b/BİRİNCİ"}));
+    profile.setCurrentRow(1);
+    r = ReportEngine::prepare(l, bind({{"M", &master}, {"P", &profile}}), kNow);
+    QCOMPARE(r.allTexts(), QStringList({"İKİNCİ", "a/İKİNCİ", "b/İKİNCİ"}));
+    QCOMPARE(profile.currentRow(), 1);   // preparing moves no cursor
+}
+
+void TestReportEngine::copiesAcrossPrintEveryItemAtEachOffset() {
+    MemoryRows rows({"No"});
+    rows.add({"7000001"});
+    ReportLayout l;
+    l.marginLeft = 5;
+    l.copyOffsets = {0, 105};
+    ReportBand d;
+    d.type = BandType::MasterData;
+    d.dataset = "T";
+    d.height = 20;
+    d.items << textCell("no", 72, 16, 22.6, 6, "{T.No}", 16, true, HAlign::Right, true);
+    ReportBand f;
+    f.type = BandType::PageFooter;
+    f.height = 10;
+    f.items << lineItem("rule", 0, 1, 95, 1);
+    l.bands << d << f;
+    const PreparedReport r = ReportEngine::prepare(l, bind({{"T", &rows}}), kNow);
+    const auto nos = r.textsOf("no");
+    QCOMPARE(nos.size(), 2);
+    QCOMPARE(nos[0].text, QString("7000001"));
+    QCOMPARE(nos[1].text, QString("7000001"));
+    QCOMPARE(nos[0].rect, QRectF(77, 26, 22.6, 6));
+    QCOMPARE(nos[1].rect, QRectF(182, 26, 22.6, 6));
+    QCOMPARE(nos[0].style, nos[1].style);
+    int lines = 0;
+    for (const auto& it : r.pages[0].items)
+        if (it.kind == ItemKind::Line) ++lines;
+    QCOMPARE(lines, 2);
+}
+
+void TestReportEngine::pagePerRow() {
+    MemoryRows rows({"No"});
+    for (int i = 1; i <= 3; ++i) rows.add({QString::number(i)});
+    ReportLayout l;
+    ReportBand d;
+    d.type = BandType::MasterData;
+    d.dataset = "T";
+    d.height = 20;
+    d.pagePerRow = true;
+    d.items << textCell("no", 0, 0, 20, 6, "{T.No}");
+    ReportBand f;
+    f.type = BandType::PageFooter;
+    f.height = 10;
+    f.items << textCell("alt", 0, 0, 20, 6, "{T.No}");
+    l.bands << d << f;
+    const PreparedReport r = ReportEngine::prepare(l, bind({{"T", &rows}}), kNow);
+    QCOMPARE(r.pageCount(), 3);
+    for (int p = 0; p < 3; ++p) {
+        QCOMPARE(r.allTexts(p), QStringList({QString::number(p + 1), QString::number(p + 1)}));
+    }
+}
+
+void TestReportEngine::stretchingCellsGrowTheirRow() {
+    MemoryRows rows({"Ad", "Not"});
+    rows.add({"kısa", "tek"});
+    rows.add({"uzun", QString("çok uzun bir gider notu ").repeated(12)});
+    rows.add({"son", "tek"});
+    ReportLayout l;
+    ReportBand d;
+    d.type = BandType::MasterData;
+    d.dataset = "T";
+    d.height = 4.5;
+    ReportItem a = textCell("ad", 0, 0, 30, 4.5, "{T.Ad}", 7, false, HAlign::Left, true);
+    ReportItem n = textCell("not", 30, 0, 40, 4.5, "{T.Not}", 7, false, HAlign::Left, true);
+    a.stretch = n.stretch = true;
+    a.fillBand = n.fillBand = true;
+    d.items << a << n;
+    l.bands << d;
+    const PreparedReport r = ReportEngine::prepare(l, bind({{"T", &rows}}), kNow);
+    const auto ad = r.textsOf("ad");
+    const auto nt = r.textsOf("not");
+    QCOMPARE(ad[0].rect.height(), 4.5);
+    QVERIFY(nt[1].rect.height() > 3 * 4.5);            // several lines of 7 pt
+    QCOMPARE(ad[1].rect.height(), nt[1].rect.height());  // the short cell grows to the tallest
+    QCOMPARE(ad[2].rect.top(), nt[1].rect.bottom());     // the next row starts below
+    // the grown cell holds its text: what the text needs fits in it
+    const double need = ReportEngine::textHeight(r.styleOf(nt[1]), nt[1].rect.width(), nt[1].text);
+    QVERIFY2(need <= nt[1].rect.height() + 1e-9, qPrintable(QString("%1 > %2").arg(need).arg(nt[1].rect.height())));
+    // a text of one line keeps the cell's own height
+    QCOMPARE(ReportEngine::grownHeight(r.styleOf(nt[0]), QSizeF(40, 4.5), "tek"), 4.5);
+}
+
+void TestReportEngine::emptyMasterPrintsTitleAndFooter() {
+    MemoryRows rows({"Ad", "Tutar"});
+    const PreparedReport r = ReportEngine::prepare(listLayout(), bind({{"T", &rows}}), kNow);
+    QCOMPARE(r.pageCount(), 1);
+    QCOMPARE(r.textsOf("Baslik").first().text, QString("MÜŞTERİLER "));
+    QCOMPARE(r.textsOf("No").size(), 0);
+    QCOMPARE(r.textsOf("Toplam").first().text, QString("0,00"));
+    QCOMPARE(r.textsOf("Sayfa").first().text, QString("Sayfa 1"));
+}
+
+void TestReportEngine::preparationIsLinearAndFast() {
+    // the customers list over 50,000 customers must be ready within 2 s; the engine's own
+    // share has to be a small part of that
+    MemoryRows rows({"Ad", "Tutar"});
+    for (int i = 0; i < 50000; ++i) rows.add({QString("Müşteri %1").arg(i), double(i % 1000) - 500.5});
+    QElapsedTimer t;
+    t.start();
+    const PreparedReport r = ReportEngine::prepare(listLayout(), bind({{"T", &rows}}), kNow);
+    const qint64 ms = t.elapsed();
+    qInfo("prepared %d pages in %lld ms", r.pageCount(), ms);
+    QVERIFY2(ms < 1000, qPrintable(QString("%1 ms").arg(ms)));
+    QCOMPARE(r.textsOf("No").size(), 50000);
+    QCOMPARE(rows.reads(), 50000 * 3 + 1);   // each row's fields read once per cell, plus the title
+}
+
+QTEST_MAIN(TestReportEngine)
+#include "test_reportengine.moc"
