@@ -47,6 +47,11 @@ void TFormIsYeriAyari::buildUi()
         "QLabel#Label7 { font-size: 26px; font-weight: bold; color: #1d4f82; }"
         "QLineEdit, QComboBox { font-size: 17px; min-height: 34px; padding: 0 6px; }"
         "QRadioButton { font-size: 16px; min-height: 30px; }"
+        // drawn here so that every theme shows the choice clearly on a touch screen
+        "QRadioButton::indicator { width: 16px; height: 16px; border-radius: 10px;"
+        " border: 2px solid #5b7c99; background: white; }"
+        "QRadioButton::indicator:checked { border: 2px solid #1d4f82; background: qradialgradient("
+        "cx:0.5, cy:0.5, radius:0.5, fx:0.5, fy:0.5, stop:0 #1d4f82, stop:0.5 #1d4f82, stop:0.6 white, stop:1 white); }"
         "QGroupBox { font-size: 15px; font-weight: bold; color: #1d4f82; border: 1px solid #9bb8d6;"
         " border-radius: 6px; margin-top: 14px; padding: 14px 10px 10px 10px; }"
         "QGroupBox::title { subcontrol-origin: margin; left: 10px; padding: 0 4px; }"
