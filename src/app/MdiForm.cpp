@@ -1,3 +1,6 @@
+#include "security/FormGuvenlik.h"
+#include "security/FormIsYeriAyari.h"
+#include "security/FormSifreDegisimi.h"
 #include "accounts/FormCariListesi.h"
 #include "intake/FormTasarimDizayn.h"
 #include "intake/ReceiptPrinting.h"
@@ -224,11 +227,10 @@ QFrame* fieldPanel(const char* name, const QString& caption, QLineEdit* edit, QW
     return panel;
 }
 
-// The keypad lock is started here once the security module provides it; the main window starts
-// unlocked until then.
+// The keypad lock keeps the window disabled until a password matches.
 void startKeypadLock(TMdiForm* form)
 {
-    Q_UNUSED(form);
+    showKeypadLock(form);
 }
 
 // Multiplies every size, font and spacing of the window by `factor` (fonts are pixel-sized).
@@ -841,9 +843,9 @@ void TMdiForm::sSpeedButton4Click() {}
 void TMdiForm::sSpeedButton59Click() {}
 void TMdiForm::sSpeedButton5Click() {}
 void TMdiForm::MenuItem6Click() { showCustomersReport(this); }
-void TMdiForm::N2Click() {}
+void TMdiForm::N2Click() { openWorkplaceSettings(this); }
 void TMdiForm::MenuItem3Click() { openDesignWindow(this); }
-void TMdiForm::Gvenlik1Click() {}
+void TMdiForm::Gvenlik1Click() { openPasswordWindow(this); }
 
 void TMdiForm::Button1Click()
 {

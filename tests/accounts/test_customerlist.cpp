@@ -39,9 +39,8 @@ private slots:
         TMdiForm::screenWidthOverride = 1280;
         TFormCARI_LISTESI::screenWidthOverride = 1280;
         f = std::make_unique<TMdiForm>(env->takeDb());
-        f->show();
-        f->setEnabled(true);
-        QApplication::setActiveWindow(f.get());
+        showUnlocked(f.get());
+        QVERIFY(f->isEnabled());
         l = openCustomerList(f.get());
         QApplication::setActiveWindow(l);
         l->activateWindow();

@@ -29,9 +29,7 @@ private slots:
         env = std::make_unique<TestEnv>();
         TMdiForm::screenWidthOverride = 1280;
         f = std::make_unique<TMdiForm>(env->takeDb());
-        f->show();
-        f->setEnabled(true);   // whatever lock may start with the window
-        QApplication::setActiveWindow(f.get());
+        showUnlocked(f.get());
         QVERIFY(QTest::qWaitForWindowActive(f.get()));
         Messages::clearShown();
     }

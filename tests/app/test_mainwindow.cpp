@@ -306,7 +306,7 @@ private slots:
     void disabledWindowIsBlurredAndDimmed()
     {
         auto f = makeForm();
-        f->show();
+        showUnlocked(f.get());
         QVERIFY(QTest::qWaitForWindowExposed(f.get()));
         auto* dim = f->findChild<QWidget*>(QStringLiteral("karartma"));
         QVERIFY(dim);
@@ -395,7 +395,7 @@ private slots:
     void keyboardButtonStartsTheKeyboard()
     {
         auto f = makeForm();
-        f->show();
+        showUnlocked(f.get());
         QFile script(QDir::current().filePath(QStringLiteral("klavye")));
         QVERIFY(script.open(QIODevice::WriteOnly));
         script.write("#!/bin/sh\ntouch klavye-acildi\n");
@@ -413,7 +413,7 @@ private slots:
     void exitClosesTheProgramsWindows()
     {
         auto f = makeForm();
-        f->show();
+        showUnlocked(f.get());
         QWidget tool;   // a top-level window of the program, as tool windows are
         tool.show();
         QVERIFY(QTest::qWaitForWindowExposed(&tool));

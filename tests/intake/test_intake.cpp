@@ -58,9 +58,8 @@ private slots:
         TMdiForm::screenWidthOverride = 1280;
         db = env->db();
         f = std::make_unique<TMdiForm>(env->takeDb());
-        f->show();
-        f->setEnabled(true);
-        QApplication::setActiveWindow(f.get());
+        showUnlocked(f.get());
+        QVERIFY(f->isEnabled());
         Messages::clearShown();
     }
     void cleanup()
