@@ -1,6 +1,12 @@
 // Benchmarks on a generated database. Prints one figure per line: name value unit.
 //   veldoran-bench [--receipts N] [--customers N] [--db PATH] [--keep]
 #include "bench/Generator.h"
+#include "app/MdiForm.h"
+#include "data/Settings.h"
+#include "platform/Messages.h"
+#include "platform/report/Report.h"
+#include <QSettings>
+#include <QTemporaryDir>
 #include "data/Dataset.h"
 #include "data/Regional.h"
 #include "data/SharedViews.h"
@@ -96,6 +102,7 @@ int main(int argc, char** argv)
     auto db = Database::open(cfg.path);
     SharedViews v(db.get());
     v.openAll();
+    print("startup_peak_rss_mb", peakRssMb(), "MB");
 
     int walked = 0;
     print("day_filter_walk_ms", timeMedian(7, [&] {
@@ -151,6 +158,66 @@ int main(int argc, char** argv)
         hits = q->recordCount();
     }), "ms");
     print("name_search_hits", hits, "rows");
+
+    // Windows at work on a copy of the large database: intake saves change it.
+    QTemporaryDir work;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, work.path());
+    Messages::setTestMode(true);
+    ReportOutput::setTestMode(true);
+    const QString copy = work.path() + QStringLiteral("/veritabani.mdb");
+    db->backupTo(copy);
+    Settings::write(QStringLiteral("TamamlaSatisFisi"), QStringLiteral("4"));
+    {
+        TMdiForm::screenWidthOverride = 1280;
+        TMdiForm f(Database::open(copy));
+        int i = 0;
+        const double save = timeMedian(21, [&] {
+            const BenchCustomer bc = benchCustomer(cfg, (i++ * 131) % cfg.customers);
+            f.comboMusteriAdi->setText(bc.name);
+            f.Edit5->setText(bc.phone);
+            f.Edit6->setText(QStringLiteral("1250,5"));
+            f.Edit26->setText(QStringLiteral("52"));
+            f.Edit1->setText(QStringLiteral("150000"));
+            f.SiparisNotu->setText(QStringLiteral("KURU"));
+            f.Button3Click();
+            if (!f.comboMusteriAdi->text().isEmpty() || !Messages::shownTexts().isEmpty())
+                std::fprintf(stderr, "intake save failed: %s\n", qPrintable(Messages::lastText()));
+        });
+        print("intake_save_ms", save, "ms");
+
+        // the same rows written by hand, with the same durability
+        Database* raw = f.baglanti;
+        qint64 no = 9000000;
+        const double bare = timeMedian(21, [&] {
+            const QString now = QStringLiteral("2026-12-12 12:00:00");
+            Transaction t(raw);
+            raw->exec(QStringLiteral("UPDATE Musteriler SET ToplamBorc = ToplamBorc - ? WHERE MusteriNo = ?"), {qint64(1500000000), qint64(17)});
+            raw->exec(QStringLiteral("INSERT INTO uretim_hizmet (SiparisNotu, HizmetNo, MusteriNo, MusteriAdi, MusteriTelefon, FindikMiktari, Tutar, RANDIMAN, indirim, ParaAlindi, "
+                                     "islemTipi, Hazir, Teslimat, VerilisTarihi, Tarih, TeslimatTarihi, TamamlamaTarihi, KullaniciAdi, SMS) "
+                                     "VALUES (?,?,?,?,?,?,?,?,0,0,'FINDIK ALIMI',0,0,?,?,?,?,'',0)"),
+                      {QStringLiteral("KURU"), ++no, qint64(17), QStringLiteral("AHMET YILMAZ"), QStringLiteral("05310000017"), qint64(12505000),
+                       qint64(1500000000), qint64(520000), now, now, now, QStringLiteral("2027-12-12 00:00:00")});
+            raw->exec(QStringLiteral("INSERT INTO cariHareketleri (Tarih, DetayliTarih, SatisNo, Borc, HizmetTutar, Alacak, islemTipi, HareketTipi, Aciklama, Bakiye, "
+                                     "MusteriAdi, MusteriNo, KullaniciTuru, KullaniciAdi, FindikMiktari, RANDIMAN) VALUES (?,?,?,0,?,?,'FINDIK','FINDIK ALIMI',?,?,?,?,'','',?,?)"),
+                      {QStringLiteral("2026-12-12 00:00:00"), now, QString::number(no), qint64(-1500000000), qint64(-1500000000),
+                       QString::number(no) + QStringLiteral(" nolu Hizmet."), qint64(-1500000000), QStringLiteral("AHMET YILMAZ"), QStringLiteral("17"),
+                       qint64(12505000), qint64(520000)});
+            t.commit();
+        });
+        print("bare_sqlite_save_ms", bare, "ms");
+        print("intake_save_ratio", bare > 0 ? save / bare : 0, "x");
+        // the receipt counter lives in the settings store; its atomic write is part of every save
+        int n = 0;
+        print("settings_counter_write_ms", timeMedian(21, [&] { Settings::write(QStringLiteral("HizmetNo"), QString::number(8000000 + n++)); }), "ms");
+
+        // the customers balance list over every customer, prepared as for the preview
+        print("customers_report_50k_ms", timeMedian(3, [&] {
+            f.tableMusteriler->setFiltered(false);
+            f.tableMusteriler->refresh();
+            f.frxReportMusteriler->PrepareReport();
+        }), "ms");
+        print("customers_report_pages", f.frxReportMusteriler->prepared().pages.size(), "pages");
+    }
 
     print("peak_rss_mb", peakRssMb(), "MB");
     return 0;

@@ -285,7 +285,20 @@ QVariant Statement::value(int c) const
 
 Database::~Database()
 {
+    m_statements.clear();
     if (m_db) sqlite3_close_v2(m_db);
+}
+
+Statement& Database::prepared(const QString& sql)
+{
+    auto it = m_statements.find(sql);
+    if (it == m_statements.end()) {
+        if (m_statements.size() > 200) m_statements.clear();
+        it = m_statements.insert(sql, std::make_shared<Statement>(m_db, sql));
+    }
+    Statement& st = *it.value();
+    st.reset();
+    return st;
 }
 
 void Database::registerFunctions(sqlite3* db)
@@ -385,18 +398,36 @@ std::unique_ptr<Database> Database::createAndOpen(const QString& path)
 
 void Database::exec(const QString& sql, const QVariantList& params)
 {
-    Statement st(m_db, sql);
+    // transaction control is never kept prepared: it must not hold a statement open
+    const bool control = sql.startsWith(QLatin1String("BEGIN")) || sql == QLatin1String("COMMIT") || sql.startsWith(QLatin1String("PRAGMA"));
+    if (control) {
+        Statement st(m_db, sql);
+        st.bindAll(params);
+        while (st.step()) {}
+        return;
+    }
+    Statement& st = prepared(sql);
     st.bindAll(params);
-    while (st.step()) {}
-    if (!sqlite3_stmt_readonly(st.handle())) ++m_generation;
+    const bool writes = !sqlite3_stmt_readonly(st.handle());
+    try {
+        while (st.step()) {}
+    } catch (...) {
+        st.reset();
+        if (writes) ++m_generation;
+        throw;
+    }
+    st.reset();
+    if (writes) ++m_generation;
 }
 
 QVariant Database::scalar(const QString& sql, const QVariantList& params)
 {
-    Statement st(m_db, sql);
+    Statement& st = prepared(sql);
     st.bindAll(params);
-    if (st.step()) return st.value(0);
-    return QVariant();
+    QVariant v;
+    if (st.step()) v = st.value(0);
+    st.reset();
+    return v;
 }
 
 qint64 Database::lastInsertId() const { return sqlite3_last_insert_rowid(m_db); }

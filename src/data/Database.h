@@ -1,6 +1,7 @@
 #pragma once
 #include "data/Errors.h"
 #include "data/Schema.h"
+#include <QHash>
 #include <QString>
 #include <QVariant>
 #include <QVector>
@@ -67,6 +68,10 @@ public:
     // Consistent copy of the live database into a new file (online backup); throws DbError.
     void backupTo(const QString& targetPath);
 
+    // A statement prepared once and kept: reset, bindings cleared, ready to bind and step.
+    // Callers finish with it before the next call that may use the same SQL.
+    Statement& prepared(const QString& sql);
+
     QString lastErrorText() const;
     [[noreturn]] void raise(const QString& context = QString()) const;
 
@@ -78,6 +83,7 @@ private:
     static void registerFunctions(sqlite3* db);
     sqlite3* m_db = nullptr;
     QString m_path;
+    QHash<QString, std::shared_ptr<Statement>> m_statements;
     int m_depth = 0;
     bool m_rollbackOnly = false;
     quint64 m_generation = 1;

@@ -326,10 +326,17 @@ void Dataset::open()
     resetCursorState();
     m_bound = m_db->scalar(QStringLiteral("SELECT ifnull(max(rowid),0) FROM %1").arg(q(m_table->name))).toLongLong();
     m_state = State::Browse;
-    // small sets are fixed completely at once; large ones are fetched as the cursor walks
-    ensureKeys(1000);
+    fixSmallSet();
     first();
     emit rowsReset();
+}
+
+void Dataset::fixSmallSet()
+{
+    // A narrowed set is usually small: its rows are fixed completely at once, so edits made
+    // while walking it cannot move rows in or out. A whole table is fetched as the cursor walks.
+    const bool narrowed = !m_queryWhere.sql.isEmpty() || (m_filtered && !m_filterWhere.sql.isEmpty());
+    ensureKeys(narrowed ? 1000 : 1);
 }
 
 void Dataset::close()
@@ -353,7 +360,7 @@ void Dataset::reapply()
     resetCursorState();
     // a new filter or sort takes the rows as they are stored now, own additions included
     m_bound = m_db->scalar(QStringLiteral("SELECT ifnull(max(rowid),0) FROM %1").arg(q(m_table->name))).toLongLong();
-    ensureKeys(1000);
+    fixSmallSet();
     first();
     emit rowsReset();
 }
@@ -791,10 +798,13 @@ bool Dataset::locate(const QString& fields, const QVariantList& values)
         for (qint64 k : m_added) extra << QString::number(k);
         where.replace(QStringLiteral("+rowid <= ?"), QStringLiteral("(+rowid <= ? OR rowid IN (%1))").arg(extra.join(QLatin1Char(','))));
     }
-    Statement st(m_db->handle(), QStringLiteral("SELECT rowid FROM %1 WHERE %2 ORDER BY %3 LIMIT 1").arg(q(m_table->name), where, orderBy()));
+    Statement& st = m_db->prepared(QStringLiteral("SELECT rowid FROM %1 WHERE %2 ORDER BY %3 LIMIT 1").arg(q(m_table->name), where, orderBy()));
     st.bindAll(w.params);
-    if (!st.step()) return false;
-    m_curKey = st.integer(0);
+    const bool found = st.step();
+    const qint64 key = found ? st.integer(0) : -1;
+    st.reset();
+    if (!found) return false;
+    m_curKey = key;
     m_pos = -1;    // resolved when somebody asks for the row number
     m_eof = m_bof = false;
     emit currentRowChanged(-1);
@@ -851,11 +861,12 @@ QVariantList Dataset::aggregate(const QStringList& expressions)
         for (qint64 k : m_added) extra << QString::number(k);
         where.replace(QStringLiteral("+rowid <= ?"), QStringLiteral("(+rowid <= ? OR rowid IN (%1))").arg(extra.join(QLatin1Char(','))));
     }
-    Statement st(m_db->handle(), QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(sel.join(QLatin1Char(',')), q(m_table->name), where));
+    Statement& st = m_db->prepared(QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(sel.join(QLatin1Char(',')), q(m_table->name), where));
     st.bindAll(w.params);
     QVariantList out;
     if (st.step())
         for (int i = 0; i < sel.size(); ++i) out << st.value(i);
+    st.reset();
     return out;
 }
 

@@ -76,7 +76,7 @@ public:
     int recordCount();
     int recNo();                                      // 1-based; 0 when empty
     void setRecNo(int recNo);
-    bool isEmpty() { return recordCount() == 0; }
+    bool isEmpty() { return !isOpen() || keyAt(0) < 0; }
 
     // Whole-value, Turkish case-insensitive match on several columns ("AdiSoyadi;TelefonNumarasi").
     bool locate(const QString& fields, const QVariantList& values);
@@ -122,6 +122,7 @@ private:
     void resetCursorState();
     void reapply();                             // filter or sort changed: fix the rows again
     void leaveEditing();
+    void fixSmallSet();
     int snapshotCount();
     int resolvePos();
     void checkLengths() const;
