@@ -1,8 +1,7 @@
 #include "platform/report/ReportEngine.h"
 #include "data/Regional.h"
 #include "platform/RowSource.h"
-#include <QFontMetricsF>
-#include <QImage>
+#include "platform/report/ReportText.h"
 #include <cmath>
 
 namespace {
@@ -246,18 +245,6 @@ QString formatValue(const QVariant& v, ValueFormat format) {
     return v.toString();
 }
 
-// A reference paint device for measuring text the same way on every machine.
-const QPaintDevice* measureDevice() {
-    static QImage device = [] {
-        QImage img(1, 1, QImage::Format_ARGB32);
-        const int dotsPerMeter = qRound(600 / 0.0254);
-        img.setDotsPerMeterX(dotsPerMeter);
-        img.setDotsPerMeterY(dotsPerMeter);
-        return img;
-    }();
-    return &device;
-}
-
 class Builder {
 public:
     Builder(const ReportLayout& layout, const ReportEngine::Datasets& datasets, const QDateTime& now)
@@ -406,6 +393,7 @@ private:
         double height = 0;
         QVector<QString> texts;          // per item
         QVector<double> itemHeights;     // per item
+        QVector<double> shifts;          // per item: moved down below cells that grew
     };
 
     BandInstance instantiate(const CompiledBand& cb) const {
@@ -414,6 +402,8 @@ private:
         const int n = cb.items.size();
         bi.texts.resize(n);
         bi.itemHeights.resize(n);
+        bi.shifts.fill(0.0, n);
+        QVector<double> growth(n, 0.0);
         for (int i = 0; i < n; ++i) {
             const CompiledItem& ci = cb.items[i];
             const ReportItem& it = *ci.item;
@@ -422,14 +412,31 @@ private:
             bi.texts[i] = evaluate(ci);
             if (it.stretch) {
                 bi.itemHeights[i] = ReportEngine::grownHeight(m_out.styles[ci.style], it.rect.size(), bi.texts[i]);
-                bi.height = std::max(bi.height, it.rect.y() + bi.itemHeights[i]);
+                growth[i] = bi.itemHeights[i] - it.rect.height();
             }
         }
-        if (cb.stretches) {
-            for (int i = 0; i < n; ++i)
-                if (cb.items[i].item->fillBand)
-                    bi.itemHeights[i] = std::max(bi.itemHeights[i], bi.height - cb.items[i].item->rect.y());
+        if (!cb.stretches) return bi;
+        // what lies below a grown cell, in its columns, moves down by as much as it grew
+        for (int s = 0; s < n; ++s) {
+            if (growth[s] <= 0) continue;
+            const QRectF& grown = cb.items[s].item->rect;
+            for (int i = 0; i < n; ++i) {
+                const QRectF& r = cb.items[i].item->rect;
+                const bool below = r.top() >= grown.bottom() - 1e-6;
+                const bool sameColumns = r.left() < grown.right() - 1e-6 && r.right() > grown.left() + 1e-6;
+                if (i != s && below && sameColumns) bi.shifts[i] = std::max(bi.shifts[i], growth[s]);
+            }
         }
+        double shift = 0;
+        for (int i = 0; i < n; ++i) {
+            const ReportItem& it = *cb.items[i].item;
+            shift = std::max(shift, bi.shifts[i] + growth[i]);
+            bi.height = std::max(bi.height, it.rect.y() + bi.shifts[i] + bi.itemHeights[i]);
+        }
+        bi.height = std::max(bi.height, cb.band->height + shift);
+        for (int i = 0; i < n; ++i)
+            if (cb.items[i].item->fillBand)
+                bi.itemHeights[i] = std::max(bi.itemHeights[i], bi.height - cb.items[i].item->rect.y() - bi.shifts[i]);
         return bi;
     }
 
@@ -443,7 +450,8 @@ private:
                 PreparedItem p;
                 p.kind = it.kind;
                 p.style = ci.style;
-                p.rect = QRectF(x0 + it.rect.x(), y + it.rect.y(), it.rect.width(),
+                const double shift = bi.shifts.isEmpty() ? 0.0 : bi.shifts[i];
+                p.rect = QRectF(x0 + it.rect.x(), y + it.rect.y() + shift, it.rect.width(),
                                 it.kind == ItemKind::Line ? it.rect.height() : bi.itemHeights[i]);
                 if (it.kind == ItemKind::Text) p.text = bi.texts[i];
                 page.items.push_back(std::move(p));
@@ -482,7 +490,7 @@ private:
         if (m_printedRow >= 0) m_row = m_printedRow;
         const BandInstance bi = instantiate(*m_footer);
         m_row = row;
-        put(*m_footer, bi, m_layout.pageHeight - m_layout.marginBottom - m_footer->band->height);
+        put(*m_footer, bi, m_layout.pageHeight - m_layout.marginBottom - bi.height);
     }
 
     void newPage() {
@@ -541,26 +549,13 @@ PreparedStyle styleFor(const ReportItem& item) {
 }
 
 double textHeight(const PreparedStyle& style, double widthMm, const QString& text) {
-    const QPaintDevice* dev = measureDevice();
-    const double dpmm = dev->logicalDpiX() / 25.4;
-    QFontMetricsF fm(style.font, dev);
-    const double w = std::max(1.0, (widthMm - 2 * kPadX) * dpmm);
-    const int flags = style.wordWrap ? int(Qt::TextWordWrap) : 0;
-    const QString t = text.isEmpty() ? QStringLiteral(" ") : text;
-    const QRectF r = fm.boundingRect(QRectF(0, 0, w, 1e7), flags, t);
-    return r.height() / dpmm + 2 * kPadY;
+    return ReportText::lineCount(style, widthMm, text) * ReportText::lineHeightMm(style) + 2 * kPadY;
 }
 
 double grownHeight(const PreparedStyle& style, const QSizeF& cell, const QString& text) {
     if (text.isEmpty()) return cell.height();
-    const QPaintDevice* dev = measureDevice();
-    const double dpmm = dev->logicalDpiX() / 25.4;
-    QFontMetricsF fm(style.font, dev);
-    const double w = std::max(1.0, (cell.width() - 2 * kPadX) * dpmm);
-    const int flags = style.wordWrap ? int(Qt::TextWordWrap) : 0;
-    const double lineHeight = fm.lineSpacing();
-    const int lines = std::max(1, qRound(fm.boundingRect(QRectF(0, 0, w, 1e7), flags, text).height() / lineHeight));
-    return std::max(cell.height(), cell.height() + (lines - 1) * lineHeight / dpmm);
+    const int lines = ReportText::lineCount(style, cell.width(), text);
+    return cell.height() + (lines - 1) * ReportText::lineHeightMm(style);
 }
 
 PreparedReport prepare(const ReportLayout& layout, const Datasets& datasets, const QDateTime& now) {
