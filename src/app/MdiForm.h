@@ -107,6 +107,7 @@ public:
 
     void showWorkplaceName(const QString& name);   // label text and 11 px per character
     void refreshDayBox();                          // Label14 from today's receipts
+    void clearIntakeFields();                      // after a save: name, telephone, quantity, note, amount
 
 public slots:
     void FormShow();

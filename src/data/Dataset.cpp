@@ -289,7 +289,7 @@ Dataset::Where Dataset::baseWhere() const
     QStringList parts;
     if (!m_queryWhere.sql.isEmpty()) { parts << m_queryWhere.sql; w.params << m_queryWhere.params; }
     if (m_filtered && !m_filterWhere.sql.isEmpty()) { parts << m_filterWhere.sql; w.params << m_filterWhere.params; }
-    parts << QStringLiteral("rowid <= ?");
+    parts << QStringLiteral("+rowid <= ?");
     w.params << m_bound;
     w.sql = parts.join(QStringLiteral(" AND "));
     return w;
@@ -789,7 +789,7 @@ bool Dataset::locate(const QString& fields, const QVariantList& values)
     if (!m_added.empty()) {
         QStringList extra;
         for (qint64 k : m_added) extra << QString::number(k);
-        where.replace(QStringLiteral("rowid <= ?"), QStringLiteral("(rowid <= ? OR rowid IN (%1))").arg(extra.join(QLatin1Char(','))));
+        where.replace(QStringLiteral("+rowid <= ?"), QStringLiteral("(+rowid <= ? OR rowid IN (%1))").arg(extra.join(QLatin1Char(','))));
     }
     Statement st(m_db->handle(), QStringLiteral("SELECT rowid FROM %1 WHERE %2 ORDER BY %3 LIMIT 1").arg(q(m_table->name), where, orderBy()));
     st.bindAll(w.params);
@@ -849,7 +849,7 @@ QVariantList Dataset::aggregate(const QStringList& expressions)
     if (!m_added.empty()) {
         QStringList extra;
         for (qint64 k : m_added) extra << QString::number(k);
-        where.replace(QStringLiteral("rowid <= ?"), QStringLiteral("(rowid <= ? OR rowid IN (%1))").arg(extra.join(QLatin1Char(','))));
+        where.replace(QStringLiteral("+rowid <= ?"), QStringLiteral("(+rowid <= ? OR rowid IN (%1))").arg(extra.join(QLatin1Char(','))));
     }
     Statement st(m_db->handle(), QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(sel.join(QLatin1Char(',')), q(m_table->name), where));
     st.bindAll(w.params);

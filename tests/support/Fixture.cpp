@@ -28,3 +28,18 @@ TestEnv::~TestEnv()
 QString TestEnv::dbPath() const { return m_dir.path() + QStringLiteral("/veritabani.mdb"); }
 
 QDateTime TestEnv::fixedNow() { return QDateTime(QDate(2026, 12, 12), QTime(10, 0, 0)); }
+
+#include "app/MdiForm.h"
+#include "security/FormGuvenlik.h"
+#include <QApplication>
+
+void showUnlocked(TMdiForm* form)
+{
+    form->show();
+    if (FormGUVENLIK) {
+        FormGUVENLIK->BitBtn1->click();    // "1", the factory password
+        FormGUVENLIK->BitBtn11->click();   // "SİSTEME GİR"
+    }
+    QApplication::processEvents();
+    QApplication::setActiveWindow(form);
+}

@@ -21,3 +21,8 @@ private:
     QString m_oldCwd;
     std::unique_ptr<Database> m_db;
 };
+
+class TMdiForm;
+// Shows the main window and passes its keypad lock with the factory password, as an operator
+// does at start-up.
+void showUnlocked(TMdiForm* form);

@@ -1,0 +1,869 @@
+#include "security/FormGuvenlik.h"
+#include "security/FormIsYeriAyari.h"
+#include "security/FormSifreDegisimi.h"
+#include "accounts/FormCariListesi.h"
+#include "intake/FormTasarimDizayn.h"
+#include "intake/ReceiptPrinting.h"
+#include "app/MdiForm.h"
+#include "app/Application.h"
+#include "app/Backup.h"
+#include "data/Regional.h"
+#include "data/Settings.h"
+#include "platform/Clock.h"
+#include "platform/Keyboard.h"
+#include "platform/Messages.h"
+#include "platform/Themes.h"
+#include "platform/ToolWindow.h"
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGraphicsBlurEffect>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+#include <QScrollBar>
+#include <QScroller>
+#include <QVBoxLayout>
+#include <cmath>
+
+QPointer<TMdiForm> MdiForm;
+int TMdiForm::screenWidthOverride = 0;
+
+namespace {
+
+// Design size of the window's client area, before screen scaling.
+constexpr int kDesignWidth = 559;
+constexpr int kDesignHeight = 482;
+
+int screenWidth()
+{
+    if (TMdiForm::screenWidthOverride > 0)
+        return TMdiForm::screenWidthOverride;
+    const QScreen* s = QGuiApplication::primaryScreen();
+    return s ? s->geometry().width() : 0;
+}
+
+void setPixelFont(QWidget* w, int px, bool bold = false)
+{
+    QFont f = w->font();
+    f.setPixelSize(px);
+    f.setBold(bold);
+    w->setFont(f);
+}
+
+QLabel* captionLabel(const QString& text, QWidget* parent, int px = 10, bool bold = true)
+{
+    auto* l = new QLabel(text, parent);
+    setPixelFont(l, px, bold);
+    return l;
+}
+
+// A stretched strip behind the customer warning: amber fading to pale yellow with red edges.
+QPixmap warningBanner()
+{
+    QPixmap pm(400, 28);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient g(0, 0, pm.width(), 0);
+    g.setColorAt(0.0, QColor(255, 196, 64));
+    g.setColorAt(0.15, QColor(255, 243, 196));
+    g.setColorAt(0.85, QColor(255, 243, 196));
+    g.setColorAt(1.0, QColor(255, 196, 64));
+    p.setPen(QPen(QColor(210, 40, 40), 2));
+    p.setBrush(g);
+    p.drawRoundedRect(QRectF(1, 1, pm.width() - 2, pm.height() - 2), 6, 6);
+    return pm;
+}
+
+enum class Glyph { Customer, Expense, Reports, Settings, Exit, Cancelled };
+
+// Line icons of the command bar, drawn in the bar's text colour.
+QIcon commandIcon(Glyph glyph, const QColor& colour)
+{
+    QPixmap pm(64, 64);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPen pen(colour, 5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    switch (glyph) {
+    case Glyph::Customer: {
+        p.drawEllipse(QPointF(32, 20), 10, 10);
+        QPainterPath body;
+        body.moveTo(12, 56);
+        body.cubicTo(12, 36, 52, 36, 52, 56);
+        p.drawPath(body);
+        break;
+    }
+    case Glyph::Expense: {
+        p.drawRoundedRect(QRectF(8, 18, 48, 34), 6, 6);
+        p.drawLine(QPointF(14, 18), QPointF(40, 8));
+        p.drawRoundedRect(QRectF(38, 29, 18, 12), 4, 4);
+        p.setBrush(colour);
+        p.drawEllipse(QPointF(46, 35), 1.5, 1.5);
+        break;
+    }
+    case Glyph::Reports: {
+        p.drawLine(QPointF(8, 56), QPointF(56, 56));
+        p.setBrush(colour);
+        p.drawRoundedRect(QRectF(13, 36, 9, 16), 2, 2);
+        p.drawRoundedRect(QRectF(27, 24, 9, 28), 2, 2);
+        p.drawRoundedRect(QRectF(41, 10, 9, 42), 2, 2);
+        break;
+    }
+    case Glyph::Settings: {
+        QPen tooth(colour, 8, Qt::SolidLine, Qt::FlatCap);
+        p.setPen(tooth);
+        for (int i = 0; i < 8; ++i) {
+            const double a = i * M_PI / 4;
+            p.drawLine(QPointF(32 + 16 * std::cos(a), 32 + 16 * std::sin(a)),
+                       QPointF(32 + 25 * std::cos(a), 32 + 25 * std::sin(a)));
+        }
+        p.setPen(pen);
+        p.drawEllipse(QPointF(32, 32), 15, 15);
+        p.drawEllipse(QPointF(32, 32), 5, 5);
+        break;
+    }
+    case Glyph::Exit: {
+        QPainterPath door;
+        door.moveTo(34, 14);
+        door.lineTo(34, 8);
+        door.lineTo(10, 8);
+        door.lineTo(10, 56);
+        door.lineTo(34, 56);
+        door.lineTo(34, 50);
+        p.drawPath(door);
+        p.drawLine(QPointF(24, 32), QPointF(56, 32));
+        p.drawLine(QPointF(46, 22), QPointF(56, 32));
+        p.drawLine(QPointF(46, 42), QPointF(56, 32));
+        break;
+    }
+    case Glyph::Cancelled: {
+        QPainterPath sheet;
+        sheet.moveTo(14, 6);
+        sheet.lineTo(40, 6);
+        sheet.lineTo(50, 16);
+        sheet.lineTo(50, 58);
+        sheet.lineTo(14, 58);
+        sheet.closeSubpath();
+        p.drawPath(sheet);
+        p.drawLine(QPointF(23, 26), QPointF(41, 44));
+        p.drawLine(QPointF(41, 26), QPointF(23, 44));
+        break;
+    }
+    }
+    return QIcon(pm);
+}
+
+QToolButton* commandButton(const char* name, const QString& caption, QWidget* parent)
+{
+    auto* b = new QToolButton(parent);
+    b->setObjectName(QLatin1String(name));
+    b->setText(caption);
+    b->setAutoRaise(true);
+    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setFixedSize(74, 58);
+    b->setIconSize(QSize(22, 22));
+    setPixelFont(b, 11, true);
+    return b;
+}
+
+QPushButton* intakeButton(const char* name, const QString& caption, QWidget* parent)
+{
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QLatin1String(name));
+    b->setFixedHeight(48);
+    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setPixelFont(b, 12, true);
+    return b;
+}
+
+QLineEdit* intakeEdit(const char* name, QWidget* parent, int px = 14)
+{
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(QLatin1String(name));
+    e->setFixedHeight(34);
+    setPixelFont(e, px);
+    return e;
+}
+
+// A one-line caption that shrinks its font rather than lose letters when its panel is narrow.
+class FittingLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        QFont f = font();
+        while (f.pixelSize() > 6 && QFontMetrics(f).horizontalAdvance(text()) > contentsRect().width())
+            f.setPixelSize(f.pixelSize() - 1);
+        p.setFont(f);
+        p.setPen(palette().color(foregroundRole()));
+        p.drawText(contentsRect(), int(alignment() | Qt::TextSingleLine), text());
+    }
+};
+
+// A labelled input: the caption above its edit.
+QFrame* fieldPanel(const char* name, const QString& caption, QLineEdit* edit, QWidget* parent)
+{
+    auto* panel = new QFrame(parent);
+    panel->setObjectName(QLatin1String(name));
+    auto* v = new QVBoxLayout(panel);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(2);
+    auto* label = new FittingLabel(caption, panel);
+    setPixelFont(label, 10, true);
+    v->addWidget(label);
+    edit->setParent(panel);
+    v->addWidget(edit);
+    return panel;
+}
+
+// The keypad lock keeps the window disabled until a password matches.
+void startKeypadLock(TMdiForm* form)
+{
+    showKeypadLock(form);
+}
+
+// Multiplies every size, font and spacing of the window by `factor` (fonts are pixel-sized).
+void scaleTree(QWidget* root, double factor)
+{
+    auto sc = [factor](int v) { return qRound(v * factor); };
+    QList<QWidget*> widgets = root->findChildren<QWidget*>();
+    widgets.prepend(root);
+    for (QWidget* w : widgets) {
+        if (w->testAttribute(Qt::WA_SetFont) && w->font().pixelSize() > 0) {
+            QFont f = w->font();
+            f.setPixelSize(qMax(1, sc(f.pixelSize())));
+            w->setFont(f);
+        }
+        const QSize mn = w->minimumSize();
+        const QSize mx = w->maximumSize();
+        w->setMinimumSize(sc(mn.width()), sc(mn.height()));
+        w->setMaximumSize(mx.width() >= QWIDGETSIZE_MAX ? QWIDGETSIZE_MAX : sc(mx.width()),
+                          mx.height() >= QWIDGETSIZE_MAX ? QWIDGETSIZE_MAX : sc(mx.height()));
+        if (auto* tb = qobject_cast<QToolButton*>(w))
+            tb->setIconSize(QSize(sc(tb->iconSize().width()), sc(tb->iconSize().height())));
+    }
+    for (QLayout* l : root->findChildren<QLayout*>()) {
+        const QMargins m = l->contentsMargins();
+        l->setContentsMargins(sc(m.left()), sc(m.top()), sc(m.right()), sc(m.bottom()));
+        if (l->spacing() > 0)
+            l->setSpacing(sc(l->spacing()));
+        if (auto* g = qobject_cast<QGridLayout*>(l)) {
+            if (g->horizontalSpacing() > 0)
+                g->setHorizontalSpacing(sc(g->horizontalSpacing()));
+            if (g->verticalSpacing() > 0)
+                g->setVerticalSpacing(sc(g->verticalSpacing()));
+        }
+    }
+}
+
+// The command bar's icons follow the look: white on a theme's coloured bar, dark on the plain one.
+void updateCommandIcons(TMdiForm* f)
+{
+    const QColor c = Themes::current() == Themes::plainName() ? QColor(50, 50, 50) : QColor(Qt::white);
+    const std::pair<QToolButton*, Glyph> icons[] = {
+        {f->sSpeedButton4, Glyph::Customer}, {f->sSpeedButton59, Glyph::Expense},
+        {f->sSpeedButton2, Glyph::Reports},  {f->sSpeedButton9, Glyph::Settings},
+        {f->sSpeedButton8, Glyph::Exit},     {f->sSpeedButton5, Glyph::Cancelled},
+    };
+    for (const auto& [button, glyph] : icons)
+        button->setIcon(commandIcon(glyph, c));
+}
+
+void showDisabledLook(TMdiForm* f, bool disabled);
+
+} // namespace
+
+double TMdiForm::scaleDivisor(int w)
+{
+    if (w >= 1028 && w <= 1976)
+        return 1147;
+    if (w == 1024)
+        return 977;
+    if (w > 1976)
+        return 2247;
+    return 0;
+}
+
+TMdiForm::TMdiForm(std::unique_ptr<Database> db, QWidget* parent)
+    : QMainWindow(parent), m_database(std::move(db))
+{
+    MdiForm = this;
+    setObjectName(QStringLiteral("MdiForm"));
+    baglanti = m_database.get();
+
+    // the connection's shared views are open before anything else runs
+    views = new SharedViews(baglanti, this);
+    views->openAll();
+    tableUreticiler = views->tableUreticiler;
+    tableMusteriler = views->tableMusteriler;
+    tableCariHareketleri = views->tableCariHareketleri;
+    tableUretimHizmet = views->tableUretimHizmet;
+    tableuretim_hizmette_islemler = views->tableuretim_hizmette_islemler;
+    tableUretimHizmet_iptal = views->tableUretimHizmet_iptal;
+    tableFinans = views->tableFinans;
+    tableKullanicilar = views->tableKullanicilar;
+    dsTABLO3 = views->dsTABLO3;
+    dsMUSTERILERIM = views->dsMUSTERILERIM;
+    createMainReports(this);
+
+    buildUi();
+    FormCreate();
+}
+
+TMdiForm::~TMdiForm()
+{
+    // Tool windows have no Qt parent and work on this connection: they go first, then the
+    // views, and the connection last.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<ToolWindow*>(w))
+            delete w;
+    delete views;
+    views = nullptr;
+    if (MdiForm == this)
+        MdiForm = nullptr;
+}
+
+void TMdiForm::buildUi()
+{
+    setWindowTitle(Application::title());
+    setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+
+    auto* central = new QWidget(this);
+    central->setObjectName(QStringLiteral("merkezPanel"));
+    setCentralWidget(central);
+    auto* root = new QVBoxLayout(central);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    // --- top bar: customer warning strip, theme selector
+    sPanel2 = new QFrame(central);
+    sPanel2->setObjectName(QStringLiteral("sPanel2"));
+    sPanel2->setFixedHeight(36);
+    auto* top = new QHBoxLayout(sPanel2);
+    top->setContentsMargins(6, 4, 6, 4);
+    top->setSpacing(8);
+    auto* warning = new QWidget(sPanel2);
+    warning->setObjectName(QStringLiteral("uyariAlani"));
+    auto* warningGrid = new QGridLayout(warning);
+    warningGrid->setContentsMargins(0, 0, 0, 0);
+    cariUyariResim = new QLabel(warning);
+    cariUyariResim->setObjectName(QStringLiteral("cariUyariResim"));
+    cariUyariResim->setScaledContents(true);
+    cariUyariResim->setPixmap(warningBanner());
+    cariUyariResim->setMinimumSize(1, 1);
+    cariUyariResim->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    cariUyari = new QLabel(warning);
+    cariUyari->setObjectName(QStringLiteral("cariUyari"));
+    cariUyari->setAlignment(Qt::AlignCenter);
+    cariUyari->setStyleSheet(QStringLiteral("color: rgb(215, 0, 0); background: transparent;"));
+    cariUyari->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    setPixelFont(cariUyari, 16, true);
+    warningGrid->addWidget(cariUyariResim, 0, 0);   // the picture under the text
+    warningGrid->addWidget(cariUyari, 0, 0);
+    cariUyariResim->hide();
+    cariUyari->hide();
+    top->addWidget(warning, 1);
+
+    sPanel3 = new QFrame(sPanel2);
+    sPanel3->setObjectName(QStringLiteral("sPanel3"));
+    auto* themeRow = new QHBoxLayout(sPanel3);
+    themeRow->setContentsMargins(0, 0, 0, 0);
+    themeRow->setSpacing(6);
+    themeRow->addWidget(captionLabel(QStringLiteral("TEMA :"), sPanel3, 11));
+    sSkinSelector1 = new QComboBox(sPanel3);
+    sSkinSelector1->setObjectName(QStringLiteral("sSkinSelector1"));
+    sSkinSelector1->addItem(Themes::plainCaption());
+    sSkinSelector1->addItems(Themes::names());
+    sSkinSelector1->setFixedSize(168, 28);
+    sSkinSelector1->setFocusPolicy(Qt::NoFocus);
+    setPixelFont(sSkinSelector1, 11);
+    themeRow->addWidget(sSkinSelector1);
+    top->addWidget(sPanel3, 0, Qt::AlignRight);
+    root->addWidget(sPanel2);
+
+    // --- command bar: a horizontally scrollable strip of flat buttons
+    sPanel4 = new QFrame(central);
+    sPanel4->setObjectName(QStringLiteral("sPanel4"));
+    sPanel4->setFixedHeight(66);
+    auto* bar = new QHBoxLayout(sPanel4);
+    bar->setContentsMargins(2, 3, 2, 3);
+    bar->setSpacing(0);
+    auto* scrollLeft = new QToolButton(sPanel4);
+    scrollLeft->setObjectName(QStringLiteral("sPageScroller2Geri"));
+    scrollLeft->setArrowType(Qt::LeftArrow);
+    scrollLeft->setAutoRaise(true);
+    scrollLeft->setFixedWidth(21);
+    scrollLeft->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    auto* scrollRight = new QToolButton(sPanel4);
+    scrollRight->setObjectName(QStringLiteral("sPageScroller2Ileri"));
+    scrollRight->setArrowType(Qt::RightArrow);
+    scrollRight->setAutoRaise(true);
+    scrollRight->setFixedWidth(21);
+    scrollRight->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    sPageScroller2 = new QScrollArea(sPanel4);
+    sPageScroller2->setObjectName(QStringLiteral("sPageScroller2"));
+    sPageScroller2->setFrameShape(QFrame::NoFrame);
+    sPageScroller2->setWidgetResizable(true);
+    sPageScroller2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    sPageScroller2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QScroller::grabGesture(sPageScroller2->viewport(), QScroller::TouchGesture);
+    sPanel5 = new QWidget;
+    sPanel5->setObjectName(QStringLiteral("sPanel5"));
+    auto* cmds = new QHBoxLayout(sPanel5);
+    cmds->setContentsMargins(4, 0, 4, 0);
+    cmds->setSpacing(4);
+    sSpeedButton4 = commandButton("sSpeedButton4", QStringLiteral("Cari\nMüşteri"), sPanel5);
+    sSpeedButton59 = commandButton("sSpeedButton59", QStringLiteral("Masraf\nGider"), sPanel5);
+    sSpeedButton2 = commandButton("sSpeedButton2", QStringLiteral("Raporlar"), sPanel5);
+    sSpeedButton9 = commandButton("sSpeedButton9", QStringLiteral("Ayarlar"), sPanel5);
+    sSpeedButton8 = commandButton("sSpeedButton8", QStringLiteral("Çıkış"), sPanel5);
+    sSpeedButton5 = commandButton("sSpeedButton5", QStringLiteral("İptal Edilen Fişler"), sPanel5);
+    sSpeedButton5->setFixedWidth(130);
+    for (QToolButton* b : {sSpeedButton4, sSpeedButton59, sSpeedButton2, sSpeedButton9, sSpeedButton8, sSpeedButton5})
+        cmds->addWidget(b);
+    cmds->addStretch(1);
+
+    MenuRAPORLAR = new QMenu(this);
+    MenuRAPORLAR->setObjectName(QStringLiteral("MenuRAPORLAR"));
+    MenuItem6 = MenuRAPORLAR->addAction(QStringLiteral("Müşteriler Raporu"));
+    MenuItem6->setObjectName(QStringLiteral("MenuItem6"));
+    sSpeedButton2->setMenu(MenuRAPORLAR);
+    sSpeedButton2->setPopupMode(QToolButton::InstantPopup);
+
+    MenuAYARLAR = new QMenu(this);
+    MenuAYARLAR->setObjectName(QStringLiteral("MenuAYARLAR"));
+    N2 = MenuAYARLAR->addAction(QStringLiteral("Genel Ayarlar"));
+    N2->setObjectName(QStringLiteral("N2"));
+    MenuItem3 = MenuAYARLAR->addAction(QStringLiteral("Fiş Tasarım Dizayn"));
+    MenuItem3->setObjectName(QStringLiteral("MenuItem3"));
+    V2 = MenuAYARLAR->addAction(QStringLiteral("Veritabanı yedekle"));
+    V2->setObjectName(QStringLiteral("V2"));
+    Gvenlik1 = MenuAYARLAR->addAction(QStringLiteral("Güvenlik && Şifre"));
+    Gvenlik1->setObjectName(QStringLiteral("Gvenlik1"));
+    sSpeedButton9->setMenu(MenuAYARLAR);
+    sSpeedButton9->setPopupMode(QToolButton::InstantPopup);
+    for (QMenu* m : {MenuRAPORLAR, MenuAYARLAR}) {
+        QFont f = m->font();
+        f.setPixelSize(14);
+        m->setFont(f);
+    }
+
+    sPageScroller2->setWidget(sPanel5);
+    bar->addWidget(scrollLeft);
+    bar->addWidget(sPageScroller2, 1);
+    bar->addWidget(scrollRight);
+    // the arrows appear only when the buttons do not fit
+    QScrollBar* hbar = sPageScroller2->horizontalScrollBar();
+    auto updateArrows = [hbar, scrollLeft, scrollRight] {
+        // judged as if the arrows were hidden, so that showing them does not keep itself going
+        const int arrows = scrollLeft->isVisible() ? scrollLeft->width() + scrollRight->width() : 0;
+        const bool overflow = hbar->maximum() > arrows;
+        scrollLeft->setVisible(overflow);
+        scrollRight->setVisible(overflow);
+        scrollLeft->setEnabled(hbar->value() > hbar->minimum());
+        scrollRight->setEnabled(hbar->value() < hbar->maximum());
+    };
+    connect(hbar, &QScrollBar::rangeChanged, this, updateArrows);
+    connect(hbar, &QScrollBar::valueChanged, this, updateArrows);
+    connect(scrollLeft, &QToolButton::clicked, this, [hbar] { hbar->setValue(hbar->value() - hbar->pageStep() / 2); });
+    connect(scrollRight, &QToolButton::clicked, this, [hbar] { hbar->setValue(hbar->value() + hbar->pageStep() / 2); });
+    scrollLeft->hide();
+    scrollRight->hide();
+    root->addWidget(sPanel4);
+
+    Panel1 = new QFrame(central);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFixedHeight(4);
+    root->addWidget(Panel1);
+
+    // --- intake group
+    auto* groupHolder = new QWidget(central);
+    auto* holder = new QHBoxLayout(groupHolder);
+    holder->setContentsMargins(6, 2, 6, 6);
+    GroupBox1 = new QGroupBox(QStringLiteral("FINDIK ALIM TAKİBİ"), groupHolder);
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    GroupBox1->setAlignment(Qt::AlignHCenter);
+    setPixelFont(GroupBox1, 14, true);
+    holder->addWidget(GroupBox1);
+    auto* g = new QVBoxLayout(GroupBox1);
+    g->setContentsMargins(8, 14, 8, 6);
+    g->setSpacing(7);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(6);
+    Button25 = intakeButton("Button25", QStringLiteral("MÜŞTERİ LİSTESİ"), GroupBox1);
+    Button2 = intakeButton("Button2", QStringLiteral("GEÇMİŞ\nKAYITLAR"), GroupBox1);
+    Button38 = intakeButton("Button38", QStringLiteral("SON FİŞİ\nYAZDIR"), GroupBox1);
+    Button1 = intakeButton("Button1", QStringLiteral("KLAVYE"), GroupBox1);
+    for (QPushButton* b : {Button25, Button2, Button38, Button1})
+        buttons->addWidget(b);
+    g->addLayout(buttons);
+
+    auto* inputs = new QHBoxLayout;
+    inputs->setSpacing(6);
+    comboMusteriAdi = intakeEdit("comboMusteriAdi", GroupBox1, 16);
+    auto* namePanel = fieldPanel("PanelMusteriAdi", QStringLiteral("MÜŞTERİ ADI SOYADI"), comboMusteriAdi, GroupBox1);
+    Edit5 = intakeEdit("Edit5", GroupBox1);
+    Edit5->setText(QStringLiteral("05"));
+    Edit5->setInputMethodHints(Qt::ImhDigitsOnly);
+    Panel21 = fieldPanel("Panel21", QStringLiteral("TELEFON"), Edit5, GroupBox1);
+    Panel21->setFixedWidth(118);
+    Edit6 = intakeEdit("Edit6", GroupBox1);
+    Edit6->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    Panel22 = fieldPanel("Panel22", QStringLiteral("FINDIK MİKTARI"), Edit6, GroupBox1);
+    Panel22->setFixedWidth(86);
+    Edit26 = intakeEdit("Edit26", GroupBox1);
+    Edit26->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    auto* yieldPanel = fieldPanel("PanelRandiman", QStringLiteral("RANDIMAN"), Edit26, GroupBox1);
+    yieldPanel->setFixedWidth(62);
+    Edit1 = intakeEdit("Edit1", GroupBox1);
+    Edit1->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    auto* amountPanel = fieldPanel("PanelTutar", QStringLiteral("TUTAR"), Edit1, GroupBox1);
+    amountPanel->setFixedWidth(84);
+    inputs->addWidget(namePanel, 1);
+    inputs->addWidget(Panel21);
+    inputs->addWidget(Panel22);
+    inputs->addWidget(yieldPanel);
+    inputs->addWidget(amountPanel);
+    g->addLayout(inputs);
+
+    auto* noteRow = new QHBoxLayout;
+    noteRow->setSpacing(8);
+    SiparisNotu = intakeEdit("SiparisNotu", GroupBox1, 15);
+    auto* notePanel = fieldPanel("PanelNot", QStringLiteral("FINDIK ALIM NOTU"), SiparisNotu, GroupBox1);
+    noteRow->addWidget(notePanel, 1, Qt::AlignBottom);
+    Button3 = new QPushButton(QStringLiteral("KAYDET"), GroupBox1);
+    Button3->setObjectName(QStringLiteral("Button3"));
+    Button3->setFixedSize(150, 52);
+    setPixelFont(Button3, 20, true);
+    noteRow->addWidget(Button3, 0, Qt::AlignBottom);
+    g->addLayout(noteRow);
+
+    auto* boxes = new QHBoxLayout;
+    boxes->setSpacing(8);
+    Panel28 = new QFrame(GroupBox1);
+    Panel28->setObjectName(QStringLiteral("Panel28"));
+    Panel28->setFrameShape(QFrame::StyledPanel);
+    {
+        QSizePolicy sp = Panel28->sizePolicy();
+        sp.setRetainSizeWhenHidden(true);   // the day box keeps its place
+        Panel28->setSizePolicy(sp);
+        auto* v = new QVBoxLayout(Panel28);
+        v->setContentsMargins(10, 6, 10, 6);
+        v->setSpacing(3);
+        auto* head = captionLabel(QStringLiteral("Müşteri Detay Toplam"), Panel28, 13);
+        head->setAlignment(Qt::AlignCenter);
+        v->addWidget(head);
+        auto* grid = new QGridLayout;
+        grid->setHorizontalSpacing(8);
+        grid->setVerticalSpacing(2);
+        Label17 = new QLabel(Panel28);
+        Label17->setObjectName(QStringLiteral("Label17"));
+        Label18 = new QLabel(Panel28);
+        Label18->setObjectName(QStringLiteral("Label18"));
+        Label3 = new QLabel(Panel28);
+        Label3->setObjectName(QStringLiteral("Label3"));
+        const QString captions[] = {QStringLiteral("Fiş Sayısı :"), QStringLiteral("Fındık Miktarı :"),
+                                    QStringLiteral("Randıman :")};
+        QLabel* values[] = {Label17, Label18, Label3};
+        for (int i = 0; i < 3; ++i) {
+            auto* c = captionLabel(captions[i], Panel28, 13, false);
+            c->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            setPixelFont(values[i], 13, true);
+            grid->addWidget(c, i, 0);
+            grid->addWidget(values[i], i, 1);
+        }
+        grid->setColumnStretch(1, 1);
+        v->addLayout(grid);
+        v->addStretch(1);
+    }
+    Panel28->hide();
+    Panel26 = new QFrame(GroupBox1);
+    Panel26->setObjectName(QStringLiteral("Panel26"));
+    Panel26->setFrameShape(QFrame::StyledPanel);
+    {
+        auto* v = new QVBoxLayout(Panel26);
+        v->setContentsMargins(10, 6, 10, 6);
+        v->setSpacing(2);
+        auto* head = captionLabel(QStringLiteral("Bugün Alınan\nFındık Miktarı / Randıman"), Panel26, 13);
+        head->setAlignment(Qt::AlignCenter);
+        v->addWidget(head);
+        Label14 = new QLabel(Panel26);
+        Label14->setObjectName(QStringLiteral("Label14"));
+        Label14->setAlignment(Qt::AlignCenter);
+        setPixelFont(Label14, 19, true);
+        v->addWidget(Label14, 1);
+    }
+    boxes->addWidget(Panel28, 1);
+    boxes->addWidget(Panel26, 1);
+    g->addLayout(boxes, 1);
+
+    auto* nameRow = new QHBoxLayout;
+    sLabelFX2 = new QLabel(GroupBox1);
+    sLabelFX2->setObjectName(QStringLiteral("sLabelFX2"));
+    sLabelFX2->setAlignment(Qt::AlignCenter);
+    sLabelFX2->setFixedHeight(22);
+    setPixelFont(sLabelFX2, 14, true);
+    nameRow->addStretch(1);
+    nameRow->addWidget(sLabelFX2);
+    nameRow->addStretch(1);
+    g->addLayout(nameRow);
+    root->addWidget(groupHolder, 1);
+
+    // --- status strip
+    sPanel1 = new QFrame(central);
+    sPanel1->setObjectName(QStringLiteral("sPanel1"));
+    sPanel1->setFixedHeight(14);
+    root->addWidget(sPanel1);
+
+    // --- holders of values of the running program; never shown
+    kullaniciAdi = new QLabel(central);
+    kullaniciAdi->setObjectName(QStringLiteral("kullaniciAdi"));
+    kullaniciTipi = new QLabel(central);
+    kullaniciTipi->setObjectName(QStringLiteral("kullaniciTipi"));
+    MusteriNoGizli = new QLabel(central);
+    MusteriNoGizli->setObjectName(QStringLiteral("MusteriNoGizli"));
+    for (QLabel* l : {kullaniciAdi, kullaniciTipi, MusteriNoGizli})
+        l->hide();
+
+    Timer2 = new QTimer(this);
+    Timer2->setObjectName(QStringLiteral("Timer2"));
+    Timer2->setInterval(1247);
+
+    // --- events
+    connect(Timer2, &QTimer::timeout, this, &TMdiForm::Timer2Timer);
+    connect(sSkinSelector1, &QComboBox::activated, this, &TMdiForm::sSkinSelector1Change);
+    connect(Button25, &QPushButton::clicked, this, &TMdiForm::Button25Click);
+    connect(Button2, &QPushButton::clicked, this, &TMdiForm::Button2Click);
+    connect(Button38, &QPushButton::clicked, this, &TMdiForm::Button38Click);
+    connect(Button1, &QPushButton::clicked, this, &TMdiForm::Button1Click);
+    connect(Button3, &QPushButton::clicked, this, &TMdiForm::Button3Click);
+    connect(sSpeedButton4, &QToolButton::clicked, this, &TMdiForm::sSpeedButton4Click);
+    connect(sSpeedButton59, &QToolButton::clicked, this, &TMdiForm::sSpeedButton59Click);
+    connect(sSpeedButton8, &QToolButton::clicked, this, &TMdiForm::sSpeedButton8Click);
+    connect(sSpeedButton5, &QToolButton::clicked, this, &TMdiForm::sSpeedButton5Click);
+    connect(MenuItem6, &QAction::triggered, this, &TMdiForm::MenuItem6Click);
+    connect(N2, &QAction::triggered, this, &TMdiForm::N2Click);
+    connect(MenuItem3, &QAction::triggered, this, &TMdiForm::MenuItem3Click);
+    connect(V2, &QAction::triggered, this, &TMdiForm::V2Click);
+    connect(Gvenlik1, &QAction::triggered, this, &TMdiForm::Gvenlik1Click);
+    connect(comboMusteriAdi, &QLineEdit::textChanged, this, &TMdiForm::comboMusteriAdiChange);
+    for (QLineEdit* e : {comboMusteriAdi, Edit5, Edit6, Edit26})
+        e->installEventFilter(this);
+
+    // while a tool window holds the main window disabled, the window is shown blurred and dimmed
+    auto* dim = new QWidget(this);
+    dim->setObjectName(QStringLiteral("karartma"));
+    dim->setAttribute(Qt::WA_TransparentForMouseEvents);
+    dim->setAttribute(Qt::WA_StyledBackground);
+    dim->setStyleSheet(QStringLiteral("background: rgba(16, 24, 32, 144);"));
+    dim->hide();
+    central->installEventFilter(this);
+}
+
+namespace {
+void showDisabledLook(TMdiForm* f, bool disabled)
+{
+    auto* dim = f->findChild<QWidget*>(QStringLiteral("karartma"), Qt::FindDirectChildrenOnly);
+    if (disabled) {
+        auto* blur = new QGraphicsBlurEffect;
+        blur->setBlurRadius(4);
+        f->centralWidget()->setGraphicsEffect(blur);
+        dim->setGeometry(f->rect());
+        dim->raise();
+        dim->show();
+    } else {
+        f->centralWidget()->setGraphicsEffect(nullptr);
+        dim->hide();
+    }
+}
+} // namespace
+
+void TMdiForm::FormCreate()
+{
+    // 1. scale to the screen
+    const int w = screenWidth();
+    const double d = scaleDivisor(w);
+    if (d > 0)
+        scaleTree(this, w / d);
+    setFixedSize(d > 0 ? qRound(kDesignWidth * w / d) : kDesignWidth,
+                 d > 0 ? qRound(kDesignHeight * w / d) : kDesignHeight);
+
+    // 2. settings of earlier installations; a move that stops early is simply tried again next time
+    try {
+        AnahtarTasi();
+    } catch (...) {
+    }
+
+    // 3. money texts carry no currency symbol: Regional never adds one.
+
+    // 4. theme
+    QString theme = Settings::read(QStringLiteral("TEMA"));
+    if (theme.isEmpty()) {
+        theme = Themes::defaultName();
+        Settings::write(QStringLiteral("TEMA"), theme);
+    }
+    Themes::apply(theme);
+    {
+        const QSignalBlocker block(sSkinSelector1);
+        const int idx = Themes::current() == Themes::plainName() ? 0 : sSkinSelector1->findText(Themes::current());
+        sSkinSelector1->setCurrentIndex(qMax(0, idx));
+    }
+    updateCommandIcons(this);
+
+    // 5. workplace name
+    QString workplace;
+    if (tableUreticiler && tableUreticiler->isOpen() && !tableUreticiler->isEmpty())
+        workplace = tableUreticiler->fieldByName(QStringLiteral("UreticiAdi")).asString();
+    showWorkplaceName(workplace);
+
+    // 6. the intake group spans the window, never wider than the screen
+    if (w > 0)
+        GroupBox1->setMaximumWidth(w);
+
+    // 7. day totals
+    refreshDayBox();
+
+    // centred on the screen
+    if (const QScreen* s = QGuiApplication::primaryScreen()) {
+        const QRect avail = s->availableGeometry();
+        move(avail.center() - QPoint(width() / 2, height() / 2));
+    }
+}
+
+void TMdiForm::showWorkplaceName(const QString& name)
+{
+    sLabelFX2->setText(name);
+    sLabelFX2->setFixedWidth(11 * int(name.length()));
+}
+
+void TMdiForm::showEvent(QShowEvent* e)
+{
+    QMainWindow::showEvent(e);
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        FormShow();
+    }
+}
+
+void TMdiForm::FormShow()
+{
+    if (screenWidth() == 1024) {
+        Panel21->setFixedWidth(qRound(1024 * 0.117));
+        Panel22->setFixedWidth(qRound(1024 * 0.081));
+    }
+    startKeypadLock(this);
+}
+
+void TMdiForm::closeEvent(QCloseEvent* e)
+{
+    // the program ends with its main window, tool windows included
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != this && w->isVisible())
+            w->close();
+    e->accept();
+}
+
+bool TMdiForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto* ke = static_cast<QKeyEvent*>(event);
+        // the keypad's Enter is the same key as Return
+        const int key = ke->key() == Qt::Key_Enter ? int(Qt::Key_Return) : ke->key();
+        QChar ch;
+        if (ke->key() == Qt::Key_Backspace)
+            ch = QChar(8);
+        else if (!ke->text().isEmpty())
+            ch = ke->text().at(0);
+        if (watched == comboMusteriAdi) {
+            comboMusteriAdiKeyDown(key);
+        } else if (watched == Edit5) {
+            Edit5KeyDown(key);
+            if (!ch.isNull() && !Edit5KeyPress(ch))
+                return true;
+        } else if (watched == Edit6) {
+            Edit6KeyDown(key);
+            if (!ch.isNull() && !Edit6KeyPress(ch))
+                return true;
+        } else if (watched == Edit26) {
+            Edit26KeyDown(key);
+            if (!ch.isNull() && !Edit26KeyPress(ch))
+                return true;
+        }
+    } else if (event->type() == QEvent::FocusOut && watched == Edit5) {
+        // leaving the box for another control; another window or a menu taking the focus for a
+        // while does not count
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            Edit5Exit();
+    } else if (event->type() == QEvent::EnabledChange && watched == centralWidget()) {
+        showDisabledLook(this, !isEnabled());
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TMdiForm::Timer2Timer()
+{
+    const bool v = !cariUyari->isVisible();
+    cariUyariResim->setVisible(v);
+    cariUyari->setVisible(v);
+}
+
+void TMdiForm::sSkinSelector1Change()
+{
+    const int idx = sSkinSelector1->currentIndex();
+    const QString caption = sSkinSelector1->currentText();
+    Themes::apply(idx <= 0 ? Themes::plainName() : caption);
+    updateCommandIcons(this);
+    try {
+        if (idx <= 0 || Themes::current() == Themes::plainName())
+            Settings::write(QStringLiteral("TEMA"), Themes::plainName());
+        else if (!caption.isEmpty())
+            Settings::write(QStringLiteral("TEMA"), caption);
+    } catch (...) {
+        // the look stays as picked even when it can't be remembered
+    }
+}
+
+// Commands whose windows come with their own modules.
+void TMdiForm::Button25Click() { openCustomerList(this); }
+void TMdiForm::Button2Click() {}
+void TMdiForm::sSpeedButton4Click() {}
+void TMdiForm::sSpeedButton59Click() {}
+void TMdiForm::sSpeedButton5Click() {}
+void TMdiForm::MenuItem6Click() { showCustomersReport(this); }
+void TMdiForm::N2Click() { openWorkplaceSettings(this); }
+void TMdiForm::MenuItem3Click() { openDesignWindow(this); }
+void TMdiForm::Gvenlik1Click() { openPasswordWindow(this); }
+
+void TMdiForm::Button1Click()
+{
+    launchKeyboard();
+}
+
+void TMdiForm::V2Click()
+{
+    const QString chosen = Backup::chooseFileName ? Backup::chooseFileName() : QString();
+    if (chosen.isEmpty())
+        return;
+    if (Backup::run(baglanti, Backup::targetPath(chosen, Clock::today())))
+        Messages::info(QStringLiteral(" Veritabanınız başarılı bir şekilde yedeklendi."));
+    else
+        Messages::error(QStringLiteral("HATA! Şuanda işleminizi gerçekleştiremiyoruz."));
+}
+
+void TMdiForm::sSpeedButton8Click()
+{
+    close();
+}

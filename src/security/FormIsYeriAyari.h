@@ -1,0 +1,67 @@
+#pragma once
+#include "platform/ToolWindow.h"
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStringList>
+#include <functional>
+
+// Workplace profile (row 1 of Ureticiler) and this workstation's intake receipt print settings.
+// Each group is saved by its own button.
+class TFormIsYeriAyari : public ToolWindow {
+    Q_OBJECT
+public:
+    explicit TFormIsYeriAyari(QWidget* opener);
+
+    // profile
+    QLabel* Label7 = nullptr;          // "AYARLAR"
+    QLineEdit* Edit1 = nullptr;        // UreticiAdi
+    QLineEdit* Edit2 = nullptr;        // KisiAdi
+    QLineEdit* Edit3 = nullptr;        // TelefonNumarasi
+    QLineEdit* Edit4 = nullptr;        // Adres
+    QLineEdit* Edit5 = nullptr;        // EpostaAdresi
+    QLineEdit* Edit6 = nullptr;        // InternetAdresi
+    QPushButton* sSpeedButton1 = nullptr;   // "KAYDET"
+    QPushButton* VeresiyeSatis = nullptr;   // "KAPAT"
+    // printer and template
+    QGroupBox* sGroupBox1 = nullptr;
+    QComboBox* ComboBox5 = nullptr;
+    QComboBox* ComboBox3 = nullptr;
+    QPushButton* sBitBtn9 = nullptr;
+    // print mode
+    QGroupBox* sGroupBox2 = nullptr;
+    QRadioButton* sRadioButton2 = nullptr;    // "1"
+    QRadioButton* sRadioButton6 = nullptr;    // "2"
+    QRadioButton* sRadioButton10 = nullptr;   // "4"
+    QPushButton* sBitBtn7 = nullptr;
+    // copies
+    QGroupBox* sGroupBox3 = nullptr;
+    QLineEdit* Edit11 = nullptr;
+    QPushButton* sBitBtn10 = nullptr;
+
+    // Installed printer names in the system's order; tests supply their own list.
+    static std::function<QStringList()> printerNames;
+
+public slots:
+    void sSpeedButton1Click();
+    void sBitBtn9Click();
+    void sBitBtn7Click();
+    void sBitBtn10Click();
+    void VeresiyeSatisClick();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void FormCreate();
+    void buildUi();
+};
+
+extern QPointer<TFormIsYeriAyari> FormIsYeriAyari;
+
+// The main window's "Genel Ayarlar" command.
+void openWorkplaceSettings(QWidget* opener);

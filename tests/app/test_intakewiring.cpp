@@ -1,0 +1,93 @@
+#include "Fixture.h"
+#include "app/MdiForm.h"
+#include "platform/Messages.h"
+#include <QApplication>
+#include <QtTest>
+
+// The intake controls reach their handlers: typing, Enter, leaving the telephone box, KAYDET.
+// Types text as key events, Turkish letters included (QTest's key clicks take ASCII only).
+static void type(QWidget* w, const QString& text)
+{
+    for (const QChar ch : text) {
+        const QChar up = ch.toUpper();
+        const int key = up.unicode() < 128 ? up.unicode() : int(Qt::Key_unknown);
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(w, &release);
+    }
+}
+
+class TestIntakeWiring : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TestEnv> env;
+    std::unique_ptr<TMdiForm> f;
+
+private slots:
+    void init()
+    {
+        env = std::make_unique<TestEnv>();
+        TMdiForm::screenWidthOverride = 1280;
+        f = std::make_unique<TMdiForm>(env->takeDb());
+        showUnlocked(f.get());
+        QVERIFY(QTest::qWaitForWindowActive(f.get()));
+        Messages::clearShown();
+    }
+    void cleanup()
+    {
+        f.reset();
+        env.reset();
+        TMdiForm::screenWidthOverride = 0;
+    }
+
+    void typedNameIsUpperCased()
+    {
+        f->comboMusteriAdi->setFocus();
+        type(f->comboMusteriAdi, QStringLiteral("ali ışık"));
+        QCOMPARE(f->comboMusteriAdi->text(), QStringLiteral("ALİ IŞIK"));
+    }
+
+    void keyFiltersDropCharacters_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("telephone digits only") << "Edit5" << QStringLiteral("5a3-2 1") << QStringLiteral("055321");
+        QTest::newRow("quantity one comma") << "Edit6" << QStringLiteral(",12,5,3x") << QStringLiteral("12,53");
+        QTest::newRow("yield one comma") << "Edit26" << QStringLiteral("4.8,2") << QStringLiteral("48,2");
+    }
+    void keyFiltersDropCharacters()
+    {
+        QFETCH(QString, edit);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        auto* e = f->findChild<QLineEdit*>(edit);
+        QVERIFY(e);
+        e->setFocus();
+        e->end(false);
+        QTest::keyClicks(e, typed);
+        QCOMPARE(e->text(), shown);
+        QTest::keyClick(e, Qt::Key_Backspace);   // backspace always passes
+        QCOMPARE(e->text(), shown.left(shown.size() - 1));
+    }
+
+    void enterMovesThroughTheNumbers()
+    {
+        f->Edit6->setFocus();
+        QTRY_VERIFY(f->Edit6->hasFocus());
+        QTest::keyClick(f->Edit6, Qt::Key_Return);
+        QTRY_VERIFY(f->Edit26->hasFocus());
+        QTest::keyClick(f->Edit26, Qt::Key_Enter);   // the keypad's Enter too
+        QTRY_VERIFY(f->Edit1->hasFocus());
+    }
+
+    void saveButtonRunsTheSave()
+    {
+        QTest::mouseClick(f->Button3, Qt::LeftButton);
+        QCOMPARE(Messages::lastText(), QStringLiteral("Müşteri Adı Boş Olamaz."));
+        QVERIFY(f->Button3->isEnabled());
+    }
+};
+
+QTEST_MAIN(TestIntakeWiring)
+#include "test_intakewiring.moc"

@@ -1,0 +1,427 @@
+#include "Fixture.h"
+#include "app/Backup.h"
+#include "app/MdiForm.h"
+#include "data/Settings.h"
+#include "platform/Messages.h"
+#include "platform/Themes.h"
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QGraphicsBlurEffect>
+#include <QtTest>
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestEnv> env;
+
+    std::unique_ptr<TMdiForm> makeForm(int screenWidth = 1280)
+    {
+        TMdiForm::screenWidthOverride = screenWidth;
+        return std::make_unique<TMdiForm>(env->takeDb());
+    }
+
+private slots:
+    void init()
+    {
+        env = std::make_unique<TestEnv>();
+        Backup::chooseFileName = nullptr;
+    }
+    void cleanup()
+    {
+        env.reset();
+        TMdiForm::screenWidthOverride = 0;
+    }
+
+    void scaleDivisorByScreenWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<double>("divisor");
+        QTest::newRow("800") << 800 << 0.0;
+        QTest::newRow("1023") << 1023 << 0.0;
+        QTest::newRow("1024") << 1024 << 977.0;
+        QTest::newRow("1025") << 1025 << 0.0;
+        QTest::newRow("1027") << 1027 << 0.0;
+        QTest::newRow("1028") << 1028 << 1147.0;
+        QTest::newRow("1280") << 1280 << 1147.0;
+        QTest::newRow("1976") << 1976 << 1147.0;
+        QTest::newRow("1977") << 1977 << 2247.0;
+        QTest::newRow("3840") << 3840 << 2247.0;
+    }
+    void scaleDivisorByScreenWidth()
+    {
+        QFETCH(int, width);
+        QFETCH(double, divisor);
+        QCOMPARE(TMdiForm::scaleDivisor(width), divisor);
+    }
+
+    void windowIsScaledToTheScreen_data()
+    {
+        QTest::addColumn<int>("screen");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("nameFontPx");   // the name box has a 16 px font at design size
+        QTest::newRow("1024") << 1024 << QSize(586, 505) << 17;
+        QTest::newRow("1025 unscaled") << 1025 << QSize(559, 482) << 16;
+        QTest::newRow("1027 unscaled") << 1027 << QSize(559, 482) << 16;
+        QTest::newRow("1028") << 1028 << QSize(501, 432) << 14;
+        QTest::newRow("1280") << 1280 << QSize(624, 538) << 18;
+        QTest::newRow("1976") << 1976 << QSize(963, 830) << 28;
+        QTest::newRow("1977") << 1977 << QSize(492, 424) << 14;
+        QTest::newRow("800 unscaled") << 800 << QSize(559, 482) << 16;
+    }
+    void windowIsScaledToTheScreen()
+    {
+        QFETCH(int, screen);
+        QFETCH(QSize, size);
+        QFETCH(int, nameFontPx);
+        auto f = makeForm(screen);
+        QCOMPARE(f->size(), size);
+        QCOMPARE(f->minimumSize(), size);   // fixed: not resizable
+        QCOMPARE(f->maximumSize(), size);
+        QCOMPARE(f->comboMusteriAdi->font().pixelSize(), nameFontPx);
+        // whatever the scale, the content fits the window
+        f->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.get()));
+        QVERIFY2(f->centralWidget()->minimumSizeHint().width() <= size.width()
+                     && f->centralWidget()->minimumSizeHint().height() <= size.height(),
+                 qPrintable(QStringLiteral("%1x%2").arg(f->centralWidget()->minimumSizeHint().width())
+                                .arg(f->centralWidget()->minimumSizeHint().height())));
+        QVERIFY(f->Button3->geometry().bottom() < f->GroupBox1->height());
+        QVERIFY(f->GroupBox1->width() > size.width() * 9 / 10);   // the group spans the window
+    }
+
+    void phoneAndQuantityPanelsAt1024_data()
+    {
+        QTest::addColumn<int>("screen");
+        QTest::addColumn<bool>("fixed");
+        QTest::newRow("1024") << 1024 << true;
+        QTest::newRow("1280") << 1280 << false;
+        QTest::newRow("1025") << 1025 << false;
+    }
+    void phoneAndQuantityPanelsAt1024()
+    {
+        QFETCH(int, screen);
+        QFETCH(bool, fixed);
+        auto f = makeForm(screen);
+        f->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.get()));
+        QCOMPARE(f->Panel21->width() == 120 && f->Panel22->width() == 83, fixed);
+    }
+
+    void captions_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("sSpeedButton4") << "sSpeedButton4" << QStringLiteral("Cari\nMüşteri");
+        QTest::newRow("sSpeedButton59") << "sSpeedButton59" << QStringLiteral("Masraf\nGider");
+        QTest::newRow("sSpeedButton2") << "sSpeedButton2" << QStringLiteral("Raporlar");
+        QTest::newRow("sSpeedButton9") << "sSpeedButton9" << QStringLiteral("Ayarlar");
+        QTest::newRow("sSpeedButton8") << "sSpeedButton8" << QStringLiteral("Çıkış");
+        QTest::newRow("sSpeedButton5") << "sSpeedButton5" << QStringLiteral("İptal Edilen Fişler");
+        QTest::newRow("Button25") << "Button25" << QStringLiteral("MÜŞTERİ LİSTESİ");
+        QTest::newRow("Button2") << "Button2" << QStringLiteral("GEÇMİŞ\nKAYITLAR");
+        QTest::newRow("Button38") << "Button38" << QStringLiteral("SON FİŞİ\nYAZDIR");
+        QTest::newRow("Button1") << "Button1" << QStringLiteral("KLAVYE");
+        QTest::newRow("Button3") << "Button3" << QStringLiteral("KAYDET");
+        QTest::newRow("MenuItem6") << "MenuItem6" << QStringLiteral("Müşteriler Raporu");
+        QTest::newRow("N2") << "N2" << QStringLiteral("Genel Ayarlar");
+        QTest::newRow("MenuItem3") << "MenuItem3" << QStringLiteral("Fiş Tasarım Dizayn");
+        QTest::newRow("V2") << "V2" << QStringLiteral("Veritabanı yedekle");
+        QTest::newRow("Gvenlik1 shows one ampersand") << "Gvenlik1" << QStringLiteral("Güvenlik & Şifre");
+        QTest::newRow("GroupBox1") << "GroupBox1" << QStringLiteral("FINDIK ALIM TAKİBİ");
+        QTest::newRow("Edit5") << "Edit5" << QStringLiteral("05");
+    }
+    void captions()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, text);
+        auto f = makeForm();
+        QObject* o = f->findChild<QObject*>(name);
+        QVERIFY2(o, qPrintable(name));
+        QString shown;
+        if (auto* b = qobject_cast<QAbstractButton*>(o))
+            shown = b->text();
+        else if (auto* a = qobject_cast<QAction*>(o))
+            shown = a->iconText();   // the text as a menu shows it
+        else if (auto* g = qobject_cast<QGroupBox*>(o))
+            shown = g->title();
+        else if (auto* e = qobject_cast<QLineEdit*>(o))
+            shown = e->text();
+        QCOMPARE(shown, text);
+    }
+
+    void layoutAndStartState()
+    {
+        auto f = makeForm();
+        QCOMPARE(f->windowTitle(), QStringLiteral("VELDORAN OTOMASYON PROGRAMI"));
+        QCOMPARE(MdiForm.data(), f.get());
+        // every member is the child of that name
+        const QList<QObject*> members = {f->sPanel2, f->cariUyariResim, f->cariUyari, f->sPanel3,
+            f->sSkinSelector1, f->sPanel4, f->sPageScroller2, f->sPanel5, f->Panel1, f->GroupBox1,
+            f->comboMusteriAdi, f->Panel21, f->Edit5, f->Panel22, f->Edit6, f->Edit26, f->Edit1,
+            f->SiparisNotu, f->Panel28, f->Label17, f->Label18, f->Label3, f->Panel26, f->Label14,
+            f->sLabelFX2, f->sPanel1, f->kullaniciAdi, f->kullaniciTipi, f->MusteriNoGizli, f->Timer2,
+            f->MenuRAPORLAR, f->MenuAYARLAR};
+        for (QObject* m : members) {
+            QVERIFY(m);
+            QCOMPARE(f->findChild<QObject*>(m->objectName()), m);
+        }
+        QVERIFY(f->tableUreticiler && f->tableMusteriler && f->tableCariHareketleri && f->tableUretimHizmet
+                && f->tableuretim_hizmette_islemler && f->tableUretimHizmet_iptal && f->tableFinans
+                && f->tableKullanicilar && f->dsTABLO3 && f->dsMUSTERILERIM);
+        QVERIFY(f->tableMusteriler->isOpen() && f->dsMUSTERILERIM->isOpen() && f->tableUretimHizmet->isOpen());
+        QCOMPARE(f->baglanti, f->views->baglanti);
+
+        f->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.get()));
+        QVERIFY(!f->Panel28->isVisible());
+        QVERIFY(f->Panel26->isVisible());
+        QVERIFY(!f->cariUyari->isVisible() && !f->cariUyariResim->isVisible());
+        QVERIFY(!f->kullaniciAdi->isVisible() && !f->kullaniciTipi->isVisible() && !f->MusteriNoGizli->isVisible());
+        QCOMPARE(f->kullaniciAdi->text(), QString());
+        // top to bottom: top bar, command bar, intake group, status strip
+        auto y = [&](QWidget* w) { return w->mapTo(f.get(), QPoint(0, 0)).y(); };
+        QVERIFY(y(f->sPanel2) < y(f->sPanel4));
+        QVERIFY(y(f->sPanel4) < y(f->GroupBox1));
+        QVERIFY(y(f->GroupBox1) < y(f->sPanel1));
+        QVERIFY(y(f->comboMusteriAdi) < y(f->SiparisNotu));
+        QVERIFY(y(f->SiparisNotu) < y(f->Panel26));
+        QVERIFY(y(f->Panel26) < y(f->sLabelFX2));
+        // the commands in their order, left to right
+        QList<QWidget*> order = {f->sSpeedButton4, f->sSpeedButton59, f->sSpeedButton2, f->sSpeedButton9,
+                                 f->sSpeedButton8, f->sSpeedButton5};
+        for (int i = 1; i < order.size(); ++i)
+            QVERIFY(order[i - 1]->x() < order[i]->x());
+        QCOMPARE(f->sSpeedButton2->menu(), f->MenuRAPORLAR);
+        QCOMPARE(f->sSpeedButton9->menu(), f->MenuAYARLAR);
+        QCOMPARE(f->MenuAYARLAR->actions(), (QList<QAction*>{f->N2, f->MenuItem3, f->V2, f->Gvenlik1}));
+    }
+
+    void themeAtStart_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("storedAfter");
+        QTest::addColumn<QString>("look");
+        QTest::newRow("absent: default written and used")
+            << QString() << QStringLiteral("TUURKUAZ (internal)") << QStringLiteral("TUURKUAZ (internal)");
+        QTest::newRow("0: plain") << QStringLiteral("0") << QStringLiteral("0") << QStringLiteral("0");
+        QTest::newRow("named theme") << QStringLiteral("ZÜMRÜT (internal)") << QStringLiteral("ZÜMRÜT (internal)")
+                                     << QStringLiteral("ZÜMRÜT (internal)");
+    }
+    void themeAtStart()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, storedAfter);
+        QFETCH(QString, look);
+        QVERIFY(!Settings::contains(QStringLiteral("TEMA")));
+        if (!stored.isEmpty())
+            Settings::write(QStringLiteral("TEMA"), stored);
+        Themes::apply(look == QLatin1String("0") ? Themes::defaultName() : QStringLiteral("0"));  // something else first
+        auto f = makeForm();
+        QCOMPARE(Settings::read(QStringLiteral("TEMA")), storedAfter);
+        QCOMPARE(Themes::current(), look);
+        QCOMPARE(qApp->styleSheet().isEmpty(), look == QLatin1String("0"));
+        if (look == QLatin1String("0"))
+            QCOMPARE(f->sSkinSelector1->currentIndex(), 0);
+        else
+            QCOMPARE(f->sSkinSelector1->currentText(), look);
+    }
+
+    void themeChoiceIsStored()
+    {
+        auto f = makeForm();
+        QComboBox* sel = f->sSkinSelector1;
+        QVERIFY(sel->count() == Themes::names().size() + 1);
+        const int night = sel->findText(QStringLiteral("GECE MAVİSİ (internal)"));
+        QVERIFY(night > 0);
+        sel->setCurrentIndex(night);
+        f->sSkinSelector1Change();
+        QCOMPARE(Settings::read(QStringLiteral("TEMA")), QStringLiteral("GECE MAVİSİ (internal)"));
+        QCOMPARE(Themes::current(), QStringLiteral("GECE MAVİSİ (internal)"));
+
+        // the first entry is the plain look and stores "0"
+        sel->setCurrentIndex(0);
+        f->sSkinSelector1Change();
+        QCOMPARE(Settings::read(QStringLiteral("TEMA")), QStringLiteral("0"));
+        QVERIFY(qApp->styleSheet().isEmpty());
+
+        // picking from the list is what triggers it
+        sel->setCurrentIndex(night);
+        emit sel->activated(night);
+        QCOMPARE(Settings::read(QStringLiteral("TEMA")), QStringLiteral("GECE MAVİSİ (internal)"));
+
+        // and the next start comes back with it
+        f.reset();
+        env = std::make_unique<TestEnv>();
+        Settings::write(QStringLiteral("TEMA"), QStringLiteral("GECE MAVİSİ (internal)"));
+        auto g = makeForm();
+        QCOMPARE(g->sSkinSelector1->currentText(), QStringLiteral("GECE MAVİSİ (internal)"));
+    }
+
+    void workplaceName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("width");
+        QTest::newRow("20 characters") << QStringLiteral("ZEMRA FINDIK TİCARET") << 220;
+        QTest::newRow("empty") << QString() << 0;
+        QTest::newRow("one") << QStringLiteral("Ş") << 11;
+    }
+    void workplaceName()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, width);
+        QCOMPARE(name.length() * 11, width);
+        // the name comes from the workplace profile when the window is created
+        if (env->db()->scalar(QStringLiteral("SELECT count(*) FROM Ureticiler")).toLongLong() == 0)
+            env->db()->exec(QStringLiteral("INSERT INTO Ureticiler (UreticiAdi) VALUES (NULL)"));
+        env->db()->exec(QStringLiteral("UPDATE Ureticiler SET UreticiAdi = ?"), {name.isEmpty() ? QVariant() : name});
+        auto f = makeForm(1920);   // scaled: the width rule is in plain pixels all the same
+        QCOMPARE(f->sLabelFX2->text(), name);
+        QCOMPARE(f->sLabelFX2->width(), width);
+        f->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.get()));
+        QCOMPARE(f->sLabelFX2->width(), width);
+        f->showWorkplaceName(QStringLiteral("ABC"));
+        QCOMPARE(f->sLabelFX2->text(), QStringLiteral("ABC"));
+        QCOMPARE(f->sLabelFX2->maximumWidth(), 33);
+    }
+
+    void warningBlinks()
+    {
+        auto f = makeForm();
+        f->show();
+        QCOMPARE(f->Timer2->interval(), 1247);
+        QVERIFY(!f->Timer2->isActive());
+        f->cariUyari->setText(QStringLiteral("BORCU VAR"));
+        f->Timer2Timer();
+        QVERIFY(f->cariUyari->isVisible() && f->cariUyariResim->isVisible());
+        f->Timer2Timer();
+        QVERIFY(!f->cariUyari->isVisible() && !f->cariUyariResim->isVisible());
+        f->Timer2->start();
+        QTRY_VERIFY_WITH_TIMEOUT(f->cariUyari->isVisible(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!f->cariUyari->isVisible(), 3000);
+        QCOMPARE(f->cariUyariResim->isVisible(), f->cariUyari->isVisible());
+    }
+
+    void disabledWindowIsBlurredAndDimmed()
+    {
+        auto f = makeForm();
+        showUnlocked(f.get());
+        QVERIFY(QTest::qWaitForWindowExposed(f.get()));
+        auto* dim = f->findChild<QWidget*>(QStringLiteral("karartma"));
+        QVERIFY(dim);
+        QVERIFY(!dim->isVisible());
+        QVERIFY(!f->centralWidget()->graphicsEffect());
+        const QImage before = f->grab().toImage();
+        f->setEnabled(false);   // as a tool window does to its opener
+        QVERIFY(dim->isVisible());
+        QCOMPARE(dim->geometry(), f->rect());
+        QVERIFY(qobject_cast<QGraphicsBlurEffect*>(f->centralWidget()->graphicsEffect()));
+        const QImage locked = f->grab().toImage();
+        const QPoint p = f->Button3->mapTo(f.get(), f->Button3->rect().center());
+        QVERIFY(qGray(locked.pixel(p)) < qGray(before.pixel(p)));   // darker
+        f->setEnabled(true);
+        QVERIFY(!dim->isVisible());
+        QVERIFY(!f->centralWidget()->graphicsEffect());
+    }
+
+    void backupCopiesTheLiveDatabase()
+    {
+        auto f = makeForm();
+        Database* db = f->baglanti;
+        const qint64 before = db->scalar(QStringLiteral("SELECT count(*) FROM Musteriler")).toLongLong();
+        for (int i = 0; i < 300; ++i)
+            db->exec(QStringLiteral("INSERT INTO Musteriler (AdiSoyadi, TelefonNumarasi) VALUES (?, ?)"),
+                     {QStringLiteral("MÜŞTERİ %1").arg(i), QStringLiteral("0555%1").arg(i, 7, 10, QLatin1Char('0'))});
+        const QString folder = env->dir() + QStringLiteral("/yedek");
+        QVERIFY(QDir().mkpath(folder));
+        Backup::chooseFileName = [&] { return folder + QStringLiteral("/veri"); };
+        Messages::clearShown();
+        f->V2Click();
+        QCOMPARE(Messages::shownTexts(), QStringList{QStringLiteral(" Veritabanınız başarılı bir şekilde yedeklendi.")});
+        const QString target = folder + QStringLiteral("/veri12.12.2026.mdb");   // the fixture's day
+        QVERIFY(QFile::exists(target));
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("veri12.12.2026.mdb")});
+        {
+            auto copy = Database::open(target);
+            QCOMPARE(copy->scalar(QStringLiteral("SELECT count(*) FROM Musteriler")).toLongLong(), before + 300);
+        }
+
+        // the live database goes on working, and a second backup the same day replaces the file
+        db->exec(QStringLiteral("DELETE FROM Musteriler WHERE AdiSoyadi LIKE 'MÜŞTERİ 1%'"));
+        const qint64 now = db->scalar(QStringLiteral("SELECT count(*) FROM Musteriler")).toLongLong();
+        QVERIFY(now < before + 300);
+        Messages::clearShown();
+        f->V2Click();
+        QCOMPARE(Messages::shownTexts(), QStringList{QStringLiteral(" Veritabanınız başarılı bir şekilde yedeklendi.")});
+        {
+            auto copy = Database::open(target);
+            QCOMPARE(copy->scalar(QStringLiteral("SELECT count(*) FROM Musteriler")).toLongLong(), now);
+        }
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("veri12.12.2026.mdb")});
+    }
+
+    void backupReplacesAnyFileOfThatName()
+    {
+        auto f = makeForm();
+        const QString target = env->dir() + QStringLiteral("/veri12.12.2026.mdb");
+        QFile junk(target);
+        QVERIFY(junk.open(QIODevice::WriteOnly));
+        junk.write("not a database at all");
+        junk.close();
+        Backup::chooseFileName = [&] { return env->dir() + QStringLiteral("/veri"); };
+        f->V2Click();
+        QCOMPARE(Messages::lastText(), QStringLiteral(" Veritabanınız başarılı bir şekilde yedeklendi."));
+        auto copy = Database::open(target);
+        QVERIFY(copy->scalar(QStringLiteral("SELECT count(*) FROM Ureticiler")).toLongLong() >= 0);
+    }
+
+    void backupCancelledOrFailing()
+    {
+        auto f = makeForm();
+        Messages::clearShown();
+        Backup::chooseFileName = [] { return QString(); };   // cancelled
+        f->V2Click();
+        QVERIFY(Messages::shownTexts().isEmpty());
+
+        Backup::chooseFileName = [&] { return env->dir() + QStringLiteral("/yok/klasor/veri"); };
+        f->V2Click();
+        QCOMPARE(Messages::shownTexts(), QStringList{QStringLiteral("HATA! Şuanda işleminizi gerçekleştiremiyoruz.")});
+        QVERIFY(!QDir(env->dir() + QStringLiteral("/yok")).exists());
+        // the live database is untouched
+        QVERIFY(f->baglanti->scalar(QStringLiteral("SELECT count(*) FROM Ureticiler")).toLongLong() >= 0);
+    }
+
+    void keyboardButtonStartsTheKeyboard()
+    {
+        auto f = makeForm();
+        showUnlocked(f.get());
+        QFile script(QDir::current().filePath(QStringLiteral("klavye")));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\ntouch klavye-acildi\n");
+        script.close();
+        script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+        Messages::clearShown();
+        QTest::mouseClick(f->Button1, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(QDir::current().filePath(QStringLiteral("klavye-acildi"))), 5000);
+        // missing: silently nothing
+        QFile::remove(script.fileName());
+        QTest::mouseClick(f->Button1, Qt::LeftButton);
+        QVERIFY(Messages::shownTexts().isEmpty());
+    }
+
+    void exitClosesTheProgramsWindows()
+    {
+        auto f = makeForm();
+        showUnlocked(f.get());
+        QWidget tool;   // a top-level window of the program, as tool windows are
+        tool.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tool));
+        QTest::mouseClick(f->sSpeedButton8, Qt::LeftButton);
+        QVERIFY(!f->isVisible());
+        QVERIFY(!tool.isVisible());
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "test_mainwindow.moc"

@@ -1,0 +1,365 @@
+#include "Fixture.h"
+#include "accounts/FormCariListesi.h"
+#include "app/MdiForm.h"
+#include "data/Regional.h"
+#include "data/Settings.h"
+#include "platform/DataGrid.h"
+#include "platform/Messages.h"
+#include <QApplication>
+#include <QtTest>
+
+namespace {
+// Every stored row of every table, to compare the database before and after a failed save.
+QStringList dump(Database* db)
+{
+    QStringList out;
+    for (const TableInfo& t : Schema::tables()) {
+        Statement st(db->handle(), QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(t.name));
+        while (st.step()) {
+            QStringList row;
+            for (int i = 0; i < st.columnCount(); ++i) row << st.value(i).toString();
+            out << t.name + QLatin1Char(':') + row.join(QLatin1Char('|'));
+        }
+    }
+    out << QStringLiteral("seq:") + db->scalar(QStringLiteral("SELECT group_concat(name||'='||seq) FROM sqlite_sequence")).toString();
+    return out;
+}
+}
+
+class TestIntake : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TestEnv> env;
+    std::unique_ptr<TMdiForm> f;
+    Database* db = nullptr;
+
+    void fill(const QString& ad, const QString& tel, const QString& kg = QStringLiteral("100"),
+              const QString& randiman = QStringLiteral("50"), const QString& tutar = QStringLiteral("1500"),
+              const QString& not_ = QString())
+    {
+        f->comboMusteriAdi->setText(ad);
+        f->Edit5->setText(tel);
+        f->Edit6->setText(kg);
+        f->Edit26->setText(randiman);
+        f->Edit1->setText(tutar);
+        f->SiparisNotu->setText(not_);
+    }
+    int rows(const QString& table) { return db->scalar(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(table)).toInt(); }
+    void addCustomer(const QString& ad, const QString& tel, qint64 balanceUnits = 0, const QString& baba = QString(), const QString& not_ = QString())
+    {
+        db->exec(QStringLiteral("INSERT INTO Musteriler (AdiSoyadi, TelefonNumarasi, ToplamBorc, BabaAdi, Aciklama) VALUES (?,?,?,?,?)"),
+                 {ad, tel, balanceUnits, baba, not_});
+    }
+
+private slots:
+    void init()
+    {
+        env = std::make_unique<TestEnv>();
+        Settings::write(QStringLiteral("TamamlaSatisFisi"), QStringLiteral("4"));
+        TMdiForm::screenWidthOverride = 1280;
+        db = env->db();
+        f = std::make_unique<TMdiForm>(env->takeDb());
+        showUnlocked(f.get());
+        QVERIFY(f->isEnabled());
+        Messages::clearShown();
+    }
+    void cleanup()
+    {
+        if (FormCARI_LISTESI) delete FormCARI_LISTESI.data();
+        f.reset();
+        env.reset();
+        TMdiForm::screenWidthOverride = 0;
+    }
+
+    void firstReceiptNumberAndCounter()
+    {
+        fill(QStringLiteral("ALİ VELİ"), QStringLiteral("05321234567"));
+        f->Button3Click();
+        QCOMPARE(Messages::shownTexts(), QStringList());
+        QCOMPARE(db->scalar(QStringLiteral("SELECT HizmetNo FROM uretim_hizmet")).toLongLong(), qint64(7000001));
+        QCOMPARE(Settings::read(QStringLiteral("HizmetNo")), QStringLiteral("7000001"));
+        fill(QStringLiteral("ALİ VELİ"), QStringLiteral("05321234567"));
+        f->Button3Click();
+        QCOMPARE(db->scalar(QStringLiteral("SELECT max(HizmetNo) FROM uretim_hizmet")).toLongLong(), qint64(7000002));
+        QCOMPARE(Settings::read(QStringLiteral("HizmetNo")), QStringLiteral("7000002"));
+        QCOMPARE(rows(QStringLiteral("Musteriler")), 1);
+        // fields cleared, yield kept, telephone empty (not "05")
+        QCOMPARE(f->comboMusteriAdi->text(), QString());
+        QCOMPARE(f->Edit5->text(), QString());
+        QCOMPARE(f->Edit26->text(), QStringLiteral("50"));
+        QCOMPARE(f->Label14->text(), QStringLiteral("200,00 kg / 50,00 %"));
+    }
+
+    void emptyCounterTakesHighestOfBothTables()
+    {
+        db->exec(QStringLiteral("INSERT INTO uretim_hizmet (HizmetNo) VALUES (7000005)"));
+        db->exec(QStringLiteral("INSERT INTO uretim_hizmette_islemler (HizmetNo) VALUES (7000010)"));
+        fill(QStringLiteral("A"), QStringLiteral("05321234567"));
+        f->Button3Click();
+        QCOMPARE(db->scalar(QStringLiteral("SELECT max(HizmetNo) FROM uretim_hizmet")).toLongLong(), qint64(7000011));
+    }
+
+    void counterOnExistingNumberSkipsAndBalanceChangesOnce()
+    {
+        addCustomer(QStringLiteral("AYŞE"), QStringLiteral("05320000001"), 0);
+        db->exec(QStringLiteral("INSERT INTO uretim_hizmet (HizmetNo) VALUES (7000003), (7000004)"));
+        Settings::write(QStringLiteral("HizmetNo"), QStringLiteral("7000002"));
+        fill(QStringLiteral("AYŞE"), QStringLiteral("05320000001"), QStringLiteral("10"), QStringLiteral("50"), QStringLiteral("250,5"));
+        f->Button3Click();
+        QCOMPARE(db->scalar(QStringLiteral("SELECT max(HizmetNo) FROM uretim_hizmet")).toLongLong(), qint64(7000005));
+        QCOMPARE(Settings::read(QStringLiteral("HizmetNo")), QStringLiteral("7000005"));
+        QCOMPARE(db->scalar(QStringLiteral("SELECT ToplamBorc FROM Musteriler")).toLongLong(), qint64(-2505000));
+    }
+
+    void emptyReceiptTableRestarts()
+    {
+        Settings::write(QStringLiteral("HizmetNo"), QStringLiteral("7000099"));
+        fill(QStringLiteral("A"), QStringLiteral("05321234567"));
+        f->Button3Click();
+        QCOMPARE(db->scalar(QStringLiteral("SELECT HizmetNo FROM uretim_hizmet")).toLongLong(), qint64(7000001));
+    }
+
+    void validations_data()
+    {
+        QTest::addColumn<QString>("ad");
+        QTest::addColumn<QString>("tel");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("name empty first") << "" << "" << "Müşteri Adı Boş Olamaz.";
+        QTest::newRow("name blanks only") << "   " << "05321234567" << "Müşteri Adı Boş Olamaz.";
+        QTest::newRow("telephone empty") << "A" << "" << "Müşteri Telefon Boş Olamaz.";
+        QTest::newRow("telephone 05 alone") << "A" << "05" << "Müşteri Telefon Boş Olamaz.";
+        QTest::newRow("ten digits") << "A" << "0532123456" << "Müşteri Telefon Numarası 11 haneli olmalı.";
+        QTest::newRow("starts with 1") << "A" << "15321234567" << "Müşteri Telefon Numarası 05 ile başlamalı.";
+    }
+    void validations()
+    {
+        QFETCH(QString, ad);
+        QFETCH(QString, tel);
+        QFETCH(QString, message);
+        fill(ad, tel);
+        f->Button3Click();
+        QCOMPARE(Messages::shownTexts(), QStringList{message});
+        QCOMPARE(rows(QStringLiteral("uretim_hizmet")), 0);
+        QCOMPARE(Settings::read(QStringLiteral("HizmetNo")), QString());
+        QVERIFY(f->Button3->isEnabled());
+        QCOMPARE(f->Edit5->text(), tel);
+    }
+
+    void balancesAndMovement()
+    {
+        addCustomer(QStringLiteral("VAR OLAN"), QStringLiteral("05320000002"), 1000000);   // 100
+        fill(QStringLiteral("VAR OLAN"), QStringLiteral("05320000002"), QStringLiteral("1250,5"), QStringLiteral("52,5"), QStringLiteral("300"), QStringLiteral("KURU"));
+        f->Button3Click();
+        QCOMPARE(db->scalar(QStringLiteral("SELECT ToplamBorc FROM Musteriler WHERE TelefonNumarasi='05320000002'")).toLongLong(), qint64(-2000000));
+        fill(QStringLiteral("YENİ MÜŞTERİ"), QStringLiteral("05320000003"), QStringLiteral("100"), QStringLiteral("50"), QStringLiteral("1500"));
+        f->Button3Click();
+        QCOMPARE(Messages::shownTexts(), QStringList());
+        Statement m(db->handle(), QStringLiteral("SELECT MusteriNo, ToplamBorc FROM Musteriler WHERE AdiSoyadi='YENİ MÜŞTERİ'"));
+        QVERIFY(m.step());
+        const qint64 no = m.integer(0);
+        QCOMPARE(m.integer(1), qint64(-15000000));
+        Statement c(db->handle(), QStringLiteral("SELECT Aciklama, Bakiye, Alacak, Borc, HizmetTutar, islemTipi, HareketTipi, MusteriNo, SatisNo, Tarih, DetayliTarih, FindikMiktari, RANDIMAN, MusteriAdi "
+                                                 "FROM cariHareketleri ORDER BY no DESC LIMIT 1"));
+        QVERIFY(c.step());
+        QCOMPARE(c.text(0), QStringLiteral("7000002 nolu Hizmet."));
+        QCOMPARE(c.integer(1), qint64(-15000000));
+        QCOMPARE(c.integer(2), qint64(-15000000));
+        QCOMPARE(c.integer(3), qint64(0));
+        QCOMPARE(c.integer(4), qint64(-15000000));
+        QCOMPARE(c.text(5), QStringLiteral("FINDIK"));
+        QCOMPARE(c.text(6), QStringLiteral("FINDIK ALIMI"));
+        QCOMPARE(c.text(7), QString::number(no));
+        QCOMPARE(c.text(8), QStringLiteral("7000002"));
+        QCOMPARE(c.text(9), QStringLiteral("2026-12-12 00:00:00"));
+        QCOMPARE(c.text(10), QStringLiteral("2026-12-12 10:00:00"));
+        QCOMPARE(c.integer(11), qint64(1000000));
+        QCOMPARE(c.text(13), QStringLiteral("YENİ MÜŞTERİ"));
+        Statement r(db->handle(), QStringLiteral("SELECT FindikMiktari, RANDIMAN, Tutar, SiparisNotu, TamamlamaTarihi, ParaAlindi, MusteriNo, islemTipi FROM uretim_hizmet WHERE HizmetNo=7000001"));
+        QVERIFY(r.step());
+        QCOMPARE(r.integer(0), qint64(12505000));
+        QCOMPARE(r.integer(1), qint64(525000));
+        QCOMPARE(r.integer(2), qint64(3000000));
+        QCOMPARE(r.text(3), QStringLiteral("KURU"));
+        QCOMPARE(r.text(4), QStringLiteral("2027-12-12 00:00:00"));
+        QCOMPARE(r.integer(5), qint64(0));
+        QCOMPARE(r.text(7), QStringLiteral("FINDIK ALIMI"));
+        // the new customer stays the current row of the customers view, filtered to it
+        QVERIFY(f->tableMusteriler->filtered());
+        QCOMPARE(f->tableMusteriler->recordCount(), 1);
+        QCOMPARE(f->tableMusteriler->fieldByName(QStringLiteral("MusteriNo")).asInteger(), no);
+    }
+
+    void sameCustomerFoundDespiteLeftoverFilterAndCase()
+    {
+        fill(QStringLiteral("KEMAL"), QStringLiteral("05320000004"));
+        f->Button3Click();   // new customer: the customers view stays filtered to it
+        fill(QStringLiteral("ZEYNEP"), QStringLiteral("05320000005"));
+        f->Button3Click();   // another new one: filter now on ZEYNEP
+        addCustomer(QStringLiteral("hasan"), QStringLiteral("05320000006"));
+        fill(QStringLiteral("KEMAL"), QStringLiteral("05320000004"));
+        f->Button3Click();
+        fill(QStringLiteral("HASAN"), QStringLiteral("05320000006"));
+        f->Button3Click();
+        QCOMPARE(rows(QStringLiteral("Musteriler")), 3);
+        QCOMPARE(db->scalar(QStringLiteral("SELECT ToplamBorc FROM Musteriler WHERE TelefonNumarasi='05320000004'")).toLongLong(), qint64(-30000000));
+    }
+
+    void failureLeavesNoTrace_data()
+    {
+        QTest::addColumn<QString>("failing");
+        QTest::addColumn<QString>("prefix");
+        QTest::newRow("movement write fails") << "INSERT INTO \"cariHareketleri\"" << "Veritabanı hatası oluştu: ";
+        QTest::newRow("receipt write fails") << "INSERT INTO \"uretim_hizmet\"" << "Veritabanı hatası oluştu: ";
+        QTest::newRow("balance write fails") << "UPDATE \"Musteriler\"" << "Veritabanı hatası oluştu: ";
+    }
+    void failureLeavesNoTrace()
+    {
+        QFETCH(QString, failing);
+        QFETCH(QString, prefix);
+        addCustomer(QStringLiteral("MEVCUT"), QStringLiteral("05320000007"), 50000);
+        fill(QStringLiteral("MEVCUT"), QStringLiteral("05320000007"));
+        f->Button3Click();
+        const QStringList before = dump(db);
+        Database::setFailingWrite(failing);
+        fill(QStringLiteral("MEVCUT"), QStringLiteral("05320000007"));
+        f->Button3Click();
+        Database::setFailingWrite(QString());
+        QCOMPARE(Messages::shownTexts().size(), 1);
+        QVERIFY2(Messages::lastText().startsWith(prefix), qPrintable(Messages::lastText()));
+        QCOMPARE(dump(db), before);
+        QCOMPARE(Settings::read(QStringLiteral("HizmetNo")), QStringLiteral("7000002"));   // the counter moved on
+        QCOMPARE(f->comboMusteriAdi->text(), QStringLiteral("MEVCUT"));                   // fields kept
+        QVERIFY(f->Button3->isEnabled());
+        // pressing KAYDET again stores the purchase once
+        Messages::clearShown();
+        f->Button3Click();
+        QCOMPARE(Messages::shownTexts(), QStringList());
+        QCOMPARE(rows(QStringLiteral("uretim_hizmet")), 2);
+        QCOMPARE(rows(QStringLiteral("cariHareketleri")), 2);
+        QCOMPARE(db->scalar(QStringLiteral("SELECT ToplamBorc FROM Musteriler")).toLongLong(), qint64(50000 - 2 * 15000000));
+    }
+
+    void badInputNeverBreaksAnything_data()
+    {
+        QTest::addColumn<QString>("ad");
+        QTest::addColumn<QString>("kg");
+        QTest::addColumn<QString>("tutar");
+        QTest::addColumn<bool>("stored");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("quote") << "O'NEIL" << "10" << "5" << true << "";
+        QTest::newRow("percent and underscore") << "%_ADAM_%" << "10" << "5" << true << "";
+        QTest::newRow("bracket") << "[ALİ]" << "10" << "5" << true << "";
+        QTest::newRow("too long for the column") << QString(51, QChar(u'Ş')) << "10" << "5" << false << "Veritabanı hatası oluştu: ";
+        QTest::newRow("amount with period") << "A" << "10" << "12.5" << false << "Hata oluştu: ";
+        QTest::newRow("amount with letters") << "A" << "10" << "12TL" << false << "Hata oluştu: ";
+        QTest::newRow("empty quantity") << "A" << "" << "5" << false << "Hata oluştu: ";
+    }
+    void badInputNeverBreaksAnything()
+    {
+        QFETCH(QString, ad);
+        QFETCH(QString, kg);
+        QFETCH(QString, tutar);
+        QFETCH(bool, stored);
+        QFETCH(QString, message);
+        fill(ad, QStringLiteral("05321112233"), kg, QStringLiteral("50"), tutar);
+        f->Button3Click();
+        if (stored) {
+            QCOMPARE(Messages::shownTexts(), QStringList());
+            QCOMPARE(db->scalar(QStringLiteral("SELECT AdiSoyadi FROM Musteriler")).toString(), ad);
+            QCOMPARE(db->scalar(QStringLiteral("SELECT MusteriAdi FROM uretim_hizmet")).toString(), ad);
+            // and the name is found again by the search, literally
+            f->comboMusteriAdi->setText(ad);
+            f->comboMusteriAdiKeyDown(Qt::Key_Return);
+            QCOMPARE(f->Edit5->text(), QStringLiteral("05321112233"));
+        } else {
+            QCOMPARE(Messages::shownTexts().size(), 1);
+            QVERIFY2(Messages::lastText().startsWith(message), qPrintable(Messages::lastText()));
+            QCOMPARE(rows(QStringLiteral("uretim_hizmet")), 0);
+            QCOMPARE(rows(QStringLiteral("Musteriler")), 0);
+            QCOMPARE(rows(QStringLiteral("cariHareketleri")), 0);
+        }
+    }
+
+    void searchesPickAndCustomerBox()
+    {
+        addCustomer(QStringLiteral("İSMAİL ŞAHİN"), QStringLiteral("05329990001"), 0, QString(), QStringLiteral("ESKİ BORCU VAR"));
+        db->exec(QStringLiteral("INSERT INTO cariHareketleri (MusteriNo, FindikMiktari, RANDIMAN) VALUES ('1', 1000000, 500000), ('1', 3000000, 600000), ('1', NULL, NULL)"));
+        f->comboMusteriAdi->setText(QStringLiteral("şah"));
+        QCOMPARE(f->comboMusteriAdi->text(), QStringLiteral("ŞAH"));
+        f->comboMusteriAdiKeyDown(Qt::Key_Return);
+        QCOMPARE(f->comboMusteriAdi->text(), QStringLiteral("İSMAİL ŞAHİN"));
+        QCOMPARE(f->Edit5->text(), QStringLiteral("05329990001"));
+        QCOMPARE(f->MusteriNoGizli->text(), QStringLiteral("1"));
+        QVERIFY(f->Timer2->isActive());
+        QCOMPARE(f->cariUyari->text(), QStringLiteral("ESKİ BORCU VAR"));
+        QVERIFY(f->Panel28->isVisible());
+        QCOMPARE(f->Label17->text(), QStringLiteral("3"));
+        QCOMPARE(f->Label18->text(), QStringLiteral("400,00 kg"));
+        QCOMPARE(f->Label3->text(), QStringLiteral("57,50 %"));
+        QVERIFY(!f->tableCariHareketleri->filtered());
+        // a customer without a note stops the warning; found by telephone
+        addCustomer(QStringLiteral("NOTSUZ"), QStringLiteral("05329990002"));
+        f->Edit5->setText(QStringLiteral("05329990002"));
+        f->Edit5KeyDown(Qt::Key_Return);
+        QCOMPARE(f->comboMusteriAdi->text(), QStringLiteral("NOTSUZ"));
+        QVERIFY(!f->Timer2->isActive());
+        QVERIFY(!f->cariUyari->isVisible());
+        QCOMPARE(f->Label17->text(), QStringLiteral("0"));
+        QCOMPARE(f->Label18->text(), QStringLiteral("0,00 kg"));
+    }
+
+    void blacklistRefusedFromBothSearchesAndList()
+    {
+        addCustomer(QStringLiteral("KARA LİSTE"), QStringLiteral("05329990003"), 0, QStringLiteral("1"));
+        f->comboMusteriAdi->setText(QStringLiteral("KARA"));
+        f->comboMusteriAdiKeyDown(Qt::Key_Return);
+        QCOMPARE(Messages::lastText(), QStringLiteral("Cari/Müşteri Kara Listede Olduğundan İşlem Yapılmasına İzin Verilemiyor."));
+        QCOMPARE(f->comboMusteriAdi->text(), QString());
+        Messages::clearShown();
+        f->Edit5->setText(QStringLiteral("05329990003"));
+        f->Edit5KeyDown(Qt::Key_Return);
+        QCOMPARE(Messages::shownTexts().size(), 1);
+        QCOMPARE(f->Edit5->text(), QStringLiteral("05329990003"));   // the telephone stays
+        QVERIFY(!f->Panel28->isVisible());
+        // from the list: refused, list stays open, intake unchanged
+        Messages::clearShown();
+        f->comboMusteriAdi->setText(QStringLiteral("BAŞKA"));
+        TFormCARI_LISTESI* l = openCustomerList(f.get());
+        l->Edit2->setText(QStringLiteral("05329990003"));
+        QCOMPARE(l->dsetMusteriler->recordCount(), 1);
+        l->Label10Click();
+        QCOMPARE(Messages::shownTexts().size(), 1);
+        QVERIFY(FormCARI_LISTESI);
+        QVERIFY(l->isVisible());
+        QCOMPARE(f->comboMusteriAdi->text(), QStringLiteral("BAŞKA"));
+        QVERIFY(l->DBGrid1->isGreyRow(0));
+        l->close();
+    }
+
+    void twoMatchesOpenTheListWithTheText()
+    {
+        addCustomer(QStringLiteral("MEHMET ÖZ"), QStringLiteral("05321000001"));
+        addCustomer(QStringLiteral("AHMET ÖZ"), QStringLiteral("05321000002"));
+        addCustomer(QStringLiteral("AHMET KAYA"), QStringLiteral("05321000002"));
+        f->comboMusteriAdi->setText(QStringLiteral("ÖZ"));
+        f->comboMusteriAdiKeyDown(Qt::Key_Return);
+        QVERIFY(FormCARI_LISTESI);
+        QCOMPARE(FormCARI_LISTESI->Edit1->text(), QStringLiteral("ÖZ"));
+        QCOMPARE(FormCARI_LISTESI->dsetMusteriler->recordCount(), 2);
+        QVERIFY(!f->isEnabled());
+        // pick the current (first by name) row: AHMET ÖZ
+        FormCARI_LISTESI->DBGrid1DblClick();
+        QVERIFY(!FormCARI_LISTESI || !FormCARI_LISTESI->isVisible());
+        QCOMPARE(f->comboMusteriAdi->text(), QStringLiteral("AHMET ÖZ"));
+        QVERIFY(f->isEnabled());
+        // telephone with two matches
+        f->Edit5->setText(QStringLiteral("05321000002"));
+        f->Edit5KeyDown(Qt::Key_Return);
+        QVERIFY(FormCARI_LISTESI);
+        QCOMPARE(FormCARI_LISTESI->Edit2->text(), QStringLiteral("05321000002"));
+        QCOMPARE(FormCARI_LISTESI->dsetMusteriler->recordCount(), 2);
+        FormCARI_LISTESI->Label1Click();
+    }
+};
+
+QTEST_MAIN(TestIntake)
+#include "test_intake.moc"

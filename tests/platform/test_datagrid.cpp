@@ -1,0 +1,374 @@
+#include "Fixture.h"
+#include "data/Dataset.h"
+#include "data/Regional.h"
+#include "platform/DataGrid.h"
+#include <QApplication>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QSet>
+#include <QSignalSpy>
+#include <QtTest>
+
+// Rows in memory that remember which rows were read.
+class MemorySource : public RowSource {
+    Q_OBJECT
+public:
+    QStringList fields{QStringLiteral("MusteriNo"), QStringLiteral("AdiSoyadi"), QStringLiteral("ToplamBorc")};
+    int count = 0;
+    QHash<int, QVariantList> overrides;
+    QSet<int> rowsRead;
+    int current = -1;
+
+    explicit MemorySource(int n) : count(n) { current = n > 0 ? 0 : -1; }
+    int rowCount() override { return count; }
+    QVariant valueAt(int row, const QString& field) override
+    {
+        rowsRead.insert(row);
+        const int col = int(fields.indexOf(field));
+        if (overrides.contains(row))
+            return overrides[row].value(col);
+        switch (col) {
+        case 0: return qint64(row + 1);
+        case 1: return QStringLiteral("MÜŞTERİ %1").arg(row + 1);
+        case 2: return double(row) * 1000.5;
+        }
+        return QVariant();
+    }
+    int currentRow() override { return current; }
+    void setCurrentRow(int row) override
+    {
+        row = count == 0 ? -1 : qBound(0, row, count - 1);
+        if (row != current) {
+            current = row;
+            emit currentRowChanged(row);
+        }
+    }
+    QStringList fieldNames() override { return fields; }
+    bool isMoneyField(const QString& f) override { return f == QLatin1String("ToplamBorc"); }
+    void resetTo(int n)
+    {
+        count = n;
+        current = n > 0 ? 0 : -1;
+        emit rowsReset();
+    }
+};
+
+class TestDataGrid : public QObject {
+    Q_OBJECT
+
+    QList<GridColumn> columns()
+    {
+        GridColumn no;
+        no.field = QStringLiteral("MusteriNo");
+        no.title = QStringLiteral("CARİ NO");
+        no.widthPercent = 8.05;
+        no.alignment = Qt::AlignCenter;
+        GridColumn name;
+        name.field = QStringLiteral("AdiSoyadi");
+        name.widthPercent = 42.58;
+        GridColumn debt;
+        debt.field = QStringLiteral("ToplamBorc");
+        debt.title = QStringLiteral("BORÇ/BAKİYE");
+        debt.format = GridColumn::Format::Money;
+        debt.designWidth = 77;
+        return {no, name, debt};
+    }
+
+    QPoint cellCentre(DataGrid& g, int row, int col)
+    {
+        return g.visualRect(g.gridModel()->index(row, col)).center();
+    }
+
+private slots:
+    void readsOnlyTheRowsOnScreen()
+    {
+        MemorySource src(200000);
+        DataGrid g;
+        g.resize(500, 300);
+        g.setSource(&src, columns());
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        QCOMPARE(g.gridModel()->rowCount(), 200000);
+        QVERIFY(!src.rowsRead.isEmpty());
+        QVERIFY2(src.rowsRead.size() < 40, qPrintable(QString::number(src.rowsRead.size())));
+        for (int r : src.rowsRead)
+            QVERIFY(r < 40);
+        // jumping to the far end reads rows there, still only a screenful
+        src.rowsRead.clear();
+        src.setCurrentRow(199990);
+        QApplication::processEvents();
+        g.repaint();
+        QVERIFY(src.rowsRead.contains(199990));
+        QVERIFY(src.rowsRead.size() < 40);
+        for (int r : src.rowsRead)
+            QVERIFY(r > 199900);
+    }
+
+    void cellTexts_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QString>("text");
+        const int Auto = int(GridColumn::Format::Auto), Money = int(GridColumn::Format::Money),
+                  Date = int(GridColumn::Format::Date), DateTime = int(GridColumn::Format::DateTime);
+        const QDateTime midnight(QDate(2026, 12, 12), QTime(0, 0));
+        const QDateTime morning(QDate(2026, 12, 12), QTime(9, 5, 0));
+        QTest::newRow("money grouped") << QVariant(1234.5) << Money << QStringLiteral("1.234,50");
+        QTest::newRow("money negative") << QVariant(-1500.0) << Money << QStringLiteral("-1.500,00");
+        QTest::newRow("money null") << QVariant() << Money << QString();
+        QTest::newRow("plain decimal") << QVariant(12.5) << Auto << QStringLiteral("12,5");
+        QTest::newRow("plain whole") << QVariant(1250.0) << Auto << QStringLiteral("1250");
+        QTest::newRow("integer") << QVariant(qint64(7000001)) << Auto << QStringLiteral("7000001");
+        QTest::newRow("text") << QVariant(QStringLiteral("IŞIK ÇİFTÇİ")) << Auto << QStringLiteral("IŞIK ÇİFTÇİ");
+        QTest::newRow("date-time") << QVariant(morning) << Auto << QStringLiteral("12.12.2026 09:05:00");
+        QTest::newRow("midnight reads as date") << QVariant(midnight) << Auto << QStringLiteral("12.12.2026");
+        QTest::newRow("date format") << QVariant(morning) << Date << QStringLiteral("12.12.2026");
+        QTest::newRow("date-time format") << QVariant(midnight) << DateTime << QStringLiteral("12.12.2026 00:00:00");
+    }
+    void cellTexts()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(int, format);
+        QFETCH(QString, text);
+        QCOMPARE(DataGridModel::formatValue(value, GridColumn::Format(format)), text);
+    }
+
+    void gridShowsSourceValuesInColumnFormat()
+    {
+        MemorySource src(10);
+        DataGrid g;
+        g.setSource(&src, columns());
+        QCOMPARE(g.displayText(3, 0), QStringLiteral("4"));
+        QCOMPARE(g.displayText(3, 1), QStringLiteral("MÜŞTERİ 4"));
+        QCOMPARE(g.displayText(3, 2), QStringLiteral("3.001,50"));
+        QCOMPARE(g.displayText(10, 0), QString());   // past the end
+        auto* m = g.gridModel();
+        QCOMPARE(m->headerData(0, Qt::Horizontal).toString(), QStringLiteral("CARİ NO"));
+        QCOMPARE(m->headerData(1, Qt::Horizontal).toString(), QStringLiteral("AdiSoyadi"));  // no title
+        QCOMPARE(Qt::Alignment(m->data(m->index(0, 0), Qt::TextAlignmentRole).toInt()), Qt::AlignCenter);
+    }
+
+    void noColumnsShowsEveryField()
+    {
+        MemorySource src(3);
+        DataGrid g;
+        g.setSource(&src);
+        QCOMPARE(g.gridModel()->columnCount(), 3);
+        QCOMPARE(g.gridModel()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("ToplamBorc"));
+        QCOMPARE(g.displayText(1, 2), QStringLiteral("1000,5"));   // no money format asked: plain
+    }
+
+    void currentRowIsSharedBothWays()
+    {
+        MemorySource src(500);
+        DataGrid g;
+        g.resize(500, 300);
+        g.setSource(&src, columns());
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        QCOMPARE(g.currentIndex().row(), 0);
+
+        // clicking a row moves the source there
+        QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, cellCentre(g, 3, 1));
+        QCOMPARE(src.current, 3);
+        // keys too
+        QTest::keyClick(&g, Qt::Key_Down);
+        QCOMPARE(src.current, 4);
+
+        // moving the source selects and reveals the row
+        src.setCurrentRow(350);
+        QCOMPARE(g.currentIndex().row(), 350);
+        QVERIFY(g.selectionModel()->isRowSelected(350, QModelIndex()));
+        QVERIFY(g.viewport()->rect().intersects(g.visualRect(g.gridModel()->index(350, 0))));
+        QCOMPARE(g.selectionModel()->selectedRows().size(), 1);
+    }
+
+    void newRowsAfterResetOrAppend()
+    {
+        MemorySource src(20);
+        DataGrid g;
+        g.setSource(&src, columns());
+        src.setCurrentRow(15);
+        src.resetTo(5);
+        QCOMPARE(g.gridModel()->rowCount(), 5);
+        QCOMPARE(g.currentIndex().row(), 0);
+
+        // a row stored through the source at the end joins the grid
+        src.count = 6;
+        src.overrides[5] = {qint64(99), QStringLiteral("YENİ"), 1.0};
+        emit src.rowChanged(5);
+        QCOMPARE(g.gridModel()->rowCount(), 6);
+        QCOMPARE(g.displayText(5, 1), QStringLiteral("YENİ"));
+
+        // an emptied source leaves no current row
+        src.resetTo(0);
+        QCOMPARE(g.gridModel()->rowCount(), 0);
+        QVERIFY(!g.currentIndex().isValid());
+    }
+
+    void rowColours()
+    {
+        MemorySource src(10);
+        DataGrid g;
+        g.resize(500, 320);
+        g.setSource(&src, columns());
+        g.setGreyRowHook([](int row) { return row == 2 || row == 4; });
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        src.setCurrentRow(4);
+        // stripes by record number, the selected row, grey rows even when selected
+        QCOMPARE(g.rowBackground(0), DataGrid::oddRowColor());
+        QCOMPARE(g.rowBackground(1), DataGrid::evenRowColor());
+        QCOMPARE(g.rowBackground(2), QColor(158, 158, 158));
+        QCOMPARE(g.rowBackground(4), QColor(158, 158, 158));
+        src.setCurrentRow(5);
+        QCOMPARE(g.rowBackground(5), QColor(81, 168, 255));
+        QCOMPARE(g.rowBackground(4), QColor(158, 158, 158));
+        QVERIFY(DataGrid::oddRowColor() != DataGrid::evenRowColor());
+
+        // and that is what reaches the screen
+        QApplication::processEvents();
+        const QImage img = g.viewport()->grab().toImage();
+        auto pixelOf = [&](int row) {
+            const QRect r = g.visualRect(g.gridModel()->index(row, 2));
+            return QColor(img.pixel(r.right() - 3, r.top() + 3));   // corner of the cell, away from text
+        };
+        QCOMPARE(pixelOf(0), DataGrid::oddRowColor());
+        QCOMPARE(pixelOf(1), DataGrid::evenRowColor());
+        QCOMPARE(pixelOf(2), QColor(158, 158, 158));
+        QCOMPARE(pixelOf(5), QColor(81, 168, 255));
+        const QImage head = g.horizontalHeader()->grab().toImage();
+        QCOMPARE(QColor(head.pixel(g.columnWidth(0) + 5, 4)), QColor(81, 168, 255));
+        QVERIFY(g.horizontalHeader()->styleSheet().contains(QStringLiteral("bold")));
+    }
+
+    void wheelMovesTheCurrentRow()
+    {
+        MemorySource src(10);
+        DataGrid g;
+        g.resize(500, 300);
+        g.setSource(&src, columns());
+        g.show();
+        const int n = QApplication::wheelScrollLines();
+        QVERIFY(n > 0);
+        auto turn = [&](int delta) {
+            const QPointF pos = g.viewport()->rect().center();
+            QWheelEvent ev(pos, g.viewport()->mapToGlobal(pos), QPoint(), QPoint(0, delta), Qt::NoButton,
+                           Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(g.viewport(), &ev);
+        };
+        turn(-120);   // towards the user: forward
+        QCOMPARE(src.current, qMin(n, 9));
+        QCOMPARE(g.currentIndex().row(), src.current);
+        turn(0);      // ignored
+        QCOMPARE(src.current, qMin(n, 9));
+        turn(120);    // away from the user: back
+        QCOMPARE(src.current, 0);
+        turn(120);    // stays at the first row
+        QCOMPARE(src.current, 0);
+        for (int i = 0; i < 10; ++i)
+            turn(-120);
+        QCOMPARE(src.current, 9);   // and at the last
+    }
+
+    void columnWidthsArePercentagesOfTheGrid()
+    {
+        MemorySource src(3);
+        DataGrid g;
+        g.setSource(&src, columns());
+        g.resize(1000, 300);
+        g.show();
+        QApplication::processEvents();
+        QCOMPARE(g.width(), 1000);
+        QCOMPARE(g.columnWidth(0), 81);    // 80.5 rounds up
+        QCOMPARE(g.columnWidth(1), 426);
+        QCOMPARE(g.columnWidth(2), 77);    // keeps its design width
+        g.resize(640, 300);
+        QApplication::processEvents();
+        QCOMPARE(g.columnWidth(0), qRound(640 * 0.0805));
+        QCOMPARE(g.columnWidth(1), qRound(640 * 0.4258));
+        g.setColumnWidthPercent(2, 15.28);
+        QCOMPARE(g.columnWidth(2), qRound(640 * 0.1528));
+    }
+
+    void worksOnADatabaseView()
+    {
+        TestEnv env;
+        Database* db = env.db();
+        for (int i = 0; i < 60; ++i)
+            db->exec(QStringLiteral("INSERT INTO Musteriler (AdiSoyadi, TelefonNumarasi, BabaAdi, ToplamBorc) VALUES (?, ?, ?, ?)"),
+                     {QStringLiteral("MÜŞTERİ %1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("0555000%1").arg(i, 4, 10, QLatin1Char('0')),
+                      i % 10 == 3 ? QStringLiteral("1") : QString(), Regional::moneyUnits(-1500.0 * i)});  // money is stored in ten-thousandths
+        Dataset ds(db, QStringLiteral("Musteriler"));
+        ds.setSort(QStringLiteral("[AdiSoyadi]"));
+        ds.open();
+        DataGrid g;
+        g.resize(600, 300);
+        GridColumn name;
+        name.field = QStringLiteral("AdiSoyadi");
+        GridColumn debt;
+        debt.field = QStringLiteral("ToplamBorc");
+        debt.format = GridColumn::Format::Money;
+        g.setSource(&ds, {name, debt});
+        g.setGreyRowHook([&](int row) { return ds.valueAt(row, QStringLiteral("BabaAdi")).toString() == QLatin1String("1"); });
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        const int rows = g.gridModel()->rowCount();
+        QCOMPARE(rows, ds.recordCount());
+        QVERIFY(rows >= 60);
+
+        // the view's cursor and the grid's row are one
+        ds.first();
+        ds.next();
+        ds.next();
+        QCOMPARE(g.currentIndex().row(), 2);
+        QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, cellCentre(g, 5, 0));
+        QCOMPARE(ds.recNo(), 6);
+        QCOMPARE(g.displayText(5, 0), ds.fieldByName(QStringLiteral("AdiSoyadi")).asString());
+        QVERIFY(ds.locate(QStringLiteral("AdiSoyadi"), {QStringLiteral("MÜŞTERİ 42")}));
+        QCOMPARE(g.currentIndex().row(), ds.recNo() - 1);
+        QCOMPARE(g.displayText(g.currentIndex().row(), 0), QStringLiteral("MÜŞTERİ 42"));
+        QCOMPARE(g.displayText(g.currentIndex().row(), 1), QStringLiteral("-63.000,00"));
+        const int row13 = g.currentIndex().row() - 29;   // MÜŞTERİ 13, blacklisted
+        QCOMPARE(g.displayText(row13, 0), QStringLiteral("MÜŞTERİ 13"));
+        QCOMPARE(g.rowBackground(row13), QColor(158, 158, 158));
+
+        // a filter fixes other rows: the grid follows
+        ds.setFilter(QStringLiteral("[BabaAdi]='1'"));
+        ds.setFiltered(true);
+        QCOMPARE(g.gridModel()->rowCount(), 6);
+        for (int r = 0; r < 6; ++r)
+            QCOMPARE(g.rowBackground(r), QColor(158, 158, 158));
+        ds.setFiltered(false);
+        QCOMPARE(g.gridModel()->rowCount(), rows);
+
+        // an edit through the view shows at once
+        ds.first();
+        ds.edit();
+        ds.fieldByName(QStringLiteral("AdiSoyadi")).setAsString(QStringLiteral("AAA DÜZELTİLDİ"));
+        ds.post();
+        QCOMPARE(g.displayText(0, 0), QStringLiteral("AAA DÜZELTİLDİ"));
+    }
+
+    void doubleClickAndRightButton()
+    {
+        MemorySource src(10);
+        DataGrid g;
+        g.resize(500, 300);
+        g.setSource(&src, columns());
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        QSignalSpy dbl(&g, &DataGrid::rowDoubleClicked);
+        QSignalSpy right(&g, &DataGrid::rightButtonReleased);
+        QTest::mouseDClick(g.viewport(), Qt::LeftButton, {}, cellCentre(g, 2, 1));
+        QCOMPARE(dbl.size(), 1);
+        QCOMPARE(dbl.at(0).at(0).toInt(), 2);
+        QCOMPARE(src.current, 2);
+        QTest::mouseClick(g.viewport(), Qt::RightButton, {}, cellCentre(g, 6, 1));
+        QCOMPARE(right.size(), 1);
+        QCOMPARE(src.current, 6);   // the menu acts on the row under the pointer
+    }
+};
+
+QTEST_MAIN(TestDataGrid)
+#include "test_datagrid.moc"
