@@ -5,6 +5,8 @@
 #include "data/Regional.h"
 #include "data/SharedViews.h"
 #include "intake/FisToplamlari.h"
+#include "intake/ReceiptLayouts.h"
+#include "platform/report/Report.h"
 #include "platform/Clock.h"
 #include <QApplication>
 #include <QDir>
@@ -151,6 +153,17 @@ int main(int argc, char** argv)
         hits = q->recordCount();
     }), "ms");
     print("name_search_hits", hits, "rows");
+
+    // the customers report ("Müşteriler Raporu") over every customer
+    Report customersReport(QStringLiteral("frxReportMusteriler"));
+    customersReport.setLayout(ReceiptLayouts::customersList());
+    customersReport.bindDataset(ReceiptLayouts::dsCustomers, v.tableMusteriler);
+    customersReport.bindDataset(ReceiptLayouts::dsProfile, v.tableUreticiler);
+    print("customers_report_prepare_ms", timeMedian(3, [&] {
+        v.tableMusteriler->setFiltered(false);
+        customersReport.PrepareReport();
+    }), "ms");
+    print("customers_report_pages", customersReport.prepared().pageCount(), "pages");
 
     print("peak_rss_mb", peakRssMb(), "MB");
     return 0;
