@@ -97,6 +97,7 @@ void TestReportEngine::placeholders_data() {
     QTest::newRow("not an expression") << "a {T.V + } b" << general << QVariant("x") << "a {T.V + } b";
     QTest::newRow("unclosed") << "a {T.V" << general << QVariant("x") << "a {T.V";
     QTest::newRow("unbound dataset") << "[{X.V}]" << general << QVariant("x") << "[]";
+    QTest::newRow("unknown field") << "[{T.Yok}] [{sum(T.Yok)}]" << money << QVariant("1") << "[] [0,00]";
     QTest::newRow("field name case") << "{t.v}" << general << QVariant("Ğ") << "Ğ";
     QTest::newRow("arithmetic") << "{T.V - 2,5 + T.V}" << money << QVariant("10") << "17,50";
     QTest::newRow("turkish text") << "{T.V}" << general << QVariant("IŞIK İĞNE ÇÖŞ") << "IŞIK İĞNE ÇÖŞ";

@@ -313,6 +313,29 @@ private:
         }
         if (m_master && !m_master->band->dataset.isEmpty())
             m_masterDataset = m_compiler.datasetIndex(m_master->band->dataset);
+        forgetUnknownFields();
+    }
+
+    // A field its dataset does not have (a typing slip in a template) prints empty instead of
+    // failing every print.
+    void forgetUnknownFields() {
+        QVector<QStringList> known(m_compiler.datasets.size());
+        QVector<bool> listed(m_compiler.datasets.size(), false);
+        auto has = [&](int ds, const QString& field) {
+            RowSource* src = m_compiler.datasets[ds].source.data();
+            if (!src) return false;
+            if (!listed[ds]) {
+                for (const QString& f : src->fieldNames()) known[ds] << f.toLower();
+                listed[ds] = true;
+            }
+            return known[ds].contains(field.toLower());
+        };
+        for (Expr& e : m_compiler.exprs)
+            for (Term& t : e.terms)
+                if ((t.kind == TermKind::Field || t.kind == TermKind::Sum) && t.dataset >= 0 && !has(t.dataset, t.field))
+                    t.dataset = -1;
+        for (SumInfo& s : m_compiler.sums)
+            if (s.dataset >= 0 && !has(s.dataset, s.field)) s.dataset = -1;
     }
 
     void resolveRows() {
@@ -330,14 +353,14 @@ private:
         }
         // sums over datasets that no band walks: all their rows
         for (auto& s : m_compiler.sums) {
-            if (s.dataset == m_masterDataset) continue;
+            if (s.dataset < 0 || s.dataset == m_masterDataset) continue;
             RowSource* src = m_compiler.datasets[s.dataset].source.data();
             if (!src) continue;
             const int n = src->rowCount();
             for (int r = 0; r < n; ++r) s.value += numberOf(src->valueAt(r, s.field));
         }
         for (const auto& s : m_compiler.sums)
-            if (s.dataset == m_masterDataset) m_masterSums.push_back(&s - m_compiler.sums.data());
+            if (s.dataset >= 0 && s.dataset == m_masterDataset) m_masterSums.push_back(&s - m_compiler.sums.data());
     }
 
     void accumulate(RowSource* src, int row) {
@@ -348,6 +371,7 @@ private:
     }
 
     QVariant fieldValue(int dataset, const QString& field) const {
+        if (dataset < 0) return QVariant();
         const DatasetInfo& d = m_compiler.datasets[dataset];
         RowSource* src = d.source.data();
         if (!src) return QVariant();
