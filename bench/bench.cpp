@@ -11,6 +11,8 @@
 #include "data/Regional.h"
 #include "data/SharedViews.h"
 #include "intake/FisToplamlari.h"
+#include "intake/ReceiptLayouts.h"
+#include "platform/report/Report.h"
 #include "platform/Clock.h"
 #include <QApplication>
 #include <QDir>

@@ -27,9 +27,9 @@ QToolButton* bigButton(QWidget* parent, const char* name, const QString& text, c
 TFormTASARIMDIZAYN::TFormTASARIMDIZAYN(QWidget* opener) : ToolWindow(opener, true) {
     setObjectName(QStringLiteral("FormTASARIMDIZAYN"));
     setWindowTitle(QStringLiteral("TASARIM DIZAYN"));
-    resize(420, 200);
-    sSpeedButton17 = bigButton(this, "sSpeedButton17", QStringLiteral("FINDIK \nFİŞ TASARIMI"), QRect(24, 24, 220, 150));
-    sSpeedButton6 = bigButton(this, "sSpeedButton6", QStringLiteral("KAPAT"), QRect(260, 24, 136, 150));
+    resize(420, 200);   // inside the rounded region (7, 7)-(418, 198) the buttons sit evenly
+    sSpeedButton17 = bigButton(this, "sSpeedButton17", QStringLiteral("FINDIK \nFİŞ TASARIMI"), QRect(26, 27, 220, 150));
+    sSpeedButton6 = bigButton(this, "sSpeedButton6", QStringLiteral("KAPAT"), QRect(262, 27, 136, 150));
     connect(sSpeedButton17, &QToolButton::clicked, this, &TFormTASARIMDIZAYN::sSpeedButton17Click);
     connect(sSpeedButton6, &QToolButton::clicked, this, &TFormTASARIMDIZAYN::sSpeedButton6Click);
 

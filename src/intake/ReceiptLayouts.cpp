@@ -147,7 +147,7 @@ ReportLayout cashReceipt(const QString& name, const QString& heading) {
             << Cell("CariNo", 44, 2, 29.5, 5, QStringLiteral("Cari No : ") + field(ds, "Alan3")).pt(9).oneLine()
             << Cell("SayinEtiket", 0, 8, 13, 5, QStringLiteral("Sayın :")).pt(9).oneLine()
             << Cell("Sayin", 13, 8, 60.5, 5, field(ds, "Alan2")).pt(9).bold().oneLine()
-            << Cell("TahsilatTipi", 0, 13, 31, 5, QStringLiteral("Tahsilat Tipi : ") + field(ds, "Alan6")).pt(9).oneLine()
+            << Cell("TahsilatTipi", 0, 13, 71, 5, QStringLiteral("Tahsilat Tipi : ") + field(ds, "Alan6")).pt(9).oneLine()
             << Cell("Indirim", 31, 13, 40, 5, field(ds, "Alan9")).pt(9).bold().right().money().oneLine()
             << Cell("Tutar", 0, 18, 71, 5, QStringLiteral("TAHSİLAT TUTAR : ") + field(ds, "Alan5")).pt(10).bold().right().money().oneLine()
             << Cell("Bakiye", 0, 23, 71, 5, QStringLiteral("GÜNCEL BAKİYE : ") + field(ds, "Alan8")).pt(10).bold().right().money().oneLine();

@@ -2,6 +2,7 @@
 #include "platform/RowSource.h"
 #include <QHash>
 #include <QVector>
+#include <stdexcept>
 
 // Rows held in memory, for report tests that need no database.
 class MemoryRows : public RowSource {
@@ -19,6 +20,10 @@ public:
     int rowCount() override { return m_rows.size(); }
     QVariant valueAt(int row, const QString& field) override {
         ++m_reads;
+        // like the database views: a field the rows do not have is an error
+        bool known = false;
+        for (const QString& f : m_fields) known = known || f.compare(field, Qt::CaseInsensitive) == 0;
+        if (!known) throw std::runtime_error("unknown field " + field.toStdString());
         if (row < 0 || row >= m_rows.size()) return QVariant();
         return m_rows[row].value(field.toLower());
     }

@@ -68,6 +68,7 @@ private slots:
     void copiesAcrossPrintEveryItemAtEachOffset();
     void pagePerRow();
     void stretchingCellsGrowTheirRow();
+    void grownCellPushesWhatIsBelowIt();
     void emptyMasterPrintsTitleAndFooter();
     void preparationIsLinearAndFast();
 };
@@ -96,6 +97,7 @@ void TestReportEngine::placeholders_data() {
     QTest::newRow("not an expression") << "a {T.V + } b" << general << QVariant("x") << "a {T.V + } b";
     QTest::newRow("unclosed") << "a {T.V" << general << QVariant("x") << "a {T.V";
     QTest::newRow("unbound dataset") << "[{X.V}]" << general << QVariant("x") << "[]";
+    QTest::newRow("unknown field") << "[{T.Yok}] [{sum(T.Yok)}]" << money << QVariant("1") << "[] [0,00]";
     QTest::newRow("field name case") << "{t.v}" << general << QVariant("Ğ") << "Ğ";
     QTest::newRow("arithmetic") << "{T.V - 2,5 + T.V}" << money << QVariant("10") << "17,50";
     QTest::newRow("turkish text") << "{T.V}" << general << QVariant("IŞIK İĞNE ÇÖŞ") << "IŞIK İĞNE ÇÖŞ";
@@ -297,6 +299,32 @@ void TestReportEngine::stretchingCellsGrowTheirRow() {
     QVERIFY2(need <= nt[1].rect.height() + 1e-9, qPrintable(QString("%1 > %2").arg(need).arg(nt[1].rect.height())));
     // a text of one line keeps the cell's own height
     QCOMPARE(ReportEngine::grownHeight(r.styleOf(nt[0]), QSizeF(40, 4.5), "tek"), 4.5);
+}
+
+void TestReportEngine::grownCellPushesWhatIsBelowIt() {
+    MemoryRows profile({"Ad"});
+    profile.add({"KARADENİZ FINDIK TİCARET LİMİTED ŞİRKETİ GİRESUN ŞUBESİ"});
+    ReportLayout l;
+    l.marginTop = 5;
+    ReportBand t;
+    t.type = BandType::Title;
+    t.height = 26;
+    ReportItem name = textCell("ad", 0, 0, 73.5, 15, "{P.Ad}", 21, false, HAlign::Center);
+    name.stretch = true;
+    t.items << name << textCell("baslik", 0, 15, 73.5, 5, "DEKONT") << textCell("yan", 80, 15, 20, 5, "YAN");
+    ReportBand d;
+    d.type = BandType::MasterData;
+    d.dataset = "P";
+    d.height = 5;
+    d.items << textCell("satir", 0, 0, 50, 5, "satır");
+    l.bands << t << d;
+    const PreparedReport r = ReportEngine::prepare(l, bind({{"P", &profile}}), kNow);
+    const PreparedItem grown = r.textsOf("ad").first();
+    const double growth = grown.rect.height() - 15;
+    QVERIFY(growth > 8);   // at least one more line of 21 pt
+    QCOMPARE(r.textsOf("baslik").first().rect.top(), 5 + 15 + growth);   // below it: moved down
+    QCOMPARE(r.textsOf("yan").first().rect.top(), 20.0);                  // beside it: stays
+    QCOMPARE(r.textsOf("satir").first().rect.top(), 5 + 26 + growth);     // the band grew as much
 }
 
 void TestReportEngine::emptyMasterPrintsTitleAndFooter() {

@@ -21,6 +21,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
 #include <QSplitter>
@@ -35,6 +36,27 @@ constexpr double kFineStep = 0.1;   // mm per arrow key with Ctrl
 constexpr double kMinSize = 1.0;    // mm
 
 double snap(double v) { return std::round(v / kGrid) * kGrid; }
+
+// Placeholders as the page shows them: "{TABLO3.Alan5}" as "[Alan5]", "{sum(X.Borc)}" as
+// "[sum(Borc)]", so that a narrow cell still tells what it prints.
+QString designText(const QString& text) {
+    static const QRegularExpression placeholder(QStringLiteral("\\{([^{}]*)\\}"));
+    static const QRegularExpression dataset(QStringLiteral("[\\w]+\\.(\\w+)"));
+    QString out;
+    int last = 0;
+    auto it = placeholder.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.capturedStart() > 0 && text.at(m.capturedStart() - 1) == QLatin1Char('{')) continue;
+        out += text.mid(last, m.capturedStart() - last);
+        QString inner = m.captured(1);
+        inner.replace(dataset, QStringLiteral("\\1"));
+        out += QLatin1Char('[') + inner.simplified() + QLatin1Char(']');
+        last = m.capturedEnd();
+    }
+    out += text.mid(last);
+    return out;
+}
 
 QString bandCaption(const ReportBand& b) {
     switch (b.type) {
@@ -60,7 +82,9 @@ QToolButton* toolButton(QWidget* parent, const QString& name, const QString& tex
 }
 
 void setButtonColor(QToolButton* b, const QColor& c) {
-    b->setStyleSheet(c.isValid() ? QStringLiteral("background-color: %1;").arg(c.name()) : QString());
+    b->setStyleSheet(c.isValid() ? QStringLiteral("background-color: %1; color: %2;")
+                                       .arg(c.name(), c.lightness() < 128 ? QStringLiteral("white") : QStringLiteral("black"))
+                                 : QString());
 }
 
 } // namespace
@@ -159,7 +183,7 @@ void DesignCanvas::paintEvent(QPaintEvent*) {
                 pi.kind = it.kind;
                 pi.style = style;
                 pi.rect = it.rect.translated(l.marginLeft + l.copyOffsets[c], bandTop(b));
-                pi.text = it.text;
+                pi.text = designText(it.text);
                 design.pages[c == 0 ? 0 : 1].items.push_back(pi);
             }
         }
@@ -534,6 +558,16 @@ bool ReportDesigner::pageKey(QKeyEvent* e) {
     return false;
 }
 
+void ReportDesigner::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    if (m_fitted) return;
+    m_fitted = true;
+    // the whole page width in view at first
+    const double pageWidthPx = layout().pageWidth * canvas->logicalDpiX() / 25.4;
+    const double avail = m_scroll->viewport()->width() - 2 * DesignCanvas::kBorder - 4;
+    if (pageWidthPx > 0 && avail > 200) canvas->setZoom(avail / pageWidthPx);
+}
+
 void ReportDesigner::chooseColor(bool fill) {
     ReportItem* it = selectedItem();
     if (!it) return;
@@ -591,7 +625,7 @@ void ReportDesigner::buildUi() {
     canvas = new DesignCanvas(this, m_scroll);
     m_scroll->setWidget(canvas);
 
-    auto* panel = new QWidget(this);
+    auto* panel = new QWidget;
     panel->setObjectName("designPanel");
     auto* form = new QFormLayout(panel);
     labelItem = new QLabel(panel);
@@ -669,10 +703,15 @@ void ReportDesigner::buildUi() {
     form->addRow(QString(), checkStretch);
     form->addRow(QStringLiteral("Bant yüksekliği"), spinBandHeight);
     panel->setMinimumWidth(330);
+    auto* panelHolder = new QWidget(this);
+    auto* panelColumn = new QVBoxLayout(panelHolder);
+    panelColumn->setContentsMargins(0, 0, 0, 0);
+    panelColumn->addWidget(panel);
+    panelColumn->addStretch(1);
 
     auto* split = new QSplitter(this);
     split->addWidget(m_scroll);
-    split->addWidget(panel);
+    split->addWidget(panelHolder);
     split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 0);
 

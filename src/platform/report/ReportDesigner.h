@@ -94,6 +94,7 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
     void buildUi();
@@ -111,6 +112,7 @@ private:
     bool m_modified = false;
     QString m_fileName;
     QScrollArea* m_scroll = nullptr;
+    bool m_fitted = false;
 };
 
 // The page as the designer draws it: the bands one under the other, each under a caption

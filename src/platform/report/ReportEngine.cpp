@@ -1,8 +1,7 @@
 #include "platform/report/ReportEngine.h"
 #include "data/Regional.h"
 #include "platform/RowSource.h"
-#include <QFontMetricsF>
-#include <QImage>
+#include "platform/report/ReportText.h"
 #include <cmath>
 
 namespace {
@@ -246,18 +245,6 @@ QString formatValue(const QVariant& v, ValueFormat format) {
     return v.toString();
 }
 
-// A reference paint device for measuring text the same way on every machine.
-const QPaintDevice* measureDevice() {
-    static QImage device = [] {
-        QImage img(1, 1, QImage::Format_ARGB32);
-        const int dotsPerMeter = qRound(600 / 0.0254);
-        img.setDotsPerMeterX(dotsPerMeter);
-        img.setDotsPerMeterY(dotsPerMeter);
-        return img;
-    }();
-    return &device;
-}
-
 class Builder {
 public:
     Builder(const ReportLayout& layout, const ReportEngine::Datasets& datasets, const QDateTime& now)
@@ -326,6 +313,29 @@ private:
         }
         if (m_master && !m_master->band->dataset.isEmpty())
             m_masterDataset = m_compiler.datasetIndex(m_master->band->dataset);
+        forgetUnknownFields();
+    }
+
+    // A field its dataset does not have (a typing slip in a template) prints empty instead of
+    // failing every print.
+    void forgetUnknownFields() {
+        QVector<QStringList> known(m_compiler.datasets.size());
+        QVector<bool> listed(m_compiler.datasets.size(), false);
+        auto has = [&](int ds, const QString& field) {
+            RowSource* src = m_compiler.datasets[ds].source.data();
+            if (!src) return false;
+            if (!listed[ds]) {
+                for (const QString& f : src->fieldNames()) known[ds] << f.toLower();
+                listed[ds] = true;
+            }
+            return known[ds].contains(field.toLower());
+        };
+        for (Expr& e : m_compiler.exprs)
+            for (Term& t : e.terms)
+                if ((t.kind == TermKind::Field || t.kind == TermKind::Sum) && t.dataset >= 0 && !has(t.dataset, t.field))
+                    t.dataset = -1;
+        for (SumInfo& s : m_compiler.sums)
+            if (s.dataset >= 0 && !has(s.dataset, s.field)) s.dataset = -1;
     }
 
     void resolveRows() {
@@ -343,14 +353,14 @@ private:
         }
         // sums over datasets that no band walks: all their rows
         for (auto& s : m_compiler.sums) {
-            if (s.dataset == m_masterDataset) continue;
+            if (s.dataset < 0 || s.dataset == m_masterDataset) continue;
             RowSource* src = m_compiler.datasets[s.dataset].source.data();
             if (!src) continue;
             const int n = src->rowCount();
             for (int r = 0; r < n; ++r) s.value += numberOf(src->valueAt(r, s.field));
         }
         for (const auto& s : m_compiler.sums)
-            if (s.dataset == m_masterDataset) m_masterSums.push_back(&s - m_compiler.sums.data());
+            if (s.dataset >= 0 && s.dataset == m_masterDataset) m_masterSums.push_back(&s - m_compiler.sums.data());
     }
 
     void accumulate(RowSource* src, int row) {
@@ -361,6 +371,7 @@ private:
     }
 
     QVariant fieldValue(int dataset, const QString& field) const {
+        if (dataset < 0) return QVariant();
         const DatasetInfo& d = m_compiler.datasets[dataset];
         RowSource* src = d.source.data();
         if (!src) return QVariant();
@@ -406,6 +417,7 @@ private:
         double height = 0;
         QVector<QString> texts;          // per item
         QVector<double> itemHeights;     // per item
+        QVector<double> shifts;          // per item: moved down below cells that grew
     };
 
     BandInstance instantiate(const CompiledBand& cb) const {
@@ -414,6 +426,8 @@ private:
         const int n = cb.items.size();
         bi.texts.resize(n);
         bi.itemHeights.resize(n);
+        bi.shifts.fill(0.0, n);
+        QVector<double> growth(n, 0.0);
         for (int i = 0; i < n; ++i) {
             const CompiledItem& ci = cb.items[i];
             const ReportItem& it = *ci.item;
@@ -422,14 +436,31 @@ private:
             bi.texts[i] = evaluate(ci);
             if (it.stretch) {
                 bi.itemHeights[i] = ReportEngine::grownHeight(m_out.styles[ci.style], it.rect.size(), bi.texts[i]);
-                bi.height = std::max(bi.height, it.rect.y() + bi.itemHeights[i]);
+                growth[i] = bi.itemHeights[i] - it.rect.height();
             }
         }
-        if (cb.stretches) {
-            for (int i = 0; i < n; ++i)
-                if (cb.items[i].item->fillBand)
-                    bi.itemHeights[i] = std::max(bi.itemHeights[i], bi.height - cb.items[i].item->rect.y());
+        if (!cb.stretches) return bi;
+        // what lies below a grown cell, in its columns, moves down by as much as it grew
+        for (int s = 0; s < n; ++s) {
+            if (growth[s] <= 0) continue;
+            const QRectF& grown = cb.items[s].item->rect;
+            for (int i = 0; i < n; ++i) {
+                const QRectF& r = cb.items[i].item->rect;
+                const bool below = r.top() >= grown.bottom() - 1e-6;
+                const bool sameColumns = r.left() < grown.right() - 1e-6 && r.right() > grown.left() + 1e-6;
+                if (i != s && below && sameColumns) bi.shifts[i] = std::max(bi.shifts[i], growth[s]);
+            }
         }
+        double shift = 0;
+        for (int i = 0; i < n; ++i) {
+            const ReportItem& it = *cb.items[i].item;
+            shift = std::max(shift, bi.shifts[i] + growth[i]);
+            bi.height = std::max(bi.height, it.rect.y() + bi.shifts[i] + bi.itemHeights[i]);
+        }
+        bi.height = std::max(bi.height, cb.band->height + shift);
+        for (int i = 0; i < n; ++i)
+            if (cb.items[i].item->fillBand)
+                bi.itemHeights[i] = std::max(bi.itemHeights[i], bi.height - cb.items[i].item->rect.y() - bi.shifts[i]);
         return bi;
     }
 
@@ -443,7 +474,8 @@ private:
                 PreparedItem p;
                 p.kind = it.kind;
                 p.style = ci.style;
-                p.rect = QRectF(x0 + it.rect.x(), y + it.rect.y(), it.rect.width(),
+                const double shift = bi.shifts.isEmpty() ? 0.0 : bi.shifts[i];
+                p.rect = QRectF(x0 + it.rect.x(), y + it.rect.y() + shift, it.rect.width(),
                                 it.kind == ItemKind::Line ? it.rect.height() : bi.itemHeights[i]);
                 if (it.kind == ItemKind::Text) p.text = bi.texts[i];
                 page.items.push_back(std::move(p));
@@ -482,7 +514,7 @@ private:
         if (m_printedRow >= 0) m_row = m_printedRow;
         const BandInstance bi = instantiate(*m_footer);
         m_row = row;
-        put(*m_footer, bi, m_layout.pageHeight - m_layout.marginBottom - m_footer->band->height);
+        put(*m_footer, bi, m_layout.pageHeight - m_layout.marginBottom - bi.height);
     }
 
     void newPage() {
@@ -541,26 +573,13 @@ PreparedStyle styleFor(const ReportItem& item) {
 }
 
 double textHeight(const PreparedStyle& style, double widthMm, const QString& text) {
-    const QPaintDevice* dev = measureDevice();
-    const double dpmm = dev->logicalDpiX() / 25.4;
-    QFontMetricsF fm(style.font, dev);
-    const double w = std::max(1.0, (widthMm - 2 * kPadX) * dpmm);
-    const int flags = style.wordWrap ? int(Qt::TextWordWrap) : 0;
-    const QString t = text.isEmpty() ? QStringLiteral(" ") : text;
-    const QRectF r = fm.boundingRect(QRectF(0, 0, w, 1e7), flags, t);
-    return r.height() / dpmm + 2 * kPadY;
+    return ReportText::lineCount(style, widthMm, text) * ReportText::lineHeightMm(style) + 2 * kPadY;
 }
 
 double grownHeight(const PreparedStyle& style, const QSizeF& cell, const QString& text) {
     if (text.isEmpty()) return cell.height();
-    const QPaintDevice* dev = measureDevice();
-    const double dpmm = dev->logicalDpiX() / 25.4;
-    QFontMetricsF fm(style.font, dev);
-    const double w = std::max(1.0, (cell.width() - 2 * kPadX) * dpmm);
-    const int flags = style.wordWrap ? int(Qt::TextWordWrap) : 0;
-    const double lineHeight = fm.lineSpacing();
-    const int lines = std::max(1, qRound(fm.boundingRect(QRectF(0, 0, w, 1e7), flags, text).height() / lineHeight));
-    return std::max(cell.height(), cell.height() + (lines - 1) * lineHeight / dpmm);
+    const int lines = ReportText::lineCount(style, cell.width(), text);
+    return cell.height() + (lines - 1) * ReportText::lineHeightMm(style);
 }
 
 PreparedReport prepare(const ReportLayout& layout, const Datasets& datasets, const QDateTime& now) {

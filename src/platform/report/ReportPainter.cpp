@@ -1,6 +1,7 @@
 #include "platform/report/ReportPainter.h"
 #include "data/Errors.h"
 #include "platform/report/ReportEngine.h"
+#include "platform/report/ReportText.h"
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
@@ -8,22 +9,6 @@
 namespace ReportPainter {
 
 namespace {
-
-int alignmentFlags(const PreparedStyle& s) {
-    int f = 0;
-    switch (s.hAlign) {
-    case HAlign::Left: f |= Qt::AlignLeft; break;
-    case HAlign::Center: f |= Qt::AlignHCenter; break;
-    case HAlign::Right: f |= Qt::AlignRight; break;
-    }
-    switch (s.vAlign) {
-    case VAlign::Top: f |= Qt::AlignTop; break;
-    case VAlign::Center: f |= Qt::AlignVCenter; break;
-    case VAlign::Bottom: f |= Qt::AlignBottom; break;
-    }
-    if (s.wordWrap) f |= Qt::TextWordWrap;
-    return f;
-}
 
 QRectF scaled(const QRectF& r, double k) {
     return QRectF(r.x() * k, r.y() * k, r.width() * k, r.height() * k);
@@ -77,12 +62,11 @@ void paintPage(QPainter& p, const PreparedReport& report, int page) {
             }
         } else if (!it.text.isEmpty()) {
             p.save();
-            p.setClipRect(r);
-            p.setFont(s.font);
+            p.setClipRect(r, Qt::IntersectClip);
             p.setPen(s.textColor);
             const QRectF inner = r.adjusted(ReportEngine::kPadX * k, ReportEngine::kPadY * k,
                                             -ReportEngine::kPadX * k, -ReportEngine::kPadY * k);
-            p.drawText(inner, alignmentFlags(s), it.text);
+            ReportText::draw(p, s, it.text, inner);
             p.restore();
         }
         paintFrame(p, r, s.frame, k);

@@ -1,0 +1,145 @@
+#include "Fixture.h"
+#include "app/MdiForm.h"
+#include "data/Dataset.h"
+#include "data/Regional.h"
+#include "data/Settings.h"
+#include "intake/FormTasarimDizayn.h"
+#include "intake/ReceiptLayouts.h"
+#include "intake/ReceiptPrinting.h"
+#include "platform/report/Report.h"
+#include <QtTest>
+
+// The main window's report objects, its customers report, and the receipt design window.
+class TestFormTasarimDizayn : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestEnv> env;
+
+    std::unique_ptr<TMdiForm> makeForm(int screenWidth = 1024) {
+        TMdiForm::screenWidthOverride = screenWidth;
+        return std::make_unique<TMdiForm>(env->takeDb());
+    }
+
+private slots:
+    void init() {
+        env = std::make_unique<TestEnv>();
+        ReportOutput::setTestMode(true);
+        ReportOutput::setPrintSink(QString());
+        ReportOutput::clear();
+    }
+    void cleanup() {
+        if (FormTASARIMDIZAYN) delete FormTASARIMDIZAYN.data();
+        env.reset();
+        TMdiForm::screenWidthOverride = 0;
+    }
+
+    void mainReportsReadTheSharedViews() {
+        auto f = makeForm();
+        struct Expect { Report* report; const char* name; ReportLayout layout; QList<std::pair<QString, RowSource*>> sets; };
+        using namespace ReceiptLayouts;
+        const QList<Expect> all = {
+            {f->frxUretimHizmetFormu, "frxUretimHizmetFormu", intakeReceipt(), {{dsTablo3, f->dsTABLO3}, {dsProfile, f->tableUreticiler}}},
+            {f->frxReportMusteriler, "frxReportMusteriler", customersList(), {{dsCustomers, f->tableMusteriler}, {dsProfile, f->tableUreticiler}}},
+            {f->frxCariHesapEkstresi, "frxCariHesapEkstresi", accountStatement(), {{dsLedger, f->tableCariHareketleri}, {dsProfile, f->tableUreticiler}}},
+            {f->frxCariFinans, "frxCariFinans", financeReport(),
+             {{dsFinance, f->tableFinans}, {dsCustomers, f->tableMusteriler}, {dsProfile, f->tableUreticiler}}},
+        };
+        for (const Expect& e : all) {
+            QVERIFY(e.report);
+            QCOMPARE(e.report->objectName(), QString(e.name));
+            QCOMPARE(e.report->parent(), f.get());
+            QVERIFY(e.report->layout() == e.layout);
+            QCOMPARE(e.report->datasetNames().size(), e.sets.size());
+            for (const auto& [name, rows] : e.sets) QCOMPARE(e.report->dataset(name), rows);
+        }
+    }
+
+    void customersReportListsEveryCustomer() {
+        for (int i = 0; i < 12; ++i)
+            env->db()->exec("INSERT INTO Musteriler (AdiSoyadi, ToplamBorc) VALUES (?, ?)",
+                            {QString("ÇİFTÇİ %1").arg(i), Regional::moneyUnits(-100.5 * i)});
+        auto f = makeForm();
+        f->tableMusteriler->setFilter("[AdiSoyadi]='ÇİFTÇİ 3'");
+        f->tableMusteriler->setFiltered(true);
+        f->MenuItem6->trigger();
+        QVERIFY(!f->tableMusteriler->filtered());
+        QCOMPARE(ReportOutput::count(ReportOutput::Kind::Preview), 1);
+        const auto rec = ReportOutput::last();
+        QCOMPARE(rec.report, QString("frxReportMusteriler"));
+        QCOMPARE(rec.prepared.textsOf("AdiSoyadi").size(), 12);
+        QCOMPARE(rec.prepared.textsOf("Toplam").first().text, QString("-6.633,00"));
+        QCOMPARE(rec.prepared.textsOf("UreticiAdi").first().text, QString("ZEMRA FINDIK"));
+    }
+
+    void designWindowLooksAsItShould() {
+        auto f = makeForm(1024);
+        f->MenuItem3->trigger();
+        QVERIFY(FormTASARIMDIZAYN);
+        TFormTASARIMDIZAYN* w = FormTASARIMDIZAYN;
+        QCOMPARE(w->windowTitle(), QString("TASARIM DIZAYN"));
+        QVERIFY(w->windowFlags() & Qt::FramelessWindowHint);
+        QVERIFY(w->windowFlags() & Qt::WindowStaysOnTopHint);
+        QVERIFY(!w->parentWidget());
+        QVERIFY(w->isVisible());
+        QVERIFY(!f->isEnabled());
+        QCOMPARE(w->findChild<QToolButton*>("sSpeedButton17"), w->sSpeedButton17);
+        QCOMPARE(w->sSpeedButton17->text(), QString("FINDIK \nFİŞ TASARIMI"));
+        QCOMPARE(w->sSpeedButton6->text(), QString("KAPAT"));
+
+        // the rounded region: (7,7) to (w-2,h-2), corners cut by 27 x 27 ellipses
+        const QRegion mask = w->mask();
+        QCOMPARE(mask.boundingRect(), QRect(QPoint(7, 7), QPoint(w->width() - 3, w->height() - 3)));
+        QVERIFY(!mask.contains(QPoint(8, 8)));
+        QVERIFY(!mask.contains(QPoint(w->width() - 4, w->height() - 4)));
+        QVERIFY(mask.contains(QPoint(7 + 14, 8)));
+        QVERIFY(mask.contains(QPoint(w->width() / 2, w->height() / 2)));
+        QVERIFY(!mask.contains(QPoint(3, w->height() / 2)));
+
+        w->sSpeedButton6->click();
+        QTRY_VERIFY(!FormTASARIMDIZAYN);
+        QVERIFY(f->isEnabled());
+    }
+
+    void designWindowScalesByScreenWidth() {
+        auto f = makeForm(1024);
+        TFormTASARIMDIZAYN* small = openDesignWindow(f.get());
+        const QRect button = small->sSpeedButton17->geometry();
+        const QSize size = small->size();
+        const double font = small->sSpeedButton17->font().pointSizeF();
+        delete small;
+        TMdiForm::screenWidthOverride = 2048;
+        TFormTASARIMDIZAYN* big = openDesignWindow(f.get());
+        QCOMPARE(big->sSpeedButton17->geometry(),
+                 QRect(button.x() * 2, button.y() * 2, button.width() * 2, button.height() * 2));
+        QCOMPARE(big->size(), size * 2);
+        QCOMPARE(big->sSpeedButton17->font().pointSizeF(), font * 2);
+    }
+
+    void designerOpensOnTheLayoutTheReportHolds() {
+        auto f = makeForm();
+        TFormTASARIMDIZAYN* w = openDesignWindow(f.get());
+        w->sSpeedButton17->click();
+        QCOMPARE(ReportOutput::count(ReportOutput::Kind::Design), 1);
+        QCOMPARE(ReportOutput::last().report, QString("frxUretimHizmetFormu"));
+        QVERIFY(ReportOutput::last().layout == ReceiptLayouts::intakeReceipt());
+
+        // after a print with a template the designer shows the template, and loads nothing itself
+        ReportLayout custom = ReceiptLayouts::intakeReceipt();
+        custom.band(BandType::PageFooter)->items[0].text = QStringLiteral("ÖDENECEK TUTAR :");
+        Report writer("w");
+        writer.setLayout(custom);
+        writer.SaveToFile(env->dir() + "/fis.fr3");
+        Settings::write("FisTasarim2", "fis.fr3");
+        Settings::write("TamamlaSatisFisi", "2");
+        IntakeReceiptTexts t;
+        t.hizmetNo = "7000001";
+        printNewIntakeReceipt(f.get(), t);
+        Settings::write("FisTasarim2", "");
+        w->sSpeedButton17->click();
+        QCOMPARE(ReportOutput::last().kind, ReportOutput::Kind::Design);
+        QVERIFY(ReportOutput::last().layout == custom);
+    }
+};
+
+QTEST_MAIN(TestFormTasarimDizayn)
+#include "test_formtasarimdizayn.moc"
