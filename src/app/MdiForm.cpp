@@ -784,8 +784,8 @@ bool TMdiForm::eventFilter(QObject* watched, QEvent* event)
         QChar ch;
         if (ke->key() == Qt::Key_Backspace)
             ch = QChar(8);
-        else if (!ke->text().isEmpty())
-            ch = ke->text().at(0);
+        else if (!ke->text().isEmpty() && ke->text().at(0).isPrint())
+            ch = ke->text().at(0);   // Tab, Enter and shortcuts are not typed characters
         if (watched == comboMusteriAdi) {
             comboMusteriAdiKeyDown(key);
         } else if (watched == Edit5) {

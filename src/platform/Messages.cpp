@@ -23,6 +23,8 @@ void showBox(QMessageBox::Icon icon, const QString& text, const QString& caption
 {
     QMessageBox box(icon, titleOr(caption), text, QMessageBox::Ok, Messages::parentWidget());
     box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("Tamam"));
+    box.button(QMessageBox::Ok)->setIcon(QIcon());
     box.exec();
 }
 }
@@ -64,6 +66,8 @@ bool question(const QString& text, const QString& caption)
     box.setDefaultButton(QMessageBox::No);
     box.button(QMessageBox::Yes)->setText(QStringLiteral("Evet"));
     box.button(QMessageBox::No)->setText(QStringLiteral("Hayır"));
+    box.button(QMessageBox::Yes)->setIcon(QIcon());
+    box.button(QMessageBox::No)->setIcon(QIcon());
     return box.exec() == QMessageBox::Yes;
 }
 

@@ -71,6 +71,20 @@ private slots:
         QCOMPARE(e->text(), shown.left(shown.size() - 1));
     }
 
+    void tabMovesAlongTheIntakeRow()
+    {
+        f->comboMusteriAdi->setFocus();
+        QTRY_VERIFY(f->comboMusteriAdi->hasFocus());
+        const QList<QWidget*> order{f->Edit5, f->Edit6, f->Edit26, f->Edit1};
+        QWidget* from = f->comboMusteriAdi;
+        for (QWidget* to : order) {
+            QTest::keyClick(from, Qt::Key_Tab);
+            QTRY_VERIFY2(to->hasFocus(), qPrintable(to->objectName()));
+            from = to;
+        }
+        QCOMPARE(f->Edit5->text(), QStringLiteral("05"));   // the filter kept no tab character
+    }
+
     void enterMovesThroughTheNumbers()
     {
         f->Edit6->setFocus();
