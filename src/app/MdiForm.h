@@ -108,6 +108,7 @@ public:
     void showWorkplaceName(const QString& name);   // label text and 11 px per character
     void refreshDayBox();                          // Label14 from today's receipts
     void clearIntakeFields();                      // after a save: name, telephone, quantity, note, amount
+    bool pickSearchResult();                       // after a name or telephone search
 
 public slots:
     void FormShow();

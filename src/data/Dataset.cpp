@@ -312,7 +312,6 @@ void Dataset::resetCursorState()
     m_sparse.clear();
     m_complete = false;
     m_count = -1;
-    m_keyStmt.reset();
     m_pos = -1;
     m_curKey = -1;
     m_eof = m_bof = true;
@@ -331,12 +330,16 @@ void Dataset::open()
     emit rowsReset();
 }
 
+bool Dataset::isNarrowed() const
+{
+    return !m_queryWhere.sql.isEmpty() || (m_filtered && !m_filterWhere.sql.isEmpty());
+}
+
 void Dataset::fixSmallSet()
 {
     // A narrowed set is usually small: its rows are fixed completely at once, so edits made
     // while walking it cannot move rows in or out. A whole table is fetched as the cursor walks.
-    const bool narrowed = !m_queryWhere.sql.isEmpty() || (m_filtered && !m_filterWhere.sql.isEmpty());
-    ensureKeys(narrowed ? 1000 : 1);
+    ensureKeys(isNarrowed() ? 1000 : 1);
 }
 
 void Dataset::close()
@@ -387,29 +390,45 @@ void Dataset::setSort(const QString& sort)
     reapply();
 }
 
-void Dataset::startKeyStatement()
-{
-    const Where w = baseWhere();
-    m_keyStmt = std::make_unique<Statement>(m_db->handle(),
-        QStringLiteral("SELECT rowid FROM %1 WHERE %2 ORDER BY %3 LIMIT -1 OFFSET %4")
-            .arg(q(m_table->name), w.sql, orderBy()).arg(m_keys.size()));
-    m_keyStmt->bindAll(w.params);
-    m_keyStmtGen = m_db->generation();
-}
-
 bool Dataset::ensureKeys(int count)
 {
+    // Keys come in batches, each read by one statement run to its end: no read stays open
+    // between calls (an open read would keep the write-ahead log from being reset).
     while (int(m_keys.size()) < count && !m_complete) {
-        if (!m_keyStmt || m_keyStmtGen != m_db->generation()) startKeyStatement();
-        if (m_keyStmt->step()) {
-            const qint64 k = m_keyStmt->integer(0);
-            // a restarted walk may repeat the boundary row
-            const size_t look = std::min<size_t>(m_keys.size(), 64);
-            if (std::find(m_keys.end() - look, m_keys.end(), k) == m_keys.end()) m_keys.push_back(k);
+        // batches grow with what is known, so a long walk in a sorted order costs no more
+        // than one pass over its offsets
+        const int known = int(m_keys.size());
+        const int want = std::max(count - known, std::clamp(known, 256, 262144));
+        Where w = baseWhere();
+        const bool natural = m_sortSql.isEmpty() && m_queryOrder.isEmpty();
+        QString sql;
+        if (natural) {
+            // stored order: continue after the last key, whatever happened before it
+            // a narrowed set is found through its condition's index, a whole table by its keys
+            sql = QStringLiteral("SELECT rowid FROM %1 WHERE %2 AND %3 > ? ORDER BY rowid ASC LIMIT ?")
+                      .arg(q(m_table->name), w.sql, isNarrowed() ? QStringLiteral("+rowid") : QStringLiteral("rowid"));
+            w.params << (m_keys.empty() ? qint64(-1) : m_keys.back()) << want;
         } else {
-            m_complete = true;
-            m_keyStmt.reset();
+            sql = QStringLiteral("SELECT rowid FROM %1 WHERE %2 ORDER BY %3 LIMIT ? OFFSET ?").arg(q(m_table->name), w.sql, orderBy());
+            w.params << want << qint64(m_keys.size());
         }
+        Statement& st = m_db->prepared(sql);
+        st.bindAll(w.params);
+        int got = 0;
+        try {
+            while (st.step()) {
+                ++got;
+                const qint64 k = st.integer(0);
+                // rows removed elsewhere may shift an offset walk back onto known rows
+                const size_t look = std::min<size_t>(m_keys.size(), 64);
+                if (std::find(m_keys.end() - look, m_keys.end(), k) == m_keys.end()) m_keys.push_back(k);
+            }
+        } catch (...) {
+            st.reset();
+            throw;
+        }
+        st.reset();
+        if (got < want) m_complete = true;
     }
     return int(m_keys.size()) >= count;
 }
@@ -760,7 +779,6 @@ void Dataset::remove()
     }
     if (inSnapshot && m_count > 0) --m_count;
     m_sparse.clear();
-    m_keyStmt.reset();
     const int n = recordCount();
     moveTo(std::min(p, n - 1));
     m_eof = m_curKey < 0;

@@ -127,8 +127,8 @@ private:
     int resolvePos();
     void checkLengths() const;
     qint64 keyAt(int index);                    // -1 when out of range
-    bool ensureKeys(int count);                 // step until `count` keys are known
-    void startKeyStatement();
+    bool ensureKeys(int count);                 // fetch until `count` keys are known
+    bool isNarrowed() const;                    // a query condition or an active filter
     void checkBrowse(const char* op) const;
     void moveTo(int index);
     const QVariantList& rowValues(qint64 key);   // stored forms
@@ -156,8 +156,6 @@ private:
     bool m_complete = false;
     int m_count = -1;
     quint64 m_countGen = 0;
-    std::unique_ptr<Statement> m_keyStmt;
-    quint64 m_keyStmtGen = 0;
     int m_pos = -1;                             // -1 when unknown (after a locate) or no row
     qint64 m_curKey = -1;
     qint64 m_savedKey = -1;

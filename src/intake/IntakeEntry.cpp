@@ -51,6 +51,20 @@ void TMdiForm::comboMusteriAdiChange()
     comboMusteriAdi->setCursorPosition(comboMusteriAdi->text().size());
 }
 
+// After a search: nothing found ends it quietly, one customer is picked at once; true when the
+// search is done, false when several customers need the list.
+bool TMdiForm::pickSearchResult()
+{
+    const int n = dsMUSTERILERIM->recordCount();
+    if (n == 0) return true;
+    if (n > 1) return false;
+    Dataset& d = *dsMUSTERILERIM;
+    MusteriSec(d[QStringLiteral("AdiSoyadi")].asString(), d[QStringLiteral("TelefonNumarasi")].asString(),
+               d[QStringLiteral("MusteriNo")].asString(), d[QStringLiteral("Aciklama")].asString(),
+               d[QStringLiteral("BabaAdi")].asString());
+    return true;
+}
+
 void TMdiForm::comboMusteriAdiKeyDown(int key)
 {
     if (key != Qt::Key_Return && key != Qt::Key_Enter) return;
@@ -61,15 +75,7 @@ void TMdiForm::comboMusteriAdiKeyDown(int key)
     dsMUSTERILERIM->setCommandText(QStringLiteral("select * from Musteriler WHERE AdiSoyadi LIKE ") +
                                    quoted(QStringLiteral("%") + ad + QStringLiteral("%")) + QStringLiteral(" ORDER BY AdiSoyadi"));
     dsMUSTERILERIM->open();
-    const int n = dsMUSTERILERIM->recordCount();
-    if (n == 0) return;
-    if (n == 1) {
-        Dataset& d = *dsMUSTERILERIM;
-        MusteriSec(d[QStringLiteral("AdiSoyadi")].asString(), d[QStringLiteral("TelefonNumarasi")].asString(),
-                   d[QStringLiteral("MusteriNo")].asString(), d[QStringLiteral("Aciklama")].asString(),
-                   d[QStringLiteral("BabaAdi")].asString());
-        return;
-    }
+    if (pickSearchResult()) return;
     TFormCARI_LISTESI* liste = openCustomerList(this);
     liste->Edit1->setText(ad);
     liste->Edit1KeyDown(Qt::Key_Return);
@@ -85,15 +91,7 @@ void TMdiForm::Edit5KeyDown(int key)
     dsMUSTERILERIM->setCommandText(QStringLiteral("select * from Musteriler WHERE TelefonNumarasi LIKE ") + quoted(tel) +
                                    QStringLiteral("ORDER BY AdiSoyadi"));
     dsMUSTERILERIM->open();
-    const int n = dsMUSTERILERIM->recordCount();
-    if (n == 0) return;
-    if (n == 1) {
-        Dataset& d = *dsMUSTERILERIM;
-        MusteriSec(d[QStringLiteral("AdiSoyadi")].asString(), d[QStringLiteral("TelefonNumarasi")].asString(),
-                   d[QStringLiteral("MusteriNo")].asString(), d[QStringLiteral("Aciklama")].asString(),
-                   d[QStringLiteral("BabaAdi")].asString());
-        return;
-    }
+    if (pickSearchResult()) return;
     TFormCARI_LISTESI* liste = openCustomerList(this);
     liste->Edit2->setText(tel);
     liste->Edit2->setFocus();

@@ -392,6 +392,26 @@ private slots:
         const QVariantList agg = d.aggregate({QStringLiteral("count(*)"), QStringLiteral("total([FindikMiktari])")});
         QCOMPARE(agg[0].toInt(), 4999);
         QCOMPARE(agg[1].toDouble(), 5000.0 * 5001 / 2 - 2500);
+
+        // whole walks in a sorted order and over a narrowed set span several fetches
+        auto walk = [&](qint64 first, int step) {
+            int count = 0;
+            qint64 expect = first;
+            bool inOrder = true;
+            for (d.first(); !d.eof(); d.next()) {
+                if (expect == 7002500) expect += step;
+                inOrder = inOrder && d[QStringLiteral("HizmetNo")].asInteger() == expect;
+                expect += step;
+                ++count;
+            }
+            return inOrder ? count : -1;
+        };
+        QCOMPARE(walk(7005000, -1), 4999);
+        d.setSort(QString());
+        d.setFilter(QStringLiteral("HizmetNo > 7001000"));
+        d.setFiltered(true);
+        QCOMPARE(d.recordCount(), 3999);
+        QCOMPARE(walk(7001001, 1), 3999);
     }
 
     void appendedRowStaysInView()
