@@ -614,7 +614,7 @@ void TMdiForm::buildUi()
     sLabelFX2->setObjectName(QStringLiteral("sLabelFX2"));
     sLabelFX2->setAlignment(Qt::AlignCenter);
     sLabelFX2->setFixedHeight(22);
-    setPixelFont(sLabelFX2, 14, true);
+    setPixelFont(sLabelFX2, 13, true);   // fits the 11 pixels a character the label is given
     nameRow->addStretch(1);
     nameRow->addWidget(sLabelFX2);
     nameRow->addStretch(1);

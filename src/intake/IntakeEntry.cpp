@@ -184,7 +184,6 @@ void TMdiForm::Button3Click()
         return;
     }
 
-    bool stored = false;
     try {
         // 2. settings, read now
         const QString mod = Settings::read(QStringLiteral("TamamlaSatisFisi"));
@@ -294,7 +293,6 @@ void TMdiForm::Button3Click()
             c.post();
 
             t.commit();
-            stored = true;
         } catch (...) {
             // the views forget rows that were rolled back
             for (Dataset* d : {tableMusteriler, tableUretimHizmet, tableCariHareketleri}) {
@@ -336,7 +334,6 @@ void TMdiForm::Button3Click()
     } catch (const std::exception& e) {
         Messages::error(QStringLiteral("Hata oluştu: ") + QString::fromLocal8Bit(e.what()));
     }
-    Q_UNUSED(stored);
 }
 
 void TMdiForm::clearIntakeFields()
@@ -346,6 +343,8 @@ void TMdiForm::clearIntakeFields()
     Edit6->clear();
     SiparisNotu->clear();
     Edit1->clear();
+    // the next purchase starts at the name
+    comboMusteriAdi->setFocus();
 }
 
 void TMdiForm::refreshDayBox()

@@ -1,8 +1,12 @@
 #include "platform/Themes.h"
 #include <QApplication>
+#include <QColor>
 #include <QPalette>
 #include <QStyle>
 #include <QVector>
+
+// the images live in the library; a program linking it statically registers them here
+static void initImages() { Q_INIT_RESOURCE(themes); }
 
 namespace {
 
@@ -97,7 +101,19 @@ QLineEdit, QComboBox, QDateEdit, QDateTimeEdit, QSpinBox, QDoubleSpinBox, QPlain
 QLineEdit:focus, QComboBox:focus, QDateEdit:focus, QDateTimeEdit:focus, QSpinBox:focus,
 QDoubleSpinBox:focus, QPlainTextEdit:focus, QTextEdit:focus { border-color: @focus; }
 QLineEdit:disabled, QComboBox:disabled { color: @muted; }
-QComboBox::drop-down { border: none; width: 22px; }
+QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right; width: 22px; border: none; }
+QComboBox::down-arrow { image: url(@arrowDown); width: 12px; height: 8px; }
+QAbstractSpinBox { padding-right: 24px; }
+QAbstractSpinBox::up-button, QAbstractSpinBox::down-button { subcontrol-origin: border; width: 24px; border: none;
+                                                             background: transparent; }
+QAbstractSpinBox::up-button { subcontrol-position: top right; }
+QAbstractSpinBox::down-button { subcontrol-position: bottom right; }
+QAbstractSpinBox::up-button:pressed, QAbstractSpinBox::down-button:pressed { background: @muted; }
+QAbstractSpinBox::up-arrow { image: url(@arrowUp); width: 10px; height: 7px; }
+QAbstractSpinBox::down-arrow { image: url(@arrowDown); width: 10px; height: 7px; }
+QCheckBox::indicator { width: 18px; height: 18px; border: 2px solid @muted; border-radius: 4px; background: @input; }
+QCheckBox::indicator:checked { background: @primary; border-color: @primaryDark; image: url(:/themes/images/check.png); }
+QCheckBox::indicator:disabled { background: @window; }
 QComboBox QAbstractItemView { background: @surface; color: @text; selection-background-color: @primary;
                               selection-color: @onPrimary; border: 1px solid @muted; }
 
@@ -128,6 +144,11 @@ QMessageBox QPushButton { min-width: 90px; min-height: 34px; }
     };
     for (const auto& [key, value] : vars)
         css.replace(QLatin1String(key), QLatin1String(value));
+    // the drop-down arrow takes the colour class of the text it sits beside
+    const bool lightText = QColor(QLatin1String(s.inputText)).lightness() > 128;
+    const QLatin1String tone = lightText ? QLatin1String("light") : QLatin1String("dark");
+    css.replace(QLatin1String("@arrowDown"), QStringLiteral(":/themes/images/arrow-down-%1.png").arg(tone));
+    css.replace(QLatin1String("@arrowUp"), QStringLiteral(":/themes/images/arrow-up-%1.png").arg(tone));
     return css;
 }
 
@@ -157,6 +178,7 @@ QString styleSheet(const QString& name)
 
 bool apply(const QString& name)
 {
+    initImages();
     const Scheme* s = find(name);
     if (qApp) {
         qApp->setPalette(qApp->style()->standardPalette());

@@ -54,6 +54,10 @@ void ToolWindow::scaleWidgets(QWidget* root, double factor)
 void ToolWindow::showEvent(QShowEvent* e)
 {
     QWidget::showEvent(e);
+    // a frameless window is not always given the keyboard by the window manager: take it, so
+    // the operator types into the window just opened
+    raise();
+    activateWindow();
 }
 
 void ToolWindow::closeEvent(QCloseEvent* e)

@@ -78,8 +78,11 @@ private slots:
         QCOMPARE(db->scalar(QStringLiteral("SELECT HizmetNo FROM uretim_hizmet")).toLongLong(), qint64(7000001));
         QCOMPARE(Settings::read(QStringLiteral("HizmetNo")), QStringLiteral("7000001"));
         fill(QStringLiteral("ALİ VELİ"), QStringLiteral("05321234567"));
+        f->SiparisNotu->setFocus();
         f->Button3Click();
         QCOMPARE(db->scalar(QStringLiteral("SELECT max(HizmetNo) FROM uretim_hizmet")).toLongLong(), qint64(7000002));
+        // the next purchase is typed at once: the cursor is back in the name box
+        QCOMPARE(f->focusWidget(), static_cast<QWidget*>(f->comboMusteriAdi));
         QCOMPARE(Settings::read(QStringLiteral("HizmetNo")), QStringLiteral("7000002"));
         QCOMPARE(rows(QStringLiteral("Musteriler")), 1);
         // fields cleared, yield kept, telephone empty (not "05")
