@@ -1,6 +1,9 @@
 #include "app/Application.h"
 #include "data/Errors.h"
 #include "platform/Messages.h"
+#include <QDialog>
+#include <QKeyEvent>
+#include <QPushButton>
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv)
 {
@@ -17,9 +20,23 @@ void Application::showError(const QString& text)
     Messages::error(text, title());
 }
 
+// Enter on a focused button presses it, as Space does: the operator tabs to "KAYDET" and
+// presses Enter. Dialogs keep their own default-button rule.
+static bool enterPressesButton(QObject* receiver, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress) return false;
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+    auto* b = qobject_cast<QPushButton*>(receiver);
+    if (!b || !b->isEnabled() || !b->isVisible() || qobject_cast<QDialog*>(b->window())) return false;
+    b->click();
+    return true;
+}
+
 bool Application::notify(QObject* receiver, QEvent* event)
 {
     try {
+        if (enterPressesButton(receiver, event)) return true;
         return QApplication::notify(receiver, event);
     } catch (const AppError& e) {
         showError(e.text());

@@ -231,6 +231,14 @@ QFrame* fieldPanel(const char* name, const QString& caption, QLineEdit* edit, QW
 void startKeypadLock(TMdiForm* form)
 {
     showKeypadLock(form);
+    // once the lock lets the operator in, typing starts at the customer's name
+    if (FormGUVENLIK)
+        QObject::connect(FormGUVENLIK.data(), &QObject::destroyed, form, [form] {
+            if (form->isEnabled() && form->comboMusteriAdi->isEnabled()) {
+                form->activateWindow();
+                form->comboMusteriAdi->setFocus(Qt::OtherFocusReason);
+            }
+        });
 }
 
 // Multiplies every size, font and spacing of the window by `factor` (fonts are pixel-sized).

@@ -1,6 +1,7 @@
 #include "platform/Messages.h"
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFont>
 #include <QMessageBox>
 #include <QWidget>
 
@@ -19,10 +20,20 @@ QString titleOr(const QString& caption)
     return caption.isEmpty() ? QStringLiteral("VELDORAN OTOMASYON PROGRAMI") : caption;
 }
 
+// Boxes are read at arm's length from a touch screen: large text, on top of every window.
+void prepare(QMessageBox& box)
+{
+    box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    QFont f = box.font();
+    f.setPixelSize(17);
+    box.setFont(f);
+    for (QAbstractButton* b : box.buttons()) b->setFont(f);
+}
+
 void showBox(QMessageBox::Icon icon, const QString& text, const QString& caption)
 {
     QMessageBox box(icon, titleOr(caption), text, QMessageBox::Ok, Messages::parentWidget());
-    box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    prepare(box);
     box.button(QMessageBox::Ok)->setText(QStringLiteral("Tamam"));
     box.button(QMessageBox::Ok)->setIcon(QIcon());
     box.exec();
@@ -62,7 +73,7 @@ bool question(const QString& text, const QString& caption)
     if (g_testMode) return g_answers.isEmpty() ? false : g_answers.takeFirst();
     QMessageBox box(QMessageBox::Question, titleOr(caption), text,
                     QMessageBox::Yes | QMessageBox::No, parentWidget());
-    box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    prepare(box);
     box.setDefaultButton(QMessageBox::No);
     box.button(QMessageBox::Yes)->setText(QStringLiteral("Evet"));
     box.button(QMessageBox::No)->setText(QStringLiteral("Hayır"));

@@ -48,6 +48,31 @@ private slots:
         QCOMPARE(Messages::shown().size(), 2);
     }
 
+    void enterPressesTheFocusedButton_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<int>("clicks");
+        QTest::newRow("Return") << int(Qt::Key_Return) << true << 1;
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << true << 1;
+        QTest::newRow("other key") << int(Qt::Key_A) << true << 0;
+        QTest::newRow("disabled button") << int(Qt::Key_Return) << false << 0;
+    }
+    void enterPressesTheFocusedButton()
+    {
+        QFETCH(int, key);
+        QFETCH(bool, enabled);
+        QFETCH(int, clicks);
+        QPushButton b(QStringLiteral("KAYDET"));
+        int n = 0;
+        connect(&b, &QPushButton::clicked, this, [&] { ++n; });
+        b.show();
+        b.setFocus();
+        b.setEnabled(enabled);
+        QTest::keyClick(&b, Qt::Key(key));
+        QCOMPARE(n, clicks);
+    }
+
     void applicationTitle()
     {
         QCOMPARE(QApplication::applicationDisplayName(), QStringLiteral("VELDORAN OTOMASYON PROGRAMI"));

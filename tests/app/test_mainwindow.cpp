@@ -4,6 +4,7 @@
 #include "data/Settings.h"
 #include "platform/Messages.h"
 #include "platform/Themes.h"
+#include "security/FormGuvenlik.h"
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -195,6 +196,21 @@ private slots:
         QCOMPARE(f->sSpeedButton2->menu(), f->MenuRAPORLAR);
         QCOMPARE(f->sSpeedButton9->menu(), f->MenuAYARLAR);
         QCOMPARE(f->MenuAYARLAR->actions(), (QList<QAction*>{f->N2, f->MenuItem3, f->V2, f->Gvenlik1}));
+    }
+
+    void unlockingPutsTheCursorInTheName()
+    {
+        auto f = makeForm();
+        f->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.get()));
+        QVERIFY(FormGUVENLIK);
+        QVERIFY(!f->isEnabled());
+        FormGUVENLIK->BitBtn1->click();
+        FormGUVENLIK->BitBtn11->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTRY_VERIFY(!FormGUVENLIK);
+        QVERIFY(f->isEnabled());
+        QCOMPARE(f->focusWidget(), static_cast<QWidget*>(f->comboMusteriAdi));
     }
 
     void themeAtStart_data()
