@@ -45,7 +45,8 @@ TFormCARI_LISTESI::TFormCARI_LISTESI(QWidget* opener) : ToolWindow(opener, true)
 {
     setObjectName(QStringLiteral("FormCARI_LISTESI"));
     setWindowTitle(QStringLiteral("Cari Listesi"));
-    setStyleSheet(QStringLiteral("TFormCARI_LISTESI { background: #f4f8fc; border: 2px solid #51a8ff; }"));
+    // background and text come from the theme, so every theme keeps the labels readable
+    setStyleSheet(QStringLiteral("TFormCARI_LISTESI { border: 2px solid #51a8ff; }"));
 
     Database* db = MdiForm ? MdiForm->baglanti : nullptr;
     dsetMusteriler = Dataset::query(db, QStringLiteral("select * from Musteriler ORDER BY AdiSoyadi ASC"), this);
@@ -54,7 +55,7 @@ TFormCARI_LISTESI::TFormCARI_LISTESI(QWidget* opener) : ToolWindow(opener, true)
 
     sLabelFX1 = new QLabel(QStringLiteral("CARİ\nLİSTESİ"), this);
     sLabelFX1->setObjectName(QStringLiteral("sLabelFX1"));
-    sLabelFX1->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: bold; color: #1d5fa8;"));
+    sLabelFX1->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: bold;"));
     Label2 = new QLabel(QStringLiteral("Cari Adı"), this);
     Label2->setObjectName(QStringLiteral("Label2"));
     Edit1 = new QLineEdit(this);
@@ -100,7 +101,7 @@ TFormCARI_LISTESI::TFormCARI_LISTESI(QWidget* opener) : ToolWindow(opener, true)
     connect(Label1, &ClickLabel::clicked, this, &TFormCARI_LISTESI::Label1Click);
     Label7 = new QLabel(QStringLiteral("Not: Seçmek için çift tıklayın."), this);
     Label7->setObjectName(QStringLiteral("Label7"));
-    Label7->setStyleSheet(QStringLiteral("color: #7a2020; font-style: italic;"));
+    Label7->setStyleSheet(QStringLiteral("font-style: italic;"));
 
     connect(Edit1, &QLineEdit::textChanged, this, &TFormCARI_LISTESI::Edit1Change);
     connect(Edit2, &QLineEdit::textChanged, this, &TFormCARI_LISTESI::Edit2Change);

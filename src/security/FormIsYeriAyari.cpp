@@ -44,7 +44,7 @@ void TFormIsYeriAyari::buildUi()
 {
     setStyleSheet(QStringLiteral(
         "QLabel { font-size: 15px; }"
-        "QLabel#Label7 { font-size: 26px; font-weight: bold; color: #1d4f82; }"
+        "QLabel#Label7 { font-size: 26px; font-weight: bold; }"
         "QLineEdit, QComboBox { font-size: 17px; min-height: 34px; padding: 0 6px; }"
         "QRadioButton { font-size: 16px; min-height: 30px; }"
         // drawn here so that every theme shows the choice clearly on a touch screen
