@@ -2,12 +2,20 @@
 #include "data/Errors.h"
 #include "platform/Messages.h"
 #include <QDialog>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QKeyEvent>
 #include <QPushButton>
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv)
 {
     setApplicationDisplayName(title());
+    // Qt's own dialogs (file, print) speak Turkish when the translations are installed
+    auto* tr = new QTranslator(this);
+    if (tr->load(QLocale(QLocale::Turkish, QLocale::Turkey), QStringLiteral("qtbase"), QStringLiteral("_"),
+                 QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(tr);
 }
 
 QString Application::title()

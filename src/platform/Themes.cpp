@@ -64,6 +64,11 @@ QMainWindow, QDialog, ToolWindow { background: @window; color: @text; }
 QWidget { color: @text; }
 QLabel { background: transparent; }
 QToolTip { background: @surface; color: @text; border: 1px solid @muted; padding: 4px; }
+QToolButton { background: @surface; color: @text; border: 1px solid @muted; border-radius: 6px; padding: 6px 10px; }
+QToolButton:hover { border-color: @focus; }
+QToolButton:pressed, QToolButton:checked { background: @muted; }
+QToolButton:disabled { color: @muted; }
+QFileDialog QToolButton { background: transparent; border: none; padding: 2px; }
 
 #sPanel2 { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 @surface, stop:1 @window);
            border-bottom: 1px solid @muted; }

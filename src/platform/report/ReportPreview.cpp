@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -163,7 +164,10 @@ void ReportPreview::setZoom(double zoom) {
 void ReportPreview::fitWidth() {
     if (!m_report) return;
     const double k = m_view->logicalDpiX() / 25.4;
-    const double avail = m_scroll->viewport()->width() - 40;
+    // leave room for the vertical scroll bar that a fitted page usually brings
+    const QScrollBar* vbar = m_scroll->verticalScrollBar();
+    const int bar = vbar->isVisible() ? 0 : vbar->sizeHint().width();
+    const double avail = m_scroll->viewport()->width() - bar - 40;
     if (avail > 100) setZoom(avail / (m_report->prepared().pageWidth * k));
 }
 
@@ -227,5 +231,7 @@ void ReportPreview::showEvent(QShowEvent* e) {
     if (!m_fitted) {
         m_fitted = true;
         fitWidth();
+        // again once the window has its final size
+        QTimer::singleShot(0, this, &ReportPreview::fitWidth);
     }
 }
