@@ -10,7 +10,9 @@
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv)
 {
-    setApplicationDisplayName(title());
+    // Window titles are the captions alone: an empty display name keeps the platform from
+    // adding the program's name to every title bar.
+    setApplicationDisplayName(QString());
     // Qt's own dialogs (file, print) speak Turkish when the translations are installed
     auto* tr = new QTranslator(this);
     if (tr->load(QLocale(QLocale::Turkish, QLocale::Turkey), QStringLiteral("qtbase"), QStringLiteral("_"),

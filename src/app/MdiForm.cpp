@@ -22,6 +22,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QScrollBar>
 #include <QScroller>
@@ -667,8 +668,14 @@ void TMdiForm::buildUi()
     connect(V2, &QAction::triggered, this, &TMdiForm::V2Click);
     connect(Gvenlik1, &QAction::triggered, this, &TMdiForm::Gvenlik1Click);
     connect(comboMusteriAdi, &QLineEdit::textChanged, this, &TMdiForm::comboMusteriAdiChange);
+    connect(SiparisNotu, &QLineEdit::textChanged, this, &TMdiForm::SiparisNotuChange);
     for (QLineEdit* e : {comboMusteriAdi, Edit5, Edit6, Edit26})
         e->installEventFilter(this);
+    // the key filters see typed characters; text pasted or dropped into the boxes must keep
+    // the same rules
+    Edit5->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), Edit5));
+    for (QLineEdit* e : {Edit6, Edit26})
+        e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("([0-9]+(,[0-9]*)?)?")), e));
 
     // while a tool window holds the main window disabled, the window is shown blurred and dimmed
     auto* dim = new QWidget(this);
@@ -720,7 +727,12 @@ void TMdiForm::FormCreate()
     QString theme = Settings::read(QStringLiteral("TEMA"));
     if (theme.isEmpty()) {
         theme = Themes::defaultName();
-        Settings::write(QStringLiteral("TEMA"), theme);
+        try {
+            Settings::write(QStringLiteral("TEMA"), theme);
+        } catch (const AppError&) {
+            // a settings store that cannot be written does not stop the program: the default
+            // theme is used and written again at the next start
+        }
     }
     Themes::apply(theme);
     {
@@ -792,8 +804,9 @@ bool TMdiForm::eventFilter(QObject* watched, QEvent* event)
         QChar ch;
         if (ke->key() == Qt::Key_Backspace)
             ch = QChar(8);
-        else if (!ke->text().isEmpty() && ke->text().at(0).isPrint())
-            ch = ke->text().at(0);   // Tab, Enter and shortcuts are not typed characters
+        else if (!(ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+                 && !ke->text().isEmpty() && ke->text().at(0).isPrint())
+            ch = ke->text().at(0);   // Tab, Enter and shortcuts (Ctrl+V too) are not typed characters
         if (watched == comboMusteriAdi) {
             comboMusteriAdiKeyDown(key);
         } else if (watched == Edit5) {
@@ -812,8 +825,11 @@ bool TMdiForm::eventFilter(QObject* watched, QEvent* event)
     } else if (event->type() == QEvent::FocusOut && watched == Edit5) {
         // leaving the box for another control; another window or a menu taking the focus for a
         // while does not count
+        // the operator moving on (Tab, a click, a shortcut) counts; the program placing the
+        // cursor elsewhere (the pick after a search) does not, so one search never runs twice
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::MouseFocusReason
+            || reason == Qt::ShortcutFocusReason)
             Edit5Exit();
     } else if (event->type() == QEvent::EnabledChange && watched == centralWidget()) {
         showDisabledLook(this, !isEnabled());
@@ -823,7 +839,7 @@ bool TMdiForm::eventFilter(QObject* watched, QEvent* event)
 
 void TMdiForm::Timer2Timer()
 {
-    const bool v = !cariUyari->isVisible();
+    const bool v = cariUyari->isHidden();
     cariUyariResim->setVisible(v);
     cariUyari->setVisible(v);
 }

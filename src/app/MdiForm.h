@@ -130,6 +130,7 @@ public slots:
     void sSpeedButton5Click();
     // intake
     void comboMusteriAdiChange();
+    void SiparisNotuChange();
     void comboMusteriAdiKeyDown(int key);
     void Edit5KeyDown(int key);
     void Edit5Exit();

@@ -1,5 +1,6 @@
 #include "data/Regional.h"
 #include "data/Errors.h"
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -45,9 +46,29 @@ static QString groupDigits(const QString& digits)
     return out;
 }
 
+// A value's text with `decimals` places, halves rounded away from zero. Values that come from
+// exact ten-thousandths (money, typed quantities) are first taken back to ten-thousandths, so
+// 2,675 reads "2,68" and not the "2,67" of its nearest binary double.
+static QString roundedText(double value, int decimals)
+{
+    if (decimals < 0 || decimals > 4 || !std::isfinite(value) || std::fabs(value) >= 1e14)
+        return QString::number(value, 'f', std::max(decimals, 0));
+    const qint64 units = std::llround(value * 10000.0);
+    qint64 div = 1;
+    for (int i = decimals; i < 4; ++i) div *= 10;
+    const qint64 mag = (units < 0 ? -units : units);
+    const qint64 r = (mag + div / 2) / div;        // in 10^-decimals
+    qint64 scale = 1;
+    for (int i = 0; i < decimals; ++i) scale *= 10;
+    QString s = QString::number(r / scale);
+    if (decimals > 0)
+        s += QLatin1Char('.') + QString::number(r % scale).rightJustified(decimals, QLatin1Char('0'));
+    return (units < 0 ? QStringLiteral("-") : QString()) + s;
+}
+
 QString fixed(double value, int decimals)
 {
-    QString s = QString::number(value, 'f', decimals);
+    QString s = roundedText(value, decimals);
     if (s.startsWith(QLatin1Char('-'))) {
         // "-0,00" reads wrongly at a desk: a rounded zero has no sign
         bool allZero = true;

@@ -62,7 +62,7 @@ QVector<TableInfo> build()
               {A("FinansNo"), I("MusteriNo"), D("Tarih"), T("MusteriAdi", 255), T("islemTipi", 255),
                M("TahsilatMiktari"), M("OdemeMiktari"), T("Aciklama", 255), M("bakiye"), T("KullaniciAdi", 255),
                T("KullaniciTuru", 255), D("saat"), M("indirim"), I("deger")},
-              {{"MusteriNo", "Tarih"}, {"Tarih"}}});
+              {{"MusteriNo", "Tarih"}, {"Tarih"}, {"MusteriAdi"}}});
     t.append({QStringLiteral("Odemeler"),
               {A("OdemeNo"), I("MusteriNo"), M("OdemeMiktari"), D("OdemeTarihi")},
               {{"MusteriNo"}}});

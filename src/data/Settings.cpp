@@ -5,7 +5,14 @@
 #include <QSettings>
 
 namespace {
-QSettings* openCurrent() { return new QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("ZEMRA"), QStringLiteral("VELDORAN")); }
+// Only the user's own key: a value missing there reads empty, never one from a machine-wide
+// or organisation-wide fallback.
+QSettings* openCurrent()
+{
+    auto* s = new QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("ZEMRA"), QStringLiteral("VELDORAN"));
+    s->setFallbacksEnabled(false);
+    return s;
+}
 }
 
 namespace Settings {
@@ -51,6 +58,7 @@ QString legacyKeyPath() { return QStringLiteral("Software\\BELTUK\\FINDIK"); }
 void AnahtarTasi()
 {
     QSettings legacy(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("BELTUK"), QStringLiteral("FINDIK"));
+    legacy.setFallbacksEnabled(false);
 #ifdef Q_OS_WIN
     const bool exists = !legacy.allKeys().isEmpty() || !legacy.childGroups().isEmpty();
 #else
@@ -62,6 +70,7 @@ void AnahtarTasi()
     const QStringList names = legacy.childKeys();
 
     QSettings current(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("ZEMRA"), QStringLiteral("VELDORAN"));
+    current.setFallbacksEnabled(false);
     if (!current.isWritable())
         throw AppError(QStringLiteral("Yeni anahtar açılamadı veya oluşturulamadı: %1").arg(Settings::currentKeyPath()));
 

@@ -51,6 +51,17 @@ void TMdiForm::comboMusteriAdiChange()
     comboMusteriAdi->setCursorPosition(comboMusteriAdi->text().size());
 }
 
+// The note box writes upper case, by the Turkish rule, wherever the caret is.
+void TMdiForm::SiparisNotuChange()
+{
+    const QString up = TurkceBuyukHarf(SiparisNotu->text());
+    if (up != SiparisNotu->text()) {
+        const int caret = SiparisNotu->cursorPosition();
+        SiparisNotu->setText(up);
+        SiparisNotu->setCursorPosition(caret);
+    }
+}
+
 // After a search: nothing found ends it quietly, one customer is picked at once; true when the
 // search is done, false when several customers need the list.
 bool TMdiForm::pickSearchResult()
@@ -70,7 +81,6 @@ void TMdiForm::comboMusteriAdiKeyDown(int key)
     if (key != Qt::Key_Return && key != Qt::Key_Enter) return;
     const QString ad = comboMusteriAdi->text();
     if (ad.isEmpty()) return;
-    BusyGuard busy(nullptr);
     dsMUSTERILERIM->close();
     dsMUSTERILERIM->setCommandText(QStringLiteral("select * from Musteriler WHERE AdiSoyadi LIKE ") +
                                    quoted(QStringLiteral("%") + ad + QStringLiteral("%")) + QStringLiteral(" ORDER BY AdiSoyadi"));
@@ -86,7 +96,6 @@ void TMdiForm::Edit5KeyDown(int key)
     if (key != Qt::Key_Return && key != Qt::Key_Enter) return;
     const QString tel = Edit5->text();
     if (tel.isEmpty()) return;
-    BusyGuard busy(nullptr);
     dsMUSTERILERIM->close();
     dsMUSTERILERIM->setCommandText(QStringLiteral("select * from Musteriler WHERE TelefonNumarasi LIKE ") + quoted(tel) +
                                    QStringLiteral("ORDER BY AdiSoyadi"));
@@ -360,7 +369,6 @@ void TMdiForm::refreshDayBox()
 
 void TMdiForm::Button38Click()
 {
-    BusyGuard busy(nullptr);
     Dataset& r = *tableUretimHizmet;
     r.setFiltered(false);
     r.refresh();

@@ -32,6 +32,7 @@ void prepare(QMessageBox& box)
 
 void showBox(QMessageBox::Icon icon, const QString& text, const QString& caption)
 {
+    const Messages::NormalPointer pointer;
     QMessageBox box(icon, titleOr(caption), text, QMessageBox::Ok, Messages::parentWidget());
     prepare(box);
     box.button(QMessageBox::Ok)->setText(QStringLiteral("Tamam"));
@@ -41,6 +42,16 @@ void showBox(QMessageBox::Icon icon, const QString& text, const QString& caption
 }
 
 namespace Messages {
+
+NormalPointer::NormalPointer() : m_busy(QApplication::overrideCursor() != nullptr)
+{
+    if (m_busy) QApplication::setOverrideCursor(Qt::ArrowCursor);
+}
+
+NormalPointer::~NormalPointer()
+{
+    if (m_busy) QApplication::restoreOverrideCursor();
+}
 
 QWidget* parentWidget()
 {
@@ -71,6 +82,7 @@ bool question(const QString& text, const QString& caption)
 {
     record(Kind::Question, text, caption);
     if (g_testMode) return g_answers.isEmpty() ? false : g_answers.takeFirst();
+    const Messages::NormalPointer pointer;
     QMessageBox box(QMessageBox::Question, titleOr(caption), text,
                     QMessageBox::Yes | QMessageBox::No, parentWidget());
     prepare(box);

@@ -22,4 +22,16 @@ QStringList shownTexts();
 QString lastText();
 void clearShown();
 QWidget* parentWidget();   // the active, enabled window, or null
+
+// While it lives, a window that waits for the operator (a message, a preview) shows the normal
+// pointer even when a busy handler has set the wait cursor.
+class NormalPointer {
+public:
+    NormalPointer();
+    ~NormalPointer();
+    NormalPointer(const NormalPointer&) = delete;
+    NormalPointer& operator=(const NormalPointer&) = delete;
+private:
+    bool m_busy;
+};
 }

@@ -75,7 +75,9 @@ private slots:
 
     void applicationTitle()
     {
-        QCOMPARE(QApplication::applicationDisplayName(), QStringLiteral("VELDORAN OTOMASYON PROGRAMI"));
+        QCOMPARE(Application::title(), QStringLiteral("VELDORAN OTOMASYON PROGRAMI"));
+        // no name for the platform to append to the windows' captions
+        QCOMPARE(QApplication::applicationDisplayName(), QString());
         QVERIFY(qobject_cast<Application*>(qApp));
     }
 

@@ -1,6 +1,8 @@
 #include "Fixture.h"
 #include "app/MdiForm.h"
+#include "data/Dataset.h"
 #include "platform/Messages.h"
+#include <QClipboard>
 #include <QApplication>
 #include <QtTest>
 
@@ -69,6 +71,81 @@ private slots:
         QCOMPARE(e->text(), shown);
         QTest::keyClick(e, Qt::Key_Backspace);   // backspace always passes
         QCOMPARE(e->text(), shown.left(shown.size() - 1));
+    }
+
+    void typedNoteIsUpperCased()
+    {
+        f->SiparisNotu->setFocus();
+        type(f->SiparisNotu, QStringLiteral("kuru iç fındık"));
+        QCOMPARE(f->SiparisNotu->text(), QStringLiteral("KURU İÇ FINDIK"));
+        // a correction in the middle keeps the caret where it is
+        f->SiparisNotu->setCursorPosition(4);
+        type(f->SiparisNotu, QStringLiteral("u"));
+        QCOMPARE(f->SiparisNotu->text(), QStringLiteral("KURUU İÇ FINDIK"));
+        QCOMPARE(f->SiparisNotu->cursorPosition(), 5);
+    }
+
+    void pastedTextKeepsTheBoxRules_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("telephone letters refused") << "Edit5" << "05" << "32ABC4567" << "05";
+        QTest::newRow("telephone digits taken") << "Edit5" << "05" << "321234567" << "05321234567";
+        QTest::newRow("quantity second comma refused") << "Edit6" << "12,5" << ",3" << "12,5";
+        QTest::newRow("quantity period refused") << "Edit6" << "" << "1.250" << "";
+        QTest::newRow("yield decimal taken") << "Edit26" << "" << "48,25" << "48,25";
+    }
+    void pastedTextKeepsTheBoxRules()
+    {
+        QFETCH(QString, edit);
+        QFETCH(QString, start);
+        QFETCH(QString, pasted);
+        QFETCH(QString, shown);
+        auto* e = f->findChild<QLineEdit*>(edit);
+        QVERIFY(e);
+        e->setText(start);
+        e->setFocus();
+        e->end(false);
+        QApplication::clipboard()->setText(pasted);
+        QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(e->text(), shown);
+    }
+
+    void leavingTheTelephoneSearchesOnce()
+    {
+        env.reset();
+        f.reset();
+        env = std::make_unique<TestEnv>();
+        env->db()->exec(QStringLiteral("INSERT INTO Musteriler (AdiSoyadi, TelefonNumarasi) VALUES ('ALİ VELİ', '05321234567')"));
+        f = std::make_unique<TMdiForm>(env->takeDb());
+        showUnlocked(f.get());
+        QVERIFY(QTest::qWaitForWindowActive(f.get()));
+        int searches = 0;
+        connect(f->dsMUSTERILERIM, &Dataset::rowsReset, this, [&] {
+            if (f->dsMUSTERILERIM->isOpen()) ++searches;   // a search closes and opens the view
+        });
+
+        // Enter: one search, the pick, the cursor in the quantity box
+        f->Edit5->setFocus();
+        QTRY_VERIFY(f->Edit5->hasFocus());
+        f->Edit5->setText(QStringLiteral("05321234567"));
+        QTest::keyClick(f->Edit5, Qt::Key_Return);
+        QCOMPARE(searches, 1);
+        QCOMPARE(f->comboMusteriAdi->text(), QStringLiteral("ALİ VELİ"));
+        QVERIFY(f->Panel28->isVisible());
+        QTRY_VERIFY(f->Edit6->hasFocus());
+
+        // Tab out of the box: the same search, once
+        f->comboMusteriAdi->clear();
+        f->Panel28->hide();
+        f->Edit5->setFocus();
+        QTRY_VERIFY(f->Edit5->hasFocus());
+        searches = 0;
+        QTest::keyClick(f->Edit5, Qt::Key_Tab);
+        QCOMPARE(searches, 1);
+        QCOMPARE(f->comboMusteriAdi->text(), QStringLiteral("ALİ VELİ"));
     }
 
     void tabMovesAlongTheIntakeRow()

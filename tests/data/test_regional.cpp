@@ -40,6 +40,11 @@ private slots:
         QTest::newRow("zero") << 0.0 << "0,00" << "0";
         QTest::newRow("negative rounding to zero") << -0.001 << "0,00" << "-0,001";
         QTest::newRow("whole") << 1500.0 << "1.500,00" << "1500";
+        // halves of the stored ten-thousandths round away from zero, whatever the binary double
+        QTest::newRow("half up 2,675") << 2.675 << "2,68" << "2,675";
+        QTest::newRow("half up 1,005") << 1.005 << "1,01" << "1,005";
+        QTest::newRow("half down side") << -52.345 << "-52,35" << "-52,345";
+        QTest::newRow("below half") << 0.1249 << "0,12" << "0,1249";
     }
     void texts()
     {

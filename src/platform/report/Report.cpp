@@ -118,6 +118,7 @@ void Report::printPrepared(bool showDialog, int copiesWanted) {
     printer.setDocName(objectName());
     if (showDialog) {
         QPrintDialog dialog(&printer, ReportWindows::dialogParent());
+        const Messages::NormalPointer pointer;
         if (dialog.exec() != QDialog::Accepted) return;
     }
     ReportPainter::print(m_prepared, printer);
@@ -136,6 +137,7 @@ void Report::ShowReport(bool clearLastReport) {
         return;
     }
     ReportPreview preview(this, ReportWindows::dialogParent());
+    const Messages::NormalPointer pointer;
     preview.exec();
 }
 
@@ -149,6 +151,7 @@ void Report::DesignReport() {
         return;
     }
     ReportDesigner designer(this, ReportWindows::dialogParent());
+    const Messages::NormalPointer pointer;
     designer.exec();
 }
 

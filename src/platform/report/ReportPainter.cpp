@@ -113,7 +113,7 @@ void writePdf(const PreparedReport& report, const QString& path, int copies) {
             paintPage(p, report, i);
         }
     }
-    p.end();
+    if (!p.end()) throw AppError(QStringLiteral("PDF dosyası yazılamadı: ") + path);
 }
 
 void print(const PreparedReport& report, QPrinter& printer) {
@@ -126,7 +126,9 @@ void print(const PreparedReport& report, QPrinter& printer) {
         if (i > 0) printer.newPage();
         paintPage(p, report, i);
     }
-    p.end();
+    // the job is handed to the print system at the end; a refusal there is a failed print
+    if (!p.end() || printer.printerState() == QPrinter::Error)
+        throw AppError(QStringLiteral("Yazıcıya yazdırılamadı: ") + printer.printerName());
 }
 
 } // namespace ReportPainter
