@@ -303,8 +303,11 @@ void TMdiForm::Button3Click()
 
             t.commit();
         } catch (...) {
-            // the views forget rows that were rolled back
-            for (Dataset* d : {tableMusteriler, tableUretimHizmet, tableCariHareketleri}) {
+            // the views forget rows that were rolled back, and no view stays narrowed to a
+            // customer that was never stored
+            tableMusteriler->cancel();
+            tableMusteriler->setFiltered(false);
+            for (Dataset* d : {tableMusteriler, tableUretimHizmet, tableCariHareketleri, dsMUSTERILERIM}) {
                 d->cancel();
                 d->refresh();
             }

@@ -241,6 +241,24 @@ private slots:
         QCOMPARE(db->scalar(QStringLiteral("SELECT ToplamBorc FROM Musteriler")).toLongLong(), qint64(50000 - 2 * 15000000));
     }
 
+    void failedNewCustomerLeavesNoViewNarrowed()
+    {
+        addCustomer(QStringLiteral("MEVCUT"), QStringLiteral("05320000007"));
+        Database::setFailingWrite(QStringLiteral("INSERT INTO \"cariHareketleri\""));
+        fill(QStringLiteral("YENİ MÜŞTERİ"), QStringLiteral("05320000008"));
+        f->Button3Click();
+        Database::setFailingWrite(QString());
+        QCOMPARE(rows(QStringLiteral("Musteriler")), 1);
+        // the view is not left filtered to the customer that was rolled back
+        QVERIFY(!f->tableMusteriler->filtered());
+        QCOMPARE(f->tableMusteriler->recordCount(), 1);
+        // and the second press stores the new customer once
+        Messages::clearShown();
+        f->Button3Click();
+        QCOMPARE(Messages::shownTexts(), QStringList());
+        QCOMPARE(rows(QStringLiteral("Musteriler")), 2);
+    }
+
     void badInputNeverBreaksAnything_data()
     {
         QTest::addColumn<QString>("ad");
