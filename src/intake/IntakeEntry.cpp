@@ -380,6 +380,11 @@ void TMdiForm::Button38Click()
         Messages::info(QStringLiteral("Yazdırılacak fiş bulunamadı."));
         return;
     }
-    reprintStoredReceipt(this, &r);
+    try {
+        reprintStoredReceipt(this, &r);
+    } catch (...) {
+        r.first();
+        throw;
+    }
     r.first();
 }

@@ -89,9 +89,15 @@ void printNewIntakeReceipt(Report* report, Dataset* tablo3, const IntakeReceiptT
 
 void reprintStoredReceipt(Report* report, Dataset* tablo3, Dataset* receipts) {
     fillIntakeBuffer(tablo3, storedReceiptTexts(receipts));
-    applyReceiptSettings(report, Settings::read(QStringLiteral("FisTasarim2")),
-                         Settings::read(QStringLiteral("FisYazicisi2")));
-    report->ShowReport();
+    try {
+        applyReceiptSettings(report, Settings::read(QStringLiteral("FisTasarim2")),
+                             Settings::read(QStringLiteral("FisYazicisi2")));
+        report->ShowReport();
+    } catch (...) {
+        // a failed reprint leaves no stale row behind for the next print
+        emptyPrintBuffer(tablo3);
+        throw;
+    }
     emptyPrintBuffer(tablo3);
 }
 
