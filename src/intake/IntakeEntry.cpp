@@ -194,11 +194,8 @@ void TMdiForm::Button3Click()
     }
 
     try {
-        // 2. settings, read now
-        const QString mod = Settings::read(QStringLiteral("TamamlaSatisFisi"));
+        // 2. the counter; the print settings are read by the print step itself
         const QString sayac = Settings::read(QStringLiteral("HizmetNo"));
-        QString adet = Settings::read(QStringLiteral("YazdirmaAdedi"));
-        if (adet.isEmpty()) adet = QStringLiteral("1");
 
         // 3. the receipt number; the counter moves on even if the save fails later
         tableUretimHizmet->setFiltered(false);
