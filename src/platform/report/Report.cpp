@@ -93,16 +93,24 @@ void Report::Print() {
     printPrepared(PrintOptions.ShowDialog, PrintOptions.Copies);
 }
 
+// What test mode records of an output: the report as it stands now.
+ReportOutput::Record Report::outputRecord(ReportOutput::Kind kind) const {
+    ReportOutput::Record r;
+    r.kind = kind;
+    r.report = objectName();
+    r.layout = m_layout;
+    if (kind != ReportOutput::Kind::Design) {
+        r.prepared = m_prepared;
+        r.printer = PrintOptions.Printer;
+    }
+    return r;
+}
+
 void Report::printPrepared(bool showDialog, int copiesWanted) {
     const int copies = std::max(1, copiesWanted);
     OutputState& out = output();
     if (out.testMode) {
-        ReportOutput::Record r;
-        r.kind = ReportOutput::Kind::Print;
-        r.report = objectName();
-        r.prepared = m_prepared;
-        r.layout = m_layout;
-        r.printer = PrintOptions.Printer;
+        ReportOutput::Record r = outputRecord(ReportOutput::Kind::Print);
         r.copies = copies;
         r.dialog = showDialog;
         if (!out.sink.isEmpty()) {
@@ -127,13 +135,7 @@ void Report::printPrepared(bool showDialog, int copiesWanted) {
 void Report::ShowReport(bool clearLastReport) {
     PrepareReport(clearLastReport);
     if (output().testMode) {
-        ReportOutput::Record r;
-        r.kind = ReportOutput::Kind::Preview;
-        r.report = objectName();
-        r.prepared = m_prepared;
-        r.layout = m_layout;
-        r.printer = PrintOptions.Printer;
-        ReportOutput::record(r);
+        ReportOutput::record(outputRecord(ReportOutput::Kind::Preview));
         return;
     }
     ReportPreview preview(this, ReportWindows::dialogParent());
@@ -143,11 +145,7 @@ void Report::ShowReport(bool clearLastReport) {
 
 void Report::DesignReport() {
     if (output().testMode) {
-        ReportOutput::Record r;
-        r.kind = ReportOutput::Kind::Design;
-        r.report = objectName();
-        r.layout = m_layout;
-        ReportOutput::record(r);
+        ReportOutput::record(outputRecord(ReportOutput::Kind::Design));
         return;
     }
     ReportDesigner designer(this, ReportWindows::dialogParent());

@@ -9,6 +9,11 @@ class QWidget;
 
 // A report object: a layout and the datasets it prints, bound by name. Its operations carry
 // the names the windows use: LoadFromFile, PrepareReport, Print, ShowReport, DesignReport.
+namespace ReportOutput {
+enum class Kind;
+struct Record;
+}
+
 class Report : public QObject {
     Q_OBJECT
 public:
@@ -52,6 +57,7 @@ public:
     void DesignReport();
 
 private:
+    ReportOutput::Record outputRecord(ReportOutput::Kind kind) const;
     QString m_name;
     ReportLayout m_layout;
     ReportEngine::Datasets m_datasets;
