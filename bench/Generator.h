@@ -3,7 +3,7 @@
 #include <QString>
 
 class Database;
-class SharedViews;
+class Session;
 
 struct BenchConfig {
     int receipts = 1000000;

@@ -8,8 +8,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include "data/Dataset.h"
-#include "data/Regional.h"
-#include "data/SharedViews.h"
+#include "platform/Regional.h"
+#include "data/Session.h"
 #include "intake/FisToplamlari.h"
 #include "intake/ReceiptLayouts.h"
 #include "platform/report/Report.h"
@@ -65,7 +65,7 @@ double startupViews(const QString& path)
     QElapsedTimer t;
     t.start();
     auto db = Database::open(path);
-    SharedViews v(db.get());
+    Session v(db.get());
     v.openAll();
     return ms(t);
 }
@@ -102,7 +102,7 @@ int main(int argc, char** argv)
     print("startup_views_10k_ms", timeMedian(5, [&] { startupViews(small); }), "ms");
 
     auto db = Database::open(cfg.path);
-    SharedViews v(db.get());
+    Session v(db.get());
     v.openAll();
     print("startup_peak_rss_mb", peakRssMb(), "MB");
 

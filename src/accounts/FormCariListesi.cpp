@@ -1,6 +1,6 @@
 #include "accounts/FormCariListesi.h"
 #include "app/MdiForm.h"
-#include "data/Regional.h"
+#include "platform/Regional.h"
 #include "platform/DataGrid.h"
 #include "platform/Keyboard.h"
 #include "platform/Messages.h"

@@ -1,5 +1,5 @@
 #include "app/Application.h"
-#include "data/Errors.h"
+#include "platform/Errors.h"
 #include "platform/Messages.h"
 #include <QDialog>
 #include <QLibraryInfo>

@@ -1,6 +1,6 @@
 #include "app/Backup.h"
 #include "data/Database.h"
-#include "data/Regional.h"
+#include "platform/Regional.h"
 #include "platform/Messages.h"
 #include <QFileDialog>
 

@@ -7,7 +7,7 @@
 #include "app/MdiForm.h"
 #include "app/Application.h"
 #include "app/Backup.h"
-#include "data/Regional.h"
+#include "platform/Regional.h"
 #include "data/Settings.h"
 #include "platform/Clock.h"
 #include "platform/Keyboard.h"
@@ -305,15 +305,16 @@ double TMdiForm::scaleDivisor(int w)
 }
 
 TMdiForm::TMdiForm(std::unique_ptr<Database> db, QWidget* parent)
-    : QMainWindow(parent), m_database(std::move(db))
+    : QMainWindow(parent)
 {
     MdiForm = this;
     setObjectName(QStringLiteral("MdiForm"));
-    baglanti = m_database.get();
 
     // the connection's shared views are open before anything else runs
-    views = new SharedViews(baglanti, this);
-    views->openAll();
+    session = new Session(std::move(db));
+    session->openAll();
+    baglanti = session->baglanti;
+    auto* views = session;
     tableUreticiler = views->tableUreticiler;
     tableMusteriler = views->tableMusteriler;
     tableCariHareketleri = views->tableCariHareketleri;
@@ -324,7 +325,11 @@ TMdiForm::TMdiForm(std::unique_ptr<Database> db, QWidget* parent)
     tableKullanicilar = views->tableKullanicilar;
     dsTABLO3 = views->dsTABLO3;
     dsMUSTERILERIM = views->dsMUSTERILERIM;
-    createMainReports(this);
+    createMainReports(session);
+    frxUretimHizmetFormu = session->frxUretimHizmetFormu;
+    frxReportMusteriler = session->frxReportMusteriler;
+    frxCariHesapEkstresi = session->frxCariHesapEkstresi;
+    frxCariFinans = session->frxCariFinans;
 
     buildUi();
     FormCreate();
@@ -337,8 +342,8 @@ TMdiForm::~TMdiForm()
     for (QWidget* w : QApplication::topLevelWidgets())
         if (qobject_cast<ToolWindow*>(w))
             delete w;
-    delete views;
-    views = nullptr;
+    delete session;
+    session = nullptr;
     if (MdiForm == this)
         MdiForm = nullptr;
 }

@@ -1,5 +1,5 @@
 #pragma once
-#include "data/SharedViews.h"
+#include "data/Session.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -27,9 +27,8 @@ public:
     explicit TMdiForm(std::unique_ptr<Database> db, QWidget* parent = nullptr);
     ~TMdiForm() override;
 
-    std::unique_ptr<Database> m_database;
+    Session* session = nullptr;
     Database* baglanti = nullptr;
-    SharedViews* views = nullptr;
     // the shared views under their own names
     Dataset* tableUreticiler = nullptr;
     Dataset* tableMusteriler = nullptr;

@@ -1,5 +1,5 @@
 #include "data/Database.h"
-#include "data/Regional.h"
+#include "platform/Regional.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>

@@ -1,5 +1,5 @@
 #pragma once
-#include "data/Errors.h"
+#include "platform/Errors.h"
 #include "data/Schema.h"
 #include <QHash>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "data/Dataset.h"
 #include "data/FilterExpression.h"
-#include "data/Regional.h"
+#include "platform/Regional.h"
 #include <QRegularExpression>
 #include <algorithm>
 

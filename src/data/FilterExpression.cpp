@@ -1,6 +1,6 @@
 #include "data/FilterExpression.h"
-#include "data/Errors.h"
-#include "data/Regional.h"
+#include "platform/Errors.h"
+#include "platform/Regional.h"
 #include <QDateTime>
 
 namespace {

@@ -1,5 +1,5 @@
 #include "data/Settings.h"
-#include "data/Errors.h"
+#include "platform/Errors.h"
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>

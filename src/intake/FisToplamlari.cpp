@@ -1,6 +1,6 @@
 #include "intake/FisToplamlari.h"
 #include "data/Dataset.h"
-#include "data/Regional.h"
+#include "platform/Regional.h"
 
 FisToplamlariSonuc FisToplamlari(Dataset& rows)
 {

@@ -2,7 +2,7 @@
 // ("KAYDET"), the last-receipt reprint and the day box.
 #include "app/MdiForm.h"
 #include "accounts/FormCariListesi.h"
-#include "data/Regional.h"
+#include "platform/Regional.h"
 #include "data/Settings.h"
 #include "intake/FisToplamlari.h"
 #include "intake/ReceiptPrinting.h"

@@ -1,7 +1,7 @@
 #include "intake/ReceiptPrinting.h"
 #include "app/MdiForm.h"
 #include "data/Dataset.h"
-#include "data/Regional.h"
+#include "platform/Regional.h"
 #include "data/Settings.h"
 #include "intake/ReceiptLayouts.h"
 #include "platform/report/Report.h"
@@ -115,7 +115,7 @@ void showListReport(Report* report) {
     report->ShowReport();
 }
 
-void createMainReports(TMdiForm* f) {
+void createMainReports(Session* f) {
     using namespace ReceiptLayouts;
     f->frxUretimHizmetFormu = makeReport(intakeReceipt(), f, {{dsTablo3, f->dsTABLO3}, {dsProfile, f->tableUreticiler}});
     f->frxReportMusteriler = makeReport(customersList(), f, {{dsCustomers, f->tableMusteriler}, {dsProfile, f->tableUreticiler}});

@@ -5,6 +5,7 @@ class Dataset;
 class QObject;
 class Report;
 class RowSource;
+class Session;
 class TMdiForm;
 
 // The texts of one intake receipt as the print buffer `Tablo3` holds them.
@@ -43,7 +44,7 @@ void showListReport(Report* report);
 
 // The main window's report objects (intake receipt, customers list, account statement,
 // collections and payments report) over its shared views; owned by the window.
-void createMainReports(TMdiForm* form);
+void createMainReports(Session* session);
 // "Müşteriler Raporu": every customer (the customers view's filter off), in preview.
 void showCustomersReport(TMdiForm* form);
 // The main window's intake receipt paths.

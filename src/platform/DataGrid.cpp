@@ -1,5 +1,5 @@
 #include "platform/DataGrid.h"
-#include "data/Regional.h"
+#include "platform/Regional.h"
 #include <QApplication>
 #include <QGestureEvent>
 #include <QHeaderView>

@@ -1,6 +1,6 @@
 #include "security/FormGuvenlik.h"
 #include "app/MdiForm.h"
-#include "data/Regional.h"
+#include "platform/Regional.h"
 #include "platform/Messages.h"
 #include "security/MD5.h"
 #include <QCloseEvent>

@@ -1,6 +1,6 @@
 #include "security/FormIsYeriAyari.h"
 #include "app/MdiForm.h"
-#include "data/Errors.h"
+#include "platform/Errors.h"
 #include "data/Settings.h"
 #include "platform/Messages.h"
 #include <QButtonGroup>

@@ -171,7 +171,7 @@ private slots:
                 && f->tableuretim_hizmette_islemler && f->tableUretimHizmet_iptal && f->tableFinans
                 && f->tableKullanicilar && f->dsTABLO3 && f->dsMUSTERILERIM);
         QVERIFY(f->tableMusteriler->isOpen() && f->dsMUSTERILERIM->isOpen() && f->tableUretimHizmet->isOpen());
-        QCOMPARE(f->baglanti, f->views->baglanti);
+        QCOMPARE(f->baglanti, f->session->baglanti);
 
         f->show();
         QVERIFY(QTest::qWaitForWindowExposed(f.get()));

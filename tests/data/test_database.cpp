@@ -1,7 +1,7 @@
 #include "Fixture.h"
 #include "data/Database.h"
 #include "data/Dataset.h"
-#include "data/SharedViews.h"
+#include "data/Session.h"
 #include <QFile>
 #include <QThread>
 #include <QtTest>
@@ -94,7 +94,7 @@ private slots:
     void sharedViewsOpen()
     {
         TestEnv env;
-        SharedViews v(env.db());
+        Session v(env.db());
         v.openAll();
         QCOMPARE(v.tableUreticiler->fieldByName(QStringLiteral("UreticiNo")).asInteger(), qint64(1));
         QCOMPARE(v.tableKullanicilar->recordCount(), 1);

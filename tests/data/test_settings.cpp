@@ -1,5 +1,5 @@
 #include "Fixture.h"
-#include "data/Errors.h"
+#include "platform/Errors.h"
 #include "data/Settings.h"
 #include <QSettings>
 #include <QtTest>

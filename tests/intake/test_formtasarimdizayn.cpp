@@ -1,7 +1,7 @@
 #include "Fixture.h"
 #include "app/MdiForm.h"
 #include "data/Dataset.h"
-#include "data/Regional.h"
+#include "platform/Regional.h"
 #include "data/Settings.h"
 #include "intake/FormTasarimDizayn.h"
 #include "intake/ReceiptLayouts.h"

@@ -1,7 +1,7 @@
 #include "Fixture.h"
 #include "accounts/FormCariListesi.h"
 #include "app/MdiForm.h"
-#include "data/Regional.h"
+#include "platform/Regional.h"
 #include "data/Settings.h"
 #include "platform/DataGrid.h"
 #include "platform/Messages.h"

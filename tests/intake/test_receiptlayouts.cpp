@@ -1,6 +1,6 @@
 #include "Fixture.h"
 #include "data/Dataset.h"
-#include "data/Regional.h"
+#include "platform/Regional.h"
 #include "intake/ReceiptLayouts.h"
 #include "intake/ReceiptPrinting.h"
 #include "platform/report/Report.h"

@@ -1,6 +1,6 @@
 #include "Fixture.h"
 #include "data/Dataset.h"
-#include "data/Regional.h"
+#include "platform/Regional.h"
 #include "platform/DataGrid.h"
 #include <QApplication>
 #include <QHeaderView>

@@ -1,5 +1,5 @@
 #include "MemoryRows.h"
-#include "data/Errors.h"
+#include "platform/Errors.h"
 #include "platform/Clock.h"
 #include "platform/report/Report.h"
 #include "platform/report/ReportEngine.h"

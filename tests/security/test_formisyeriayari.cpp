@@ -1,6 +1,6 @@
 #include "SecurityHarness.h"
 #include "data/Dataset.h"
-#include "data/Errors.h"
+#include "platform/Errors.h"
 #include "data/Settings.h"
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
 #include "platform/report/Report.h"
-#include "data/Errors.h"
+#include "platform/Errors.h"
 #include "platform/Clock.h"
 #include "platform/Messages.h"
 #include "platform/RowSource.h"

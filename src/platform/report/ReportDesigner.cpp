@@ -1,5 +1,5 @@
 #include "platform/report/ReportDesigner.h"
-#include "data/Errors.h"
+#include "platform/Errors.h"
 #include "platform/Messages.h"
 #include "platform/RowSource.h"
 #include "platform/report/Report.h"

@@ -1,5 +1,5 @@
 #include "platform/report/ReportEngine.h"
-#include "data/Regional.h"
+#include "platform/Regional.h"
 #include "platform/RowSource.h"
 #include "platform/report/ReportText.h"
 #include <cmath>

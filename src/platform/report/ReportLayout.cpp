@@ -1,5 +1,5 @@
 #include "platform/report/ReportLayout.h"
-#include "data/Errors.h"
+#include "platform/Errors.h"
 #include <QBuffer>
 #include <QJsonArray>
 #include <QJsonDocument>

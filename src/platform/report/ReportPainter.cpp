@@ -1,5 +1,5 @@
 #include "platform/report/ReportPainter.h"
-#include "data/Errors.h"
+#include "platform/Errors.h"
 #include "platform/report/ReportEngine.h"
 #include "platform/report/ReportText.h"
 #include <QPainter>

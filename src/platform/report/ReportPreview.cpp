@@ -1,5 +1,5 @@
 #include "platform/report/ReportPreview.h"
-#include "data/Errors.h"
+#include "platform/Errors.h"
 #include "platform/Messages.h"
 #include "platform/report/Report.h"
 #include "platform/report/ReportPainter.h"

@@ -1,5 +1,5 @@
-#include "data/Errors.h"
-#include "data/Regional.h"
+#include "platform/Errors.h"
+#include "platform/Regional.h"
 #include <QtTest>
 
 class TestRegional : public QObject {

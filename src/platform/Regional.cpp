@@ -1,5 +1,5 @@
-#include "data/Regional.h"
-#include "data/Errors.h"
+#include "platform/Regional.h"
+#include "platform/Errors.h"
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
