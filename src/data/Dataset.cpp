@@ -829,6 +829,12 @@ bool Dataset::locate(const QString& fields, const QVariantList& values)
     return true;
 }
 
+bool Dataset::gotoKey(qint64 key)
+{
+    if (key < 0) return false;
+    return locate(m_table->keyColumn(), {key});
+}
+
 QVariant Dataset::lookup(const QString& keyField, const QVariant& value, const QString& resultFields)
 {
     checkBrowse("lookup");

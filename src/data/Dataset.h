@@ -80,6 +80,8 @@ public:
 
     // Whole-value, Turkish case-insensitive match on several columns ("AdiSoyadi;TelefonNumarasi").
     bool locate(const QString& fields, const QVariantList& values);
+    // Moves to the row with this base-table key when the view holds it.
+    bool gotoKey(qint64 key);
     // Values of `resultFields` (";"-joined) of the first row whose `keyField` equals `value`;
     // a null QVariant when none, a QVariantList when several result fields are asked.
     QVariant lookup(const QString& keyField, const QVariant& value, const QString& resultFields);

@@ -47,7 +47,7 @@ private slots:
         for (const Expect& e : all) {
             QVERIFY(e.report);
             QCOMPARE(e.report->objectName(), QString(e.name));
-            QCOMPARE(e.report->parent(), f.get());
+            QCOMPARE(e.report->parent(), f->session);
             QVERIFY(e.report->layout() == e.layout);
             QCOMPARE(e.report->datasetNames().size(), e.sets.size());
             for (const auto& [name, rows] : e.sets) QCOMPARE(e.report->dataset(name), rows);
