@@ -93,6 +93,15 @@ QVariant toStorage(const ColumnInfo& c, const QVariant& v)
     const bool isDt = t == QMetaType::QDateTime || t == QMetaType::QDate;
     const bool isReal = t == QMetaType::Double || t == QMetaType::Float;
     const bool isBool = t == QMetaType::Bool;
+    if (t == qMetaTypeId<Money>()) {
+        const Money m = v.value<Money>();
+        switch (c.type) {
+        case ColType::Money: return m.units();
+        case ColType::Text:
+        case ColType::Memo: return m.plainText();
+        default: throw ConvertError(QStringLiteral("'%1' alanına tutar yazılamaz.").arg(c.name));
+        }
+    }
     switch (c.type) {
     case ColType::Text:
     case ColType::Memo:
@@ -122,10 +131,7 @@ QVariant toStorage(const ColumnInfo& c, const QVariant& v)
     case ColType::Money:
         if (isStr) {
             if (v.toString().trimmed().isEmpty()) return QVariant();
-            qint64 u = 0;
-            if (!Regional::tryMoneyUnits(v.toString(), &u))
-                throw ConvertError(QStringLiteral("'%1' geçerli bir sayı değil.").arg(v.toString()));
-            return u;
+            return Money::parse(v.toString()).units();
         }
         if (isBool) return qint64(v.toBool() ? 10000 : 0);
         return Regional::moneyUnits(v.toDouble());
@@ -200,6 +206,21 @@ bool Field::asBoolean() const
 void Field::setValue(const QVariant& v) { m_ds->setColumnValue(m_col, v); }
 void Field::setAsString(const QString& s) { m_ds->setColumnValue(m_col, s); }
 void Field::setAsFloat(double v) { m_ds->setColumnValue(m_col, v); }
+void Field::setAsMoney(Money v) { m_ds->setColumnValue(m_col, QVariant::fromValue(v)); }
+
+Money Field::asMoney() const
+{
+    const QVariant v = m_ds->storedColumnValue(m_col);
+    if (!v.isValid() || v.isNull()) return Money();
+    const ColumnInfo& c = m_ds->columnInfo(m_col);
+    if (c.type == ColType::Money || c.type == ColType::Integer || c.type == ColType::AutoNumber) {
+        const qint64 n = v.toLongLong();
+        return c.type == ColType::Money ? Money::fromUnits(n) : Money::fromWhole(n);
+    }
+    const QString t = v.toString().trimmed();
+    if (t.isEmpty()) return Money();
+    return Money::parse(t);
+}
 void Field::setAsInteger(qint64 v) { m_ds->setColumnValue(m_col, v); }
 void Field::setAsDateTime(const QDateTime& v) { m_ds->setColumnValue(m_col, v); }
 void Field::clear() { m_ds->setColumnValue(m_col, QVariant()); }
@@ -670,6 +691,17 @@ void Dataset::setColumnValue(int col, const QVariant& v)
     m_pending[col] = toStorage(c, v);
 }
 
+QVariant Dataset::storedColumnValue(int col)
+{
+    if (m_state == State::Edit || m_state == State::Insert) {
+        auto it = m_pending.find(col);
+        if (it != m_pending.end()) return it.value();
+        if (m_state == State::Insert) return QVariant();
+    }
+    if (!isOpen() || m_curKey < 0) return QVariant();
+    return rowValues(m_curKey).value(col);
+}
+
 QVariant Dataset::valueAt(int row, const QString& field)
 {
     const int col = fieldIndex(field);
@@ -860,24 +892,9 @@ QVariant Dataset::lookup(const QString& keyField, const QVariant& value, const Q
     return out;
 }
 
-QVariantList Dataset::aggregate(const QStringList& expressions)
+QVariant Dataset::aggregateRow(const QString& selectSql, const QString& condition)
 {
     checkBrowse("aggregate");
-    QStringList sel;
-    static const QRegularExpression ref(QStringLiteral("\\[([^\\]]+)\\]"));
-    for (QString e : expressions) {
-        QString out;
-        int last = 0;
-        auto it = ref.globalMatch(e);
-        while (it.hasNext()) {
-            const auto m = it.next();
-            out += e.mid(last, m.capturedStart() - last);
-            out += FilterExpression::columnValueSql(m_table->columns[fieldIndex(m.captured(1))]);
-            last = m.capturedEnd();
-        }
-        out += e.mid(last);
-        sel << out;
-    }
     Where w = baseWhere();
     QString where = w.sql;
     if (!m_added.empty()) {
@@ -885,17 +902,58 @@ QVariantList Dataset::aggregate(const QStringList& expressions)
         for (qint64 k : m_added) extra << QString::number(k);
         where.replace(QStringLiteral("+rowid <= ?"), QStringLiteral("(+rowid <= ? OR rowid IN (%1))").arg(extra.join(QLatin1Char(','))));
     }
-    Statement& st = m_db->prepared(QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(sel.join(QLatin1Char(',')), q(m_table->name), where));
+    if (!condition.trimmed().isEmpty()) {
+        const CompiledFilter f = FilterExpression::compile(*m_table, condition);
+        where += QStringLiteral(" AND (%1)").arg(f.sql);
+        w.params << f.params;
+    }
+    Statement& st = m_db->prepared(QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(selectSql, q(m_table->name), where));
     st.bindAll(w.params);
-    QVariantList out;
-    if (st.step())
-        for (int i = 0; i < sel.size(); ++i) out << st.value(i);
+    QVariant out;
+    if (st.step()) out = st.value(0);
     st.reset();
     return out;
 }
 
-double Dataset::sum(const QString& field)
+QVariant Dataset::aggregate(Agg fn, const QString& field, const QString& condition)
 {
-    const QVariantList r = aggregate({QStringLiteral("total([%1])").arg(field)});
-    return r.isEmpty() ? 0.0 : r[0].toDouble();
+    if (fn == Agg::Count && field.isEmpty())
+        return aggregateRow(QStringLiteral("count(*)"), condition).toLongLong();
+    const ColumnInfo& c = m_table->columns[fieldIndex(field)];
+    const QString col = q(c.name);
+    switch (fn) {
+    case Agg::Count:
+        return aggregateRow(QStringLiteral("count(%1)").arg(col), condition).toLongLong();
+    case Agg::Sum: {
+        if (c.type != ColType::Money && c.type != ColType::Integer && c.type != ColType::AutoNumber)
+            throw DbError(QStringLiteral("'%1' alanı toplanamaz.").arg(c.name));
+        // integer sums in SQL are exact, and an overflow is an engine error, never a wrap
+        const qint64 v = aggregateRow(QStringLiteral("coalesce(sum(%1),0)").arg(col), condition).toLongLong();
+        return c.type == ColType::Money ? QVariant::fromValue(Money::fromUnits(v)) : QVariant(v);
+    }
+    case Agg::Min:
+    case Agg::Max: {
+        const QVariant v = aggregateRow(QStringLiteral("%1(%2)").arg(fn == Agg::Min ? QStringLiteral("min") : QStringLiteral("max"), col), condition);
+        if (v.isNull() || !v.isValid()) return QVariant();
+        if (c.type == ColType::Money) return QVariant::fromValue(Money::fromUnits(v.toLongLong()));
+        return fromStorage(c, v);
+    }
+    }
+    return QVariant();
+}
+
+Money Dataset::sum(const QString& moneyField, const QString& condition)
+{
+    const ColumnInfo& c = m_table->columns[fieldIndex(moneyField)];
+    if (c.type != ColType::Money)
+        throw DbError(QStringLiteral("'%1' alanı para alanı değil.").arg(c.name));
+    return aggregate(Agg::Sum, moneyField, condition).value<Money>();
+}
+
+double Dataset::sumOfProducts(const QString& fieldA, const QString& fieldB, const QString& condition)
+{
+    const ColumnInfo& a = m_table->columns[fieldIndex(fieldA)];
+    const ColumnInfo& b = m_table->columns[fieldIndex(fieldB)];
+    return aggregateRow(QStringLiteral("total(%1*%2)").arg(FilterExpression::columnValueSql(a), FilterExpression::columnValueSql(b)),
+                        condition).toDouble();
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "data/Database.h"
+#include "platform/Money.h"
 #include "platform/RowSource.h"
 #include <QDateTime>
 #include <QHash>
@@ -18,12 +19,14 @@ public:
     bool isNull() const;
     QString asString() const;          // regional texts: 12,5 / 12.12.2026 09:05:00; empty for null
     double asFloat() const;            // empty reads 0
+    Money asMoney() const;             // exact; empty reads 0
     qint64 asInteger() const;          // empty reads 0
     QDateTime asDateTime() const;      // empty reads an invalid date-time
     bool asBoolean() const;
     void setValue(const QVariant& v);  // converted to the column's type; raises ConvertError
     void setAsString(const QString& s);
     void setAsFloat(double v);
+    void setAsMoney(Money v);          // exact
     void setAsInteger(qint64 v);
     void setAsDateTime(const QDateTime& v);
     void clear();
@@ -98,10 +101,16 @@ public:
     bool hasField(const QString& name) const;
     qint64 currentKey();                              // base table key of the current row; -1
 
-    // Aggregates over the rows the view holds, in SQL: `expressions` use [Field] references,
-    // money fields read as decimals (e.g. "sum([FindikMiktari]*[RANDIMAN])", "count(*)").
-    QVariantList aggregate(const QStringList& expressions);
-    double sum(const QString& field);
+    // Aggregates over the rows the view holds, in SQL; `condition` (a filter expression, parsed
+    // as setFilter parses it) narrows them further for this one answer. Count gives qint64 (of
+    // the rows, or of the non-empty values of `field`); Sum, Min and Max give Money for money
+    // fields, qint64 for integers, the column's type otherwise; an empty set sums to 0 and has a
+    // null Min and Max.
+    enum class Agg { Count, Sum, Min, Max };
+    QVariant aggregate(Agg fn, const QString& field = QString(), const QString& condition = QString());
+    Money sum(const QString& moneyField, const QString& condition = QString());
+    // Sum of the products of two money-typed columns (kg × yield), for ratios only.
+    double sumOfProducts(const QString& fieldA, const QString& fieldB, const QString& condition = QString());
 
     // RowSource
     int rowCount() override { return recordCount(); }
@@ -113,6 +122,7 @@ public:
 
     // used by Field
     QVariant columnValue(int col);
+    QVariant storedColumnValue(int col);         // the stored form (money as ten-thousandths)
     void setColumnValue(int col, const QVariant& v);
     const ColumnInfo& columnInfo(int col) const { return m_table->columns[col]; }
 
@@ -136,6 +146,7 @@ private:
     const QVariantList& rowValues(qint64 key);   // stored forms
     int fieldIndex(const QString& name) const;   // raises DbError when unknown
     QString columnSql(const ColumnInfo& c) const;
+    QVariant aggregateRow(const QString& selectSql, const QString& condition);   // one value
 
     Database* m_db;
     const TableInfo* m_table;

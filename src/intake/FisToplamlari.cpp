@@ -8,10 +8,8 @@ FisToplamlariSonuc FisToplamlari(Dataset& rows)
     r.adet = rows.recordCount();
     if (r.adet == 0) return r;
     // summed in SQL over exactly the rows of the view; empty values count as 0
-    const QVariantList s = rows.aggregate({QStringLiteral("total([FindikMiktari])"),
-                                           QStringLiteral("total([FindikMiktari]*[RANDIMAN])")});
-    r.toplamMiktar = s.value(0).toDouble();
-    r.agirlikliToplam = s.value(1).toDouble();
+    r.toplamMiktar = rows.sum(QStringLiteral("FindikMiktari")).toDouble();
+    r.agirlikliToplam = rows.sumOfProducts(QStringLiteral("FindikMiktari"), QStringLiteral("RANDIMAN"));
     r.genelRandiman = r.toplamMiktar > 0 ? r.agirlikliToplam / r.toplamMiktar : 0.0;
     return r;
 }
@@ -20,10 +18,8 @@ TutarToplamlari FisTutarToplamlari(Dataset& rows)
 {
     TutarToplamlari t;
     if (rows.recordCount() == 0) return t;
-    const QVariantList s = rows.aggregate({QStringLiteral("total(CASE WHEN [ParaAlindi]=0 THEN [Tutar] END)"),
-                                           QStringLiteral("total(CASE WHEN [ParaAlindi]=1 THEN [Tutar] END)")});
-    t.odenmeyen = s.value(0).toDouble();
-    t.odenen = s.value(1).toDouble();
+    t.odenmeyen = rows.sum(QStringLiteral("Tutar"), QStringLiteral("[ParaAlindi]=0"));
+    t.odenen = rows.sum(QStringLiteral("Tutar"), QStringLiteral("[ParaAlindi]=1"));
     return t;
 }
 
@@ -41,7 +37,7 @@ QString MiktarMetni(double toplamMiktar) { return MiktarSayisi(toplamMiktar) + M
 
 QString RandimanMetni(double genelRandiman) { return Regional::fixed(genelRandiman, 2) + QStringLiteral(" %"); }
 
-QString TutarMetni(double tutar) { return Regional::money(tutar); }
+QString TutarMetni(Money tutar) { return tutar.text(); }
 
 QString GunAraligiKosulu(const QDate& ilk, const QDate& son)
 {

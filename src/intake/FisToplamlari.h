@@ -1,6 +1,7 @@
 #pragma once
 #include <QDate>
 #include <QString>
+#include "platform/Money.h"
 
 class Dataset;
 
@@ -13,8 +14,8 @@ struct FisToplamlariSonuc {
 };
 
 struct TutarToplamlari {
-    double odenmeyen = 0;         // ParaAlindi = 0
-    double odenen = 0;            // ParaAlindi = 1
+    Money odenmeyen;              // ParaAlindi = 0
+    Money odenen;                 // ParaAlindi = 1
 };
 
 FisToplamlariSonuc FisToplamlari(Dataset& rows);
@@ -25,7 +26,7 @@ QString MiktarSayisi(double toplamMiktar);
 QString MiktarBirimi(double toplamMiktar);
 QString MiktarMetni(double toplamMiktar);     // number and unit together
 QString RandimanMetni(double genelRandiman);  // "51,20 %"
-QString TutarMetni(double tutar);             // "1.234,50"
+QString TutarMetni(Money tutar);              // "1.234,50"
 
 // "([VerilisTarihi]>= #d1 00:00:00#) and ([VerilisTarihi]<= #d2 23:59:59#)"
 QString GunAraligiKosulu(const QDate& ilk, const QDate& son);

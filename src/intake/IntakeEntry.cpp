@@ -208,8 +208,8 @@ void TMdiForm::Button3Click()
         } else {
             tableuretim_hizmette_islemler->setFiltered(false);
             tableuretim_hizmette_islemler->refresh();
-            const qint64 a = tableUretimHizmet->aggregate({QStringLiteral("max([HizmetNo])")}).value(0).toLongLong();
-            const qint64 b = tableuretim_hizmette_islemler->aggregate({QStringLiteral("max([HizmetNo])")}).value(0).toLongLong();
+            const qint64 a = tableUretimHizmet->aggregate(Dataset::Agg::Max, QStringLiteral("HizmetNo")).toLongLong();
+            const qint64 b = tableuretim_hizmette_islemler->aggregate(Dataset::Agg::Max, QStringLiteral("HizmetNo")).toLongLong();
             no = 1 + std::max(a, b);
         }
         while (tableUretimHizmet->locate(QStringLiteral("HizmetNo"), {no})) ++no;

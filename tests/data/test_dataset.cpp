@@ -260,7 +260,7 @@ private slots:
         d.edit();
         d[QStringLiteral("ToplamBorc")].setAsString(QStringLiteral("1250,5"));
         d.post();
-        QCOMPARE(d.sum(QStringLiteral("ToplamBorc")), 1250.5);
+        QCOMPARE(d.sum(QStringLiteral("ToplamBorc")).units(), qint64(12505000));
         d.edit();
         QVERIFY_THROWS_EXCEPTION(ConvertError, d[QStringLiteral("ToplamBorc")].setAsString(QStringLiteral("12.5")));
         d.cancel();
@@ -389,9 +389,8 @@ private slots:
         QCOMPARE(d[QStringLiteral("HizmetNo")].asInteger(), qint64(7002499));
         QCOMPARE(d.recordCount(), 4999);
         QVERIFY(!d.locate(QStringLiteral("HizmetNo"), {7002500}));
-        const QVariantList agg = d.aggregate({QStringLiteral("count(*)"), QStringLiteral("total([FindikMiktari])")});
-        QCOMPARE(agg[0].toInt(), 4999);
-        QCOMPARE(agg[1].toDouble(), 5000.0 * 5001 / 2 - 2500);
+        QCOMPARE(d.aggregate(Dataset::Agg::Count).toLongLong(), qint64(4999));
+        QCOMPARE(d.sum(QStringLiteral("FindikMiktari")).units(), (qint64(5000) * 5001 / 2 - 2500) * Money::kScale);
 
         // whole walks in a sorted order and over a narrowed set span several fetches
         auto walk = [&](qint64 first, int step) {
@@ -430,7 +429,7 @@ private slots:
         d.last();
         QCOMPARE(d[QStringLiteral("HizmetNo")].asInteger(), qint64(7000002));
         QVERIFY(d.locate(QStringLiteral("HizmetNo"), {7000001}));
-        QCOMPARE(d.sum(QStringLiteral("HizmetNo")), 14000003.0);
+        QCOMPARE(d.aggregate(Dataset::Agg::Sum, QStringLiteral("HizmetNo")).toLongLong(), qint64(14000003));
     }
 
     void lookupAndDelete()
