@@ -1,6 +1,7 @@
 #pragma once
 #include <QPointer>
 #include <QWidget>
+#include <utility>
 
 // A tool window: top-level (no Qt parent, so disabling the opener does not disable it), stays on
 // top, centred. It disables its opener while it is open, enables it again however it closes,
@@ -23,3 +24,14 @@ private:
     QPointer<QWidget> m_opener;
     bool m_released = false;
 };
+
+// Opens a tool window: creates it with `args` (the first is usually the session, the opener
+// last), keeps it in its program-wide reference and shows it.
+template <class W, class... Args>
+W* openToolWindow(QPointer<W>& ref, Args&&... args)
+{
+    auto* w = new W(std::forward<Args>(args)...);
+    ref = w;
+    w->show();
+    return w;
+}

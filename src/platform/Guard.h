@@ -1,0 +1,23 @@
+#pragma once
+#include <QString>
+#include <functional>
+
+// The general error display: what a handler raises is caught at the handler's entry point and
+// shown here as a message box with its text; the program keeps running. Nothing is thrown
+// through Qt's signal and event machinery.
+namespace Guard {
+// Shows `text` the way the program shows an error no handler caught (set by the application).
+void showError(const QString& text);
+void setErrorDisplay(std::function<void(const QString&)> display);
+
+// Runs a handler; whatever it raises is shown and goes no further. True when it ended normally.
+bool run(const std::function<void()>& handler);
+}
+
+// A slot for connect(): calls obj->*handler() under Guard::run, ignoring the signal's arguments.
+//   connect(Button3, &QPushButton::clicked, this, guarded(this, &TMdiForm::Button3Click));
+template <class Obj, class Ret>
+auto guarded(Obj* obj, Ret (Obj::*handler)())
+{
+    return [obj, handler] { Guard::run([&] { (obj->*handler)(); }); };
+}
