@@ -1,4 +1,6 @@
 #include "Fixture.h"
+#include "data/Session.h"
+#include "intake/ReceiptPrinting.h"
 #include "platform/Clock.h"
 #include "platform/Messages.h"
 #include <QDir>
@@ -17,8 +19,19 @@ TestEnv::TestEnv()
     m_db = Database::createAndOpen(dbPath());
 }
 
+Session* TestEnv::session()
+{
+    if (!m_session) {
+        m_session = std::make_unique<Session>(m_db.get());
+        m_session->openAll();
+        createMainReports(m_session.get());
+    }
+    return m_session.get();
+}
+
 TestEnv::~TestEnv()
 {
+    m_session.reset();
     m_db.reset();
     Database::setFailingWrite(QString());
     Clock::setFixed(QDateTime());

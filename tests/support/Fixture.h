@@ -7,11 +7,15 @@
 // A fresh temporary database (schema and shipped rows), a temporary settings store, a fixed
 // clock (12.12.2026 10:00:00), message boxes in test mode and the working directory in a
 // temporary folder. One per test function.
+class Session;
+
 class TestEnv {
 public:
     TestEnv();
     ~TestEnv();
     Database* db() { return m_db.get(); }
+    // The session over this database (views open, shared reports made) for windows under test.
+    Session* session();
     std::unique_ptr<Database> takeDb() { return std::move(m_db); }   // for the main window
     QString dir() const { return m_dir.path(); }
     QString dbPath() const;
@@ -20,6 +24,7 @@ private:
     QTemporaryDir m_dir;
     QString m_oldCwd;
     std::unique_ptr<Database> m_db;
+    std::unique_ptr<Session> m_session;
 };
 
 class TMdiForm;
