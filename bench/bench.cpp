@@ -10,6 +10,7 @@
 #include "data/Dataset.h"
 #include "platform/Regional.h"
 #include "data/Session.h"
+#include "intake/IntakePanel.h"
 #include "intake/FisToplamlari.h"
 #include "intake/ReceiptLayouts.h"
 #include "platform/report/Report.h"
@@ -175,20 +176,20 @@ int main(int argc, char** argv)
         int i = 0;
         const double save = timeMedian(21, [&] {
             const BenchCustomer bc = benchCustomer(cfg, (i++ * 131) % cfg.customers);
-            f.comboMusteriAdi->setText(bc.name);
-            f.Edit5->setText(bc.phone);
-            f.Edit6->setText(QStringLiteral("1250,5"));
-            f.Edit26->setText(QStringLiteral("52"));
-            f.Edit1->setText(QStringLiteral("150000"));
-            f.SiparisNotu->setText(QStringLiteral("KURU"));
-            f.Button3Click();
-            if (!f.comboMusteriAdi->text().isEmpty() || !Messages::shownTexts().isEmpty())
+            f.intake->comboMusteriAdi->setText(bc.name);
+            f.intake->Edit5->setText(bc.phone);
+            f.intake->Edit6->setText(QStringLiteral("1250,5"));
+            f.intake->Edit26->setText(QStringLiteral("52"));
+            f.intake->Edit1->setText(QStringLiteral("150000"));
+            f.intake->SiparisNotu->setText(QStringLiteral("KURU"));
+            f.intake->Button3Click();
+            if (!f.intake->comboMusteriAdi->text().isEmpty() || !Messages::shownTexts().isEmpty())
                 std::fprintf(stderr, "intake save failed: %s\n", qPrintable(Messages::lastText()));
         });
         print("intake_save_ms", save, "ms");
 
         // the same rows written by hand, with the same durability
-        Database* raw = f.baglanti;
+        Database* raw = f.session->baglanti;
         qint64 no = 9000000;
         const double bare = timeMedian(21, [&] {
             const QString now = QStringLiteral("2026-12-12 12:00:00");
@@ -214,11 +215,11 @@ int main(int argc, char** argv)
 
         // the customers balance list over every customer, prepared as for the preview
         print("customers_report_50k_ms", timeMedian(3, [&] {
-            f.tableMusteriler->setFiltered(false);
-            f.tableMusteriler->refresh();
-            f.frxReportMusteriler->PrepareReport();
+            f.session->tableMusteriler->setFiltered(false);
+            f.session->tableMusteriler->refresh();
+            f.session->frxReportMusteriler->PrepareReport();
         }), "ms");
-        print("customers_report_pages", f.frxReportMusteriler->prepared().pages.size(), "pages");
+        print("customers_report_pages", f.session->frxReportMusteriler->prepared().pages.size(), "pages");
     }
 
     print("peak_rss_mb", peakRssMb(), "MB");

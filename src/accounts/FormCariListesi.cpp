@@ -1,5 +1,7 @@
 #include "accounts/FormCariListesi.h"
-#include "app/MdiForm.h"
+#include "data/Session.h"
+#include "intake/IntakePanel.h"
+#include "platform/Guard.h"
 #include "platform/Regional.h"
 #include "platform/DataGrid.h"
 #include "platform/Keyboard.h"
@@ -41,14 +43,15 @@ ClickLabel* commandLabel(QFrame*& panel, const QString& panelName, const QString
 }
 }
 
-TFormCARI_LISTESI::TFormCARI_LISTESI(QWidget* opener) : ToolWindow(opener, true)
+TFormCARI_LISTESI::TFormCARI_LISTESI(Session* session, IntakePanel* intake, QWidget* opener)
+    : ToolWindow(opener, true), m_intake(intake)
 {
     setObjectName(QStringLiteral("FormCARI_LISTESI"));
     setWindowTitle(QStringLiteral("Cari Listesi"));
     // background and text come from the theme, so every theme keeps the labels readable
     setStyleSheet(QStringLiteral("TFormCARI_LISTESI { border: 2px solid #51a8ff; }"));
 
-    Database* db = MdiForm ? MdiForm->baglanti : nullptr;
+    Database* db = session->baglanti;
     dsetMusteriler = Dataset::query(db, QStringLiteral("select * from Musteriler ORDER BY AdiSoyadi ASC"), this);
     dsetMusteriler->setObjectName(QStringLiteral("dsetMusteriler"));
     dsetMusteriler->open();
@@ -89,22 +92,22 @@ TFormCARI_LISTESI::TFormCARI_LISTESI(QWidget* opener) : ToolWindow(opener, true)
     if (w <= 0) w = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry().width() : 1280;
     DBGrid1->setTitleFontPointSize(qRound(w * 8 / 1000.0));
     DBGrid1->installEventFilter(this);
-    connect(DBGrid1, &DataGrid::rowDoubleClicked, this, &TFormCARI_LISTESI::DBGrid1DblClick);
+    connect(DBGrid1, &DataGrid::rowDoubleClicked, this, guarded(this, &TFormCARI_LISTESI::DBGrid1DblClick));
 
     Label3 = commandLabel(sPanel3, QStringLiteral("sPanel3"), QStringLiteral("Label3"), QStringLiteral("KLAVYE"), QStringLiteral("#5b6b7c"), this);
     Label15 = commandLabel(sPanel6, QStringLiteral("sPanel6"), QStringLiteral("Label15"), QStringLiteral("TEMİZLE"), QStringLiteral("#e08a1e"), this);
     Label10 = commandLabel(sPanel2, QStringLiteral("sPanel2"), QStringLiteral("Label10"), QStringLiteral("SEÇ"), QStringLiteral("#2e9d4f"), this);
     Label1 = commandLabel(sBitBtn4, QStringLiteral("sBitBtn4"), QStringLiteral("Label1"), QStringLiteral("KAPAT"), QStringLiteral("#d32f2f"), this);
-    connect(Label3, &ClickLabel::clicked, this, &TFormCARI_LISTESI::Label3Click);
-    connect(Label15, &ClickLabel::clicked, this, &TFormCARI_LISTESI::Label15Click);
-    connect(Label10, &ClickLabel::clicked, this, &TFormCARI_LISTESI::Label10Click);
-    connect(Label1, &ClickLabel::clicked, this, &TFormCARI_LISTESI::Label1Click);
+    connect(Label3, &ClickLabel::clicked, this, guarded(this, &TFormCARI_LISTESI::Label3Click));
+    connect(Label15, &ClickLabel::clicked, this, guarded(this, &TFormCARI_LISTESI::Label15Click));
+    connect(Label10, &ClickLabel::clicked, this, guarded(this, &TFormCARI_LISTESI::Label10Click));
+    connect(Label1, &ClickLabel::clicked, this, guarded(this, &TFormCARI_LISTESI::Label1Click));
     Label7 = new QLabel(QStringLiteral("Not: Seçmek için çift tıklayın."), this);
     Label7->setObjectName(QStringLiteral("Label7"));
     Label7->setStyleSheet(QStringLiteral("font-style: italic;"));
 
-    connect(Edit1, &QLineEdit::textChanged, this, &TFormCARI_LISTESI::Edit1Change);
-    connect(Edit2, &QLineEdit::textChanged, this, &TFormCARI_LISTESI::Edit2Change);
+    connect(Edit1, &QLineEdit::textChanged, this, guarded(this, &TFormCARI_LISTESI::Edit1Change));
+    connect(Edit2, &QLineEdit::textChanged, this, guarded(this, &TFormCARI_LISTESI::Edit2Change));
 
     auto* top = new QHBoxLayout;
     top->addWidget(sLabelFX1);
@@ -217,42 +220,40 @@ void TFormCARI_LISTESI::pick()
         Messages::warning(QStringLiteral("Cari/Müşteri Kara Listede Olduğundan İşlem Yapılmasına İzin Verilemiyor."));
         return;
     }
-    if (MdiForm)
-        MdiForm->MusteriSec(d[QStringLiteral("AdiSoyadi")].asString(), d[QStringLiteral("TelefonNumarasi")].asString(),
-                            d[QStringLiteral("MusteriNo")].asString(), d[QStringLiteral("Aciklama")].asString(),
-                            d[QStringLiteral("BabaAdi")].asString(), false);
+    if (m_intake)
+        m_intake->MusteriSec(d[QStringLiteral("AdiSoyadi")].asString(), d[QStringLiteral("TelefonNumarasi")].asString(),
+                             d[QStringLiteral("MusteriNo")].asString(), d[QStringLiteral("Aciklama")].asString(),
+                             d[QStringLiteral("BabaAdi")].asString(), false);
     close();
 }
 
 void TFormCARI_LISTESI::FormClose()
 {
     // the opener is enabled by the tool window; the quantity box takes the focus
-    if (MdiForm) {
-        MdiForm->setEnabled(true);
-        MdiForm->raise();
-        MdiForm->activateWindow();
-        if (MdiForm->Edit6 && MdiForm->Edit6->isEnabled() && MdiForm->Edit6->isVisible()) MdiForm->Edit6->setFocus();
+    if (QWidget* o = opener()) {
+        o->setEnabled(true);
+        o->raise();
+        o->activateWindow();
     }
+    if (m_intake && m_intake->Edit6->isEnabled() && m_intake->Edit6->isVisible()) m_intake->Edit6->setFocus();
 }
 
 bool TFormCARI_LISTESI::eventFilter(QObject* watched, QEvent* event)
 {
+    bool eaten = false;
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
-        if (watched == Edit1) Edit1KeyDown(key);
-        else if (watched == Edit2) Edit2KeyDown(key);
-        else if (watched == DBGrid1) {
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) { pick(); return true; }
-        }
-        if (key == Qt::Key_Escape) { close(); return true; }
+        Guard::run([&] {
+            if (watched == Edit1) Edit1KeyDown(key);
+            else if (watched == Edit2) Edit2KeyDown(key);
+            else if (watched == DBGrid1 && (key == Qt::Key_Return || key == Qt::Key_Enter)) { pick(); eaten = true; }
+            if (!eaten && key == Qt::Key_Escape) { close(); eaten = true; }
+        });
     }
-    return ToolWindow::eventFilter(watched, event);
+    return eaten || ToolWindow::eventFilter(watched, event);
 }
 
-TFormCARI_LISTESI* openCustomerList(QWidget* opener)
+TFormCARI_LISTESI* openCustomerList(Session* session, IntakePanel* intake, QWidget* opener)
 {
-    auto* w = new TFormCARI_LISTESI(opener);
-    FormCARI_LISTESI = w;
-    w->show();
-    return w;
+    return openToolWindow(FormCARI_LISTESI, session, intake, opener);
 }

@@ -7,6 +7,8 @@
 #include <QPointer>
 
 class DataGrid;
+class IntakePanel;
+class Session;
 
 // A label that acts as a button (touch targets of the list windows).
 class ClickLabel : public QLabel {
@@ -23,7 +25,7 @@ protected:
 class TFormCARI_LISTESI : public ToolWindow {
     Q_OBJECT
 public:
-    explicit TFormCARI_LISTESI(QWidget* opener);
+    TFormCARI_LISTESI(Session* session, IntakePanel* intake, QWidget* opener);
     ~TFormCARI_LISTESI() override;
 
     Dataset* dsetMusteriler = nullptr;
@@ -66,9 +68,11 @@ private:
     void runCommand(const QString& sql);
     void searchByName(const QString& text, const QString& likePrefix);
     void pick();
+    QPointer<IntakePanel> m_intake;   // the panel the picked customer is written into
 };
 
 extern QPointer<TFormCARI_LISTESI> FormCARI_LISTESI;
 
-// Creates the list for `opener` (the main window), stores it in FormCARI_LISTESI and shows it.
-TFormCARI_LISTESI* openCustomerList(QWidget* opener);
+// Creates the list for `opener` (the main window), writing picks into `intake`, stores it in
+// FormCARI_LISTESI and shows it.
+TFormCARI_LISTESI* openCustomerList(Session* session, IntakePanel* intake, QWidget* opener);

@@ -1,5 +1,6 @@
 #include "app/Application.h"
 #include "platform/Errors.h"
+#include "platform/Guard.h"
 #include "platform/Messages.h"
 #include <QDialog>
 #include <QLibraryInfo>
@@ -13,6 +14,7 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv)
     // Window titles are the captions alone: an empty display name keeps the platform from
     // adding the program's name to every title bar.
     setApplicationDisplayName(QString());
+    Guard::setErrorDisplay(&Application::showError);
     // Qt's own dialogs (file, print) speak Turkish when the translations are installed
     auto* tr = new QTranslator(this);
     if (tr->load(QLocale(QLocale::Turkish, QLocale::Turkey), QStringLiteral("qtbase"), QStringLiteral("_"),

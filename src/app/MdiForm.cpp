@@ -7,6 +7,10 @@
 #include "app/MdiForm.h"
 #include "app/Application.h"
 #include "app/Backup.h"
+#include "data/Session.h"
+#include "intake/IntakePanel.h"
+#include "platform/Guard.h"
+#include "platform/Screen.h"
 #include "platform/Regional.h"
 #include "data/Settings.h"
 #include "platform/Clock.h"
@@ -30,7 +34,7 @@
 #include <cmath>
 
 QPointer<TMdiForm> MdiForm;
-int TMdiForm::screenWidthOverride = 0;
+int& TMdiForm::screenWidthOverride = Screen::widthOverride;
 
 namespace {
 
@@ -38,13 +42,7 @@ namespace {
 constexpr int kDesignWidth = 559;
 constexpr int kDesignHeight = 482;
 
-int screenWidth()
-{
-    if (TMdiForm::screenWidthOverride > 0)
-        return TMdiForm::screenWidthOverride;
-    const QScreen* s = QGuiApplication::primaryScreen();
-    return s ? s->geometry().width() : 0;
-}
+int screenWidth() { return Screen::width(); }
 
 void setPixelFont(QWidget* w, int px, bool bold = false)
 {
@@ -61,23 +59,6 @@ QLabel* captionLabel(const QString& text, QWidget* parent, int px = 10, bool bol
     return l;
 }
 
-// A stretched strip behind the customer warning: amber fading to pale yellow with red edges.
-QPixmap warningBanner()
-{
-    QPixmap pm(400, 28);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient g(0, 0, pm.width(), 0);
-    g.setColorAt(0.0, QColor(255, 196, 64));
-    g.setColorAt(0.15, QColor(255, 243, 196));
-    g.setColorAt(0.85, QColor(255, 243, 196));
-    g.setColorAt(1.0, QColor(255, 196, 64));
-    p.setPen(QPen(QColor(210, 40, 40), 2));
-    p.setBrush(g);
-    p.drawRoundedRect(QRectF(1, 1, pm.width() - 2, pm.height() - 2), 6, 6);
-    return pm;
-}
 
 enum class Glyph { Customer, Expense, Reports, Settings, Exit, Cancelled };
 
@@ -174,70 +155,16 @@ QToolButton* commandButton(const char* name, const QString& caption, QWidget* pa
     return b;
 }
 
-QPushButton* intakeButton(const char* name, const QString& caption, QWidget* parent)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setFixedHeight(48);
-    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setPixelFont(b, 12, true);
-    return b;
-}
-
-QLineEdit* intakeEdit(const char* name, QWidget* parent, int px = 14)
-{
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(QLatin1String(name));
-    e->setFixedHeight(34);
-    setPixelFont(e, px);
-    return e;
-}
-
-// A one-line caption that shrinks its font rather than lose letters when its panel is narrow.
-class FittingLabel : public QLabel {
-public:
-    using QLabel::QLabel;
-    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        QFont f = font();
-        while (f.pixelSize() > 6 && QFontMetrics(f).horizontalAdvance(text()) > contentsRect().width())
-            f.setPixelSize(f.pixelSize() - 1);
-        p.setFont(f);
-        p.setPen(palette().color(foregroundRole()));
-        p.drawText(contentsRect(), int(alignment() | Qt::TextSingleLine), text());
-    }
-};
-
-// A labelled input: the caption above its edit.
-QFrame* fieldPanel(const char* name, const QString& caption, QLineEdit* edit, QWidget* parent)
-{
-    auto* panel = new QFrame(parent);
-    panel->setObjectName(QLatin1String(name));
-    auto* v = new QVBoxLayout(panel);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(2);
-    auto* label = new FittingLabel(caption, panel);
-    setPixelFont(label, 10, true);
-    v->addWidget(label);
-    edit->setParent(panel);
-    v->addWidget(edit);
-    return panel;
-}
-
 // The keypad lock keeps the window disabled until a password matches.
 void startKeypadLock(TMdiForm* form)
 {
-    showKeypadLock(form);
+    showKeypadLock(form->session, form);
     // once the lock lets the operator in, typing starts at the customer's name
     if (FormGUVENLIK)
         QObject::connect(FormGUVENLIK.data(), &QObject::destroyed, form, [form] {
-            if (form->isEnabled() && form->comboMusteriAdi->isEnabled()) {
+            if (form->isEnabled() && form->intake->comboMusteriAdi->isEnabled()) {
                 form->activateWindow();
-                form->comboMusteriAdi->setFocus(Qt::OtherFocusReason);
+                form->intake->comboMusteriAdi->setFocus(Qt::OtherFocusReason);
             }
         });
 }
@@ -313,23 +240,7 @@ TMdiForm::TMdiForm(std::unique_ptr<Database> db, QWidget* parent)
     // the connection's shared views are open before anything else runs
     session = new Session(std::move(db));
     session->openAll();
-    baglanti = session->baglanti;
-    auto* views = session;
-    tableUreticiler = views->tableUreticiler;
-    tableMusteriler = views->tableMusteriler;
-    tableCariHareketleri = views->tableCariHareketleri;
-    tableUretimHizmet = views->tableUretimHizmet;
-    tableuretim_hizmette_islemler = views->tableuretim_hizmette_islemler;
-    tableUretimHizmet_iptal = views->tableUretimHizmet_iptal;
-    tableFinans = views->tableFinans;
-    tableKullanicilar = views->tableKullanicilar;
-    dsTABLO3 = views->dsTABLO3;
-    dsMUSTERILERIM = views->dsMUSTERILERIM;
     createMainReports(session);
-    frxUretimHizmetFormu = session->frxUretimHizmetFormu;
-    frxReportMusteriler = session->frxReportMusteriler;
-    frxCariHesapEkstresi = session->frxCariHesapEkstresi;
-    frxCariFinans = session->frxCariFinans;
 
     buildUi();
     FormCreate();
@@ -339,9 +250,14 @@ TMdiForm::~TMdiForm()
 {
     // Tool windows have no Qt parent and work on this connection: they go first, then the
     // views, and the connection last.
+    // Deleting one window may delete others (its pop-ups, windows it owns): walk guarded
+    // pointers so that none is touched after it is gone.
+    QList<QPointer<QWidget>> tools;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (qobject_cast<ToolWindow*>(w))
-            delete w;
+            tools << w;
+    for (const QPointer<QWidget>& w : tools)
+        delete w.data();
     delete session;
     session = nullptr;
     if (MdiForm == this)
@@ -367,27 +283,9 @@ void TMdiForm::buildUi()
     auto* top = new QHBoxLayout(sPanel2);
     top->setContentsMargins(6, 4, 6, 4);
     top->setSpacing(8);
-    auto* warning = new QWidget(sPanel2);
-    warning->setObjectName(QStringLiteral("uyariAlani"));
-    auto* warningGrid = new QGridLayout(warning);
-    warningGrid->setContentsMargins(0, 0, 0, 0);
-    cariUyariResim = new QLabel(warning);
-    cariUyariResim->setObjectName(QStringLiteral("cariUyariResim"));
-    cariUyariResim->setScaledContents(true);
-    cariUyariResim->setPixmap(warningBanner());
-    cariUyariResim->setMinimumSize(1, 1);
-    cariUyariResim->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-    cariUyari = new QLabel(warning);
-    cariUyari->setObjectName(QStringLiteral("cariUyari"));
-    cariUyari->setAlignment(Qt::AlignCenter);
-    cariUyari->setStyleSheet(QStringLiteral("color: rgb(215, 0, 0); background: transparent;"));
-    cariUyari->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    setPixelFont(cariUyari, 16, true);
-    warningGrid->addWidget(cariUyariResim, 0, 0);   // the picture under the text
-    warningGrid->addWidget(cariUyari, 0, 0);
-    cariUyariResim->hide();
-    cariUyari->hide();
-    top->addWidget(warning, 1);
+    intake = new IntakePanel(session, central);
+    intake->uyariAlani->setParent(sPanel2);
+    top->addWidget(intake->uyariAlani, 1);
 
     sPanel3 = new QFrame(sPanel2);
     sPanel3->setObjectName(QStringLiteral("sPanel3"));
@@ -505,134 +403,8 @@ void TMdiForm::buildUi()
     auto* groupHolder = new QWidget(central);
     auto* holder = new QHBoxLayout(groupHolder);
     holder->setContentsMargins(6, 2, 6, 6);
-    GroupBox1 = new QGroupBox(QStringLiteral("FINDIK ALIM TAKİBİ"), groupHolder);
-    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-    GroupBox1->setAlignment(Qt::AlignHCenter);
-    setPixelFont(GroupBox1, 14, true);
-    holder->addWidget(GroupBox1);
-    auto* g = new QVBoxLayout(GroupBox1);
-    g->setContentsMargins(8, 14, 8, 6);
-    g->setSpacing(7);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(6);
-    Button25 = intakeButton("Button25", QStringLiteral("MÜŞTERİ LİSTESİ"), GroupBox1);
-    Button2 = intakeButton("Button2", QStringLiteral("GEÇMİŞ\nKAYITLAR"), GroupBox1);
-    Button38 = intakeButton("Button38", QStringLiteral("SON FİŞİ\nYAZDIR"), GroupBox1);
-    Button1 = intakeButton("Button1", QStringLiteral("KLAVYE"), GroupBox1);
-    for (QPushButton* b : {Button25, Button2, Button38, Button1})
-        buttons->addWidget(b);
-    g->addLayout(buttons);
-
-    auto* inputs = new QHBoxLayout;
-    inputs->setSpacing(6);
-    comboMusteriAdi = intakeEdit("comboMusteriAdi", GroupBox1, 16);
-    auto* namePanel = fieldPanel("PanelMusteriAdi", QStringLiteral("MÜŞTERİ ADI SOYADI"), comboMusteriAdi, GroupBox1);
-    Edit5 = intakeEdit("Edit5", GroupBox1);
-    Edit5->setText(QStringLiteral("05"));
-    Edit5->setInputMethodHints(Qt::ImhDigitsOnly);
-    Panel21 = fieldPanel("Panel21", QStringLiteral("TELEFON"), Edit5, GroupBox1);
-    Panel21->setFixedWidth(118);
-    Edit6 = intakeEdit("Edit6", GroupBox1);
-    Edit6->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    Panel22 = fieldPanel("Panel22", QStringLiteral("FINDIK MİKTARI"), Edit6, GroupBox1);
-    Panel22->setFixedWidth(86);
-    Edit26 = intakeEdit("Edit26", GroupBox1);
-    Edit26->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    auto* yieldPanel = fieldPanel("PanelRandiman", QStringLiteral("RANDIMAN"), Edit26, GroupBox1);
-    yieldPanel->setFixedWidth(62);
-    Edit1 = intakeEdit("Edit1", GroupBox1);
-    Edit1->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    auto* amountPanel = fieldPanel("PanelTutar", QStringLiteral("TUTAR"), Edit1, GroupBox1);
-    amountPanel->setFixedWidth(84);
-    inputs->addWidget(namePanel, 1);
-    inputs->addWidget(Panel21);
-    inputs->addWidget(Panel22);
-    inputs->addWidget(yieldPanel);
-    inputs->addWidget(amountPanel);
-    g->addLayout(inputs);
-
-    auto* noteRow = new QHBoxLayout;
-    noteRow->setSpacing(8);
-    SiparisNotu = intakeEdit("SiparisNotu", GroupBox1, 15);
-    auto* notePanel = fieldPanel("PanelNot", QStringLiteral("FINDIK ALIM NOTU"), SiparisNotu, GroupBox1);
-    noteRow->addWidget(notePanel, 1, Qt::AlignBottom);
-    Button3 = new QPushButton(QStringLiteral("KAYDET"), GroupBox1);
-    Button3->setObjectName(QStringLiteral("Button3"));
-    Button3->setFixedSize(150, 52);
-    setPixelFont(Button3, 20, true);
-    noteRow->addWidget(Button3, 0, Qt::AlignBottom);
-    g->addLayout(noteRow);
-
-    auto* boxes = new QHBoxLayout;
-    boxes->setSpacing(8);
-    Panel28 = new QFrame(GroupBox1);
-    Panel28->setObjectName(QStringLiteral("Panel28"));
-    Panel28->setFrameShape(QFrame::StyledPanel);
-    {
-        QSizePolicy sp = Panel28->sizePolicy();
-        sp.setRetainSizeWhenHidden(true);   // the day box keeps its place
-        Panel28->setSizePolicy(sp);
-        auto* v = new QVBoxLayout(Panel28);
-        v->setContentsMargins(10, 6, 10, 6);
-        v->setSpacing(3);
-        auto* head = captionLabel(QStringLiteral("Müşteri Detay Toplam"), Panel28, 13);
-        head->setAlignment(Qt::AlignCenter);
-        v->addWidget(head);
-        auto* grid = new QGridLayout;
-        grid->setHorizontalSpacing(8);
-        grid->setVerticalSpacing(2);
-        Label17 = new QLabel(Panel28);
-        Label17->setObjectName(QStringLiteral("Label17"));
-        Label18 = new QLabel(Panel28);
-        Label18->setObjectName(QStringLiteral("Label18"));
-        Label3 = new QLabel(Panel28);
-        Label3->setObjectName(QStringLiteral("Label3"));
-        const QString captions[] = {QStringLiteral("Fiş Sayısı :"), QStringLiteral("Fındık Miktarı :"),
-                                    QStringLiteral("Randıman :")};
-        QLabel* values[] = {Label17, Label18, Label3};
-        for (int i = 0; i < 3; ++i) {
-            auto* c = captionLabel(captions[i], Panel28, 13, false);
-            c->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            setPixelFont(values[i], 13, true);
-            grid->addWidget(c, i, 0);
-            grid->addWidget(values[i], i, 1);
-        }
-        grid->setColumnStretch(1, 1);
-        v->addLayout(grid);
-        v->addStretch(1);
-    }
-    Panel28->hide();
-    Panel26 = new QFrame(GroupBox1);
-    Panel26->setObjectName(QStringLiteral("Panel26"));
-    Panel26->setFrameShape(QFrame::StyledPanel);
-    {
-        auto* v = new QVBoxLayout(Panel26);
-        v->setContentsMargins(10, 6, 10, 6);
-        v->setSpacing(2);
-        auto* head = captionLabel(QStringLiteral("Bugün Alınan\nFındık Miktarı / Randıman"), Panel26, 13);
-        head->setAlignment(Qt::AlignCenter);
-        v->addWidget(head);
-        Label14 = new QLabel(Panel26);
-        Label14->setObjectName(QStringLiteral("Label14"));
-        Label14->setAlignment(Qt::AlignCenter);
-        setPixelFont(Label14, 19, true);
-        v->addWidget(Label14, 1);
-    }
-    boxes->addWidget(Panel28, 1);
-    boxes->addWidget(Panel26, 1);
-    g->addLayout(boxes, 1);
-
-    auto* nameRow = new QHBoxLayout;
-    sLabelFX2 = new QLabel(GroupBox1);
-    sLabelFX2->setObjectName(QStringLiteral("sLabelFX2"));
-    sLabelFX2->setAlignment(Qt::AlignCenter);
-    sLabelFX2->setFixedHeight(22);
-    setPixelFont(sLabelFX2, 13, true);   // fits the 11 pixels a character the label is given
-    nameRow->addStretch(1);
-    nameRow->addWidget(sLabelFX2);
-    nameRow->addStretch(1);
-    g->addLayout(nameRow);
+    intake->setParent(groupHolder);
+    holder->addWidget(intake);
     root->addWidget(groupHolder, 1);
 
     // --- status strip
@@ -641,46 +413,21 @@ void TMdiForm::buildUi()
     sPanel1->setFixedHeight(14);
     root->addWidget(sPanel1);
 
-    // --- holders of values of the running program; never shown
-    kullaniciAdi = new QLabel(central);
-    kullaniciAdi->setObjectName(QStringLiteral("kullaniciAdi"));
-    kullaniciTipi = new QLabel(central);
-    kullaniciTipi->setObjectName(QStringLiteral("kullaniciTipi"));
-    MusteriNoGizli = new QLabel(central);
-    MusteriNoGizli->setObjectName(QStringLiteral("MusteriNoGizli"));
-    for (QLabel* l : {kullaniciAdi, kullaniciTipi, MusteriNoGizli})
-        l->hide();
-
-    Timer2 = new QTimer(this);
-    Timer2->setObjectName(QStringLiteral("Timer2"));
-    Timer2->setInterval(1247);
-
     // --- events
-    connect(Timer2, &QTimer::timeout, this, &TMdiForm::Timer2Timer);
-    connect(sSkinSelector1, &QComboBox::activated, this, &TMdiForm::sSkinSelector1Change);
-    connect(Button25, &QPushButton::clicked, this, &TMdiForm::Button25Click);
-    connect(Button2, &QPushButton::clicked, this, &TMdiForm::Button2Click);
-    connect(Button38, &QPushButton::clicked, this, &TMdiForm::Button38Click);
-    connect(Button1, &QPushButton::clicked, this, &TMdiForm::Button1Click);
-    connect(Button3, &QPushButton::clicked, this, &TMdiForm::Button3Click);
-    connect(sSpeedButton4, &QToolButton::clicked, this, &TMdiForm::sSpeedButton4Click);
-    connect(sSpeedButton59, &QToolButton::clicked, this, &TMdiForm::sSpeedButton59Click);
-    connect(sSpeedButton8, &QToolButton::clicked, this, &TMdiForm::sSpeedButton8Click);
-    connect(sSpeedButton5, &QToolButton::clicked, this, &TMdiForm::sSpeedButton5Click);
-    connect(MenuItem6, &QAction::triggered, this, &TMdiForm::MenuItem6Click);
-    connect(N2, &QAction::triggered, this, &TMdiForm::N2Click);
-    connect(MenuItem3, &QAction::triggered, this, &TMdiForm::MenuItem3Click);
-    connect(V2, &QAction::triggered, this, &TMdiForm::V2Click);
-    connect(Gvenlik1, &QAction::triggered, this, &TMdiForm::Gvenlik1Click);
-    connect(comboMusteriAdi, &QLineEdit::textChanged, this, &TMdiForm::comboMusteriAdiChange);
-    connect(SiparisNotu, &QLineEdit::textChanged, this, &TMdiForm::SiparisNotuChange);
-    for (QLineEdit* e : {comboMusteriAdi, Edit5, Edit6, Edit26})
-        e->installEventFilter(this);
-    // the key filters see typed characters; text pasted or dropped into the boxes must keep
-    // the same rules
-    Edit5->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), Edit5));
-    for (QLineEdit* e : {Edit6, Edit26})
-        e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("([0-9]+(,[0-9]*)?)?")), e));
+    connect(sSkinSelector1, &QComboBox::activated, this, guarded(this, &TMdiForm::sSkinSelector1Change));
+    connect(intake->Button25, &QPushButton::clicked, this, guarded(this, &TMdiForm::Button25Click));
+    connect(intake->Button2, &QPushButton::clicked, this, guarded(this, &TMdiForm::Button2Click));
+    connect(sSpeedButton4, &QToolButton::clicked, this, guarded(this, &TMdiForm::sSpeedButton4Click));
+    connect(sSpeedButton59, &QToolButton::clicked, this, guarded(this, &TMdiForm::sSpeedButton59Click));
+    connect(sSpeedButton8, &QToolButton::clicked, this, guarded(this, &TMdiForm::sSpeedButton8Click));
+    connect(sSpeedButton5, &QToolButton::clicked, this, guarded(this, &TMdiForm::sSpeedButton5Click));
+    connect(MenuItem6, &QAction::triggered, this, guarded(this, &TMdiForm::MenuItem6Click));
+    connect(N2, &QAction::triggered, this, guarded(this, &TMdiForm::N2Click));
+    connect(MenuItem3, &QAction::triggered, this, guarded(this, &TMdiForm::MenuItem3Click));
+    connect(V2, &QAction::triggered, this, guarded(this, &TMdiForm::V2Click));
+    connect(Gvenlik1, &QAction::triggered, this, guarded(this, &TMdiForm::Gvenlik1Click));
+    connect(intake, &IntakePanel::customerListWanted, this,
+            [this](const QString& name, const QString& telephone) { Guard::run([&] { openCustomerListFor(name, telephone); }); });
 
     // while a tool window holds the main window disabled, the window is shown blurred and dimmed
     auto* dim = new QWidget(this);
@@ -749,16 +496,17 @@ void TMdiForm::FormCreate()
 
     // 5. workplace name
     QString workplace;
-    if (tableUreticiler && tableUreticiler->isOpen() && !tableUreticiler->isEmpty())
-        workplace = tableUreticiler->fieldByName(QStringLiteral("UreticiAdi")).asString();
+    Dataset* profile = session->tableUreticiler;
+    if (profile->isOpen() && !profile->isEmpty())
+        workplace = profile->fieldByName(QStringLiteral("UreticiAdi")).asString();
     showWorkplaceName(workplace);
 
     // 6. the intake group spans the window, never wider than the screen
     if (w > 0)
-        GroupBox1->setMaximumWidth(w);
+        intake->setMaximumWidth(w);
 
     // 7. day totals
-    refreshDayBox();
+    intake->refreshDayBox();
 
     // centred on the screen
     if (const QScreen* s = QGuiApplication::primaryScreen()) {
@@ -769,8 +517,7 @@ void TMdiForm::FormCreate()
 
 void TMdiForm::showWorkplaceName(const QString& name)
 {
-    sLabelFX2->setText(name);
-    sLabelFX2->setFixedWidth(11 * int(name.length()));
+    intake->showWorkplaceName(name);
 }
 
 void TMdiForm::showEvent(QShowEvent* e)
@@ -785,8 +532,8 @@ void TMdiForm::showEvent(QShowEvent* e)
 void TMdiForm::FormShow()
 {
     if (screenWidth() == 1024) {
-        Panel21->setFixedWidth(qRound(1024 * 0.117));
-        Panel22->setFixedWidth(qRound(1024 * 0.081));
+        intake->Panel21->setFixedWidth(qRound(1024 * 0.117));
+        intake->Panel22->setFixedWidth(qRound(1024 * 0.081));
     }
     startKeypadLock(this);
 }
@@ -802,51 +549,9 @@ void TMdiForm::closeEvent(QCloseEvent* e)
 
 bool TMdiForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress) {
-        auto* ke = static_cast<QKeyEvent*>(event);
-        // the keypad's Enter is the same key as Return
-        const int key = ke->key() == Qt::Key_Enter ? int(Qt::Key_Return) : ke->key();
-        QChar ch;
-        if (ke->key() == Qt::Key_Backspace)
-            ch = QChar(8);
-        else if (!(ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
-                 && !ke->text().isEmpty() && ke->text().at(0).isPrint())
-            ch = ke->text().at(0);   // Tab, Enter and shortcuts (Ctrl+V too) are not typed characters
-        if (watched == comboMusteriAdi) {
-            comboMusteriAdiKeyDown(key);
-        } else if (watched == Edit5) {
-            Edit5KeyDown(key);
-            if (!ch.isNull() && !Edit5KeyPress(ch))
-                return true;
-        } else if (watched == Edit6) {
-            Edit6KeyDown(key);
-            if (!ch.isNull() && !Edit6KeyPress(ch))
-                return true;
-        } else if (watched == Edit26) {
-            Edit26KeyDown(key);
-            if (!ch.isNull() && !Edit26KeyPress(ch))
-                return true;
-        }
-    } else if (event->type() == QEvent::FocusOut && watched == Edit5) {
-        // leaving the box for another control; another window or a menu taking the focus for a
-        // while does not count
-        // the operator moving on (Tab, a click, a shortcut) counts; the program placing the
-        // cursor elsewhere (the pick after a search) does not, so one search never runs twice
-        const auto reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::MouseFocusReason
-            || reason == Qt::ShortcutFocusReason)
-            Edit5Exit();
-    } else if (event->type() == QEvent::EnabledChange && watched == centralWidget()) {
+    if (event->type() == QEvent::EnabledChange && watched == centralWidget())
         showDisabledLook(this, !isEnabled());
-    }
     return QMainWindow::eventFilter(watched, event);
-}
-
-void TMdiForm::Timer2Timer()
-{
-    const bool v = cariUyari->isHidden();
-    cariUyariResim->setVisible(v);
-    cariUyari->setVisible(v);
 }
 
 void TMdiForm::sSkinSelector1Change()
@@ -865,20 +570,34 @@ void TMdiForm::sSkinSelector1Change()
     }
 }
 
-// Commands whose windows come with their own modules.
-void TMdiForm::Button25Click() { openCustomerList(this); }
+// Commands: each opens its window over this one with the session.
+void TMdiForm::Button25Click() { openCustomerList(session, intake, this); }
 void TMdiForm::Button2Click() {}
 void TMdiForm::sSpeedButton4Click() {}
 void TMdiForm::sSpeedButton59Click() {}
 void TMdiForm::sSpeedButton5Click() {}
-void TMdiForm::MenuItem6Click() { showCustomersReport(this); }
-void TMdiForm::N2Click() { openWorkplaceSettings(this); }
-void TMdiForm::MenuItem3Click() { openDesignWindow(this); }
-void TMdiForm::Gvenlik1Click() { openPasswordWindow(this); }
+void TMdiForm::MenuItem6Click() { showCustomersReport(session); }
+void TMdiForm::MenuItem3Click() { openDesignWindow(session, this); }
+void TMdiForm::Gvenlik1Click() { openPasswordWindow(session, this); }
 
-void TMdiForm::Button1Click()
+void TMdiForm::N2Click()
 {
-    launchKeyboard();
+    TFormIsYeriAyari* w = openWorkplaceSettings(session, this);
+    connect(w, &TFormIsYeriAyari::workplaceNameChanged, this, &TMdiForm::showWorkplaceName);
+}
+
+// Several customers match the intake's search: the pick list takes the search over.
+void TMdiForm::openCustomerListFor(const QString& name, const QString& telephone)
+{
+    TFormCARI_LISTESI* liste = openCustomerList(session, intake, this);
+    if (!name.isEmpty()) {
+        liste->Edit1->setText(name);
+        liste->Edit1KeyDown(Qt::Key_Return);
+    } else {
+        liste->Edit2->setText(telephone);
+        liste->Edit2->setFocus();
+        liste->Edit2KeyDown(Qt::Key_Return);
+    }
 }
 
 void TMdiForm::V2Click()
@@ -886,7 +605,7 @@ void TMdiForm::V2Click()
     const QString chosen = Backup::chooseFileName ? Backup::chooseFileName() : QString();
     if (chosen.isEmpty())
         return;
-    if (Backup::run(baglanti, Backup::targetPath(chosen, Clock::today())))
+    if (Backup::run(session->baglanti, Backup::targetPath(chosen, Clock::today())))
         Messages::info(QStringLiteral(" Veritabanınız başarılı bir şekilde yedeklendi."));
     else
         Messages::error(QStringLiteral("HATA! Şuanda işleminizi gerçekleştiremiyoruz."));

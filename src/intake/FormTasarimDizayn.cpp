@@ -1,5 +1,7 @@
 #include "intake/FormTasarimDizayn.h"
-#include "app/MdiForm.h"
+#include "data/Session.h"
+#include "platform/Guard.h"
+#include "platform/Screen.h"
 #include "platform/report/Report.h"
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -24,25 +26,24 @@ QToolButton* bigButton(QWidget* parent, const char* name, const QString& text, c
 }
 }
 
-TFormTASARIMDIZAYN::TFormTASARIMDIZAYN(QWidget* opener) : ToolWindow(opener, true) {
+TFormTASARIMDIZAYN::TFormTASARIMDIZAYN(Session* session, QWidget* opener)
+    : ToolWindow(opener, true), m_session(session) {
     setObjectName(QStringLiteral("FormTASARIMDIZAYN"));
     setWindowTitle(QStringLiteral("TASARIM DIZAYN"));
     resize(420, 200);   // inside the rounded region (7, 7)-(418, 198) the buttons sit evenly
     sSpeedButton17 = bigButton(this, "sSpeedButton17", QStringLiteral("FINDIK \nFİŞ TASARIMI"), QRect(26, 27, 220, 150));
     sSpeedButton6 = bigButton(this, "sSpeedButton6", QStringLiteral("KAPAT"), QRect(262, 27, 136, 150));
-    connect(sSpeedButton17, &QToolButton::clicked, this, &TFormTASARIMDIZAYN::sSpeedButton17Click);
-    connect(sSpeedButton6, &QToolButton::clicked, this, &TFormTASARIMDIZAYN::sSpeedButton6Click);
+    connect(sSpeedButton17, &QToolButton::clicked, this, guarded(this, &TFormTASARIMDIZAYN::sSpeedButton17Click));
+    connect(sSpeedButton6, &QToolButton::clicked, this, guarded(this, &TFormTASARIMDIZAYN::sSpeedButton6Click));
 
-    int screenWidth = TMdiForm::screenWidthOverride;
-    if (screenWidth <= 0 && QGuiApplication::primaryScreen())
-        screenWidth = QGuiApplication::primaryScreen()->geometry().width();
+    const int screenWidth = Screen::width();
     if (screenWidth > 0) ToolWindow::scaleWidgets(this, screenWidth / 1024.0);
     centre();
 }
 
 void TFormTASARIMDIZAYN::sSpeedButton17Click() {
     // the designer works on the report object as it is: no template is loaded first
-    if (MdiForm && MdiForm->frxUretimHizmetFormu) MdiForm->frxUretimHizmetFormu->DesignReport();
+    if (m_session->frxUretimHizmetFormu) m_session->frxUretimHizmetFormu->DesignReport();
 }
 
 void TFormTASARIMDIZAYN::sSpeedButton6Click() {
@@ -58,9 +59,8 @@ void applyRoundedRegion(QWidget* w) {
     w->update();
 }
 
-TFormTASARIMDIZAYN* openDesignWindow(TMdiForm* form) {
-    FormTASARIMDIZAYN = new TFormTASARIMDIZAYN(form);
-    FormTASARIMDIZAYN->show();
-    applyRoundedRegion(FormTASARIMDIZAYN);
-    return FormTASARIMDIZAYN;
+TFormTASARIMDIZAYN* openDesignWindow(Session* session, QWidget* opener) {
+    TFormTASARIMDIZAYN* w = openToolWindow(FormTASARIMDIZAYN, session, opener);
+    applyRoundedRegion(w);
+    return w;
 }

@@ -3,14 +3,14 @@
 #include <QPointer>
 #include <QToolButton>
 
-class TMdiForm;
+class Session;
 
 // The receipt design window: one button opens the designer on the main window's intake
 // receipt report, one closes the window.
 class TFormTASARIMDIZAYN : public ToolWindow {
     Q_OBJECT
 public:
-    explicit TFormTASARIMDIZAYN(QWidget* opener);
+    TFormTASARIMDIZAYN(Session* session, QWidget* opener);
 
     QToolButton* sSpeedButton17 = nullptr;
     QToolButton* sSpeedButton6 = nullptr;
@@ -18,6 +18,9 @@ public:
 public slots:
     void sSpeedButton17Click();
     void sSpeedButton6Click();
+
+private:
+    Session* m_session;
 };
 
 extern QPointer<TFormTASARIMDIZAYN> FormTASARIMDIZAYN;
@@ -26,4 +29,4 @@ extern QPointer<TFormTASARIMDIZAYN> FormTASARIMDIZAYN;
 // ellipses of 27 x 27 pixels, and redraws it.
 void applyRoundedRegion(QWidget* window);
 // "Fiş Tasarım Dizayn": creates the design window over the main window, shows it and rounds it.
-TFormTASARIMDIZAYN* openDesignWindow(TMdiForm* form);
+TFormTASARIMDIZAYN* openDesignWindow(Session* session, QWidget* opener);

@@ -1,5 +1,6 @@
 #include "intake/ReceiptPrinting.h"
-#include "app/MdiForm.h"
+#include "data/Session.h"
+#include "data/ViewScope.h"
 #include "data/Dataset.h"
 #include "platform/Regional.h"
 #include "data/Settings.h"
@@ -125,17 +126,11 @@ void createMainReports(Session* f) {
                                   {{dsFinance, f->tableFinans}, {dsCustomers, f->tableMusteriler}, {dsProfile, f->tableUreticiler}});
 }
 
-void showCustomersReport(TMdiForm* f) {
-    f->tableMusteriler->setFiltered(false);
-    showListReport(f->frxReportMusteriler);
-}
-
-void printNewIntakeReceipt(TMdiForm* f, const IntakeReceiptTexts& texts) {
-    printNewIntakeReceipt(f->frxUretimHizmetFormu, f->dsTABLO3, texts);
-}
-
-void reprintStoredReceipt(TMdiForm* f, Dataset* receipts) {
-    reprintStoredReceipt(f->frxUretimHizmetFormu, f->dsTABLO3, receipts);
+void showCustomersReport(Session* s) {
+    // every customer, whatever another window left the view narrowed to
+    ViewScope customers(s->tableMusteriler);
+    customers.clearFilter();
+    showListReport(s->frxReportMusteriler);
 }
 
 Report* createCollectionReceiptReport(QObject* owner, RowSource* yedek1, RowSource* profile) {

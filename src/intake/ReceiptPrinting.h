@@ -6,7 +6,6 @@ class QObject;
 class Report;
 class RowSource;
 class Session;
-class TMdiForm;
 
 // The texts of one intake receipt as the print buffer `Tablo3` holds them.
 struct IntakeReceiptTexts {
@@ -46,10 +45,7 @@ void showListReport(Report* report);
 // collections and payments report) over its shared views; owned by the window.
 void createMainReports(Session* session);
 // "Müşteriler Raporu": every customer (the customers view's filter off), in preview.
-void showCustomersReport(TMdiForm* form);
-// The main window's intake receipt paths.
-void printNewIntakeReceipt(TMdiForm* form, const IntakeReceiptTexts& texts);
-void reprintStoredReceipt(TMdiForm* form, Dataset* receipts);
+void showCustomersReport(Session* session);
 
 // Report objects of the tool windows, owned by `owner`.
 Report* createCollectionReceiptReport(QObject* owner, RowSource* yedek1, RowSource* profile);   // frxTAHSILAT

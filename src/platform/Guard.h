@@ -15,7 +15,7 @@ bool run(const std::function<void()>& handler);
 }
 
 // A slot for connect(): calls obj->*handler() under Guard::run, ignoring the signal's arguments.
-//   connect(Button3, &QPushButton::clicked, this, guarded(this, &TMdiForm::Button3Click));
+//   connect(Button3, &QPushButton::clicked, this, guarded(this, &IntakePanel::Button3Click));
 template <class Obj, class Ret>
 auto guarded(Obj* obj, Ret (Obj::*handler)())
 {

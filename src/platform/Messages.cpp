@@ -1,4 +1,5 @@
 #include "platform/Messages.h"
+#include <functional>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFont>
@@ -6,6 +7,7 @@
 #include <QWidget>
 
 namespace {
+std::function<void(const QString&)> g_unanswered;
 bool g_testMode = false;
 QList<bool> g_answers;
 QList<Messages::Shown> g_shown;
@@ -81,7 +83,11 @@ void error(const QString& text, const QString& caption)
 bool question(const QString& text, const QString& caption)
 {
     record(Kind::Question, text, caption);
-    if (g_testMode) return g_answers.isEmpty() ? false : g_answers.takeFirst();
+    if (g_testMode) {
+        if (!g_answers.isEmpty()) return g_answers.takeFirst();
+        if (g_unanswered) g_unanswered(text);
+        return false;
+    }
     const Messages::NormalPointer pointer;
     QMessageBox box(QMessageBox::Question, titleOr(caption), text,
                     QMessageBox::Yes | QMessageBox::No, parentWidget());
@@ -97,6 +103,7 @@ bool question(const QString& text, const QString& caption)
 void setTestMode(bool on) { g_testMode = on; g_answers.clear(); g_shown.clear(); }
 bool testMode() { return g_testMode; }
 void queueAnswer(bool yes) { g_answers.append(yes); }
+void onUnansweredQuestion(std::function<void(const QString&)> handler) { g_unanswered = std::move(handler); }
 QList<Shown> shown() { return g_shown; }
 QStringList shownTexts()
 {

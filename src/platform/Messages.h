@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <functional>
 class QWidget;
 
 // All operator messages and yes/no questions. In test mode nothing is shown: texts are recorded
@@ -17,6 +18,8 @@ bool question(const QString& text, const QString& caption = QString());
 void setTestMode(bool on);
 bool testMode();
 void queueAnswer(bool yes);
+// Test mode: called when a question finds no queued answer (it is then answered No).
+void onUnansweredQuestion(std::function<void(const QString&)> handler);
 QList<Shown> shown();
 QStringList shownTexts();
 QString lastText();

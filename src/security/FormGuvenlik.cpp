@@ -1,5 +1,7 @@
 #include "security/FormGuvenlik.h"
-#include "app/MdiForm.h"
+#include "data/Session.h"
+#include "data/ViewScope.h"
+#include "platform/Guard.h"
 #include "platform/Regional.h"
 #include "platform/Messages.h"
 #include "security/MD5.h"
@@ -42,7 +44,8 @@ QString keyStyle(const char* top, const char* bottom, const char* pressed, const
 
 } // namespace
 
-TFormGUVENLIK::TFormGUVENLIK(QWidget* mainWindow) : ToolWindow(mainWindow, true)
+TFormGUVENLIK::TFormGUVENLIK(Session* session, QWidget* mainWindow)
+    : ToolWindow(mainWindow, true), m_session(session)
 {
     setObjectName(QStringLiteral("FormGUVENLIK"));
     setWindowTitle(QStringLiteral("GÜVENLİK"));
@@ -107,26 +110,26 @@ void TFormGUVENLIK::buildUi()
     Label1->setGeometry(kKeypadLeft, kKeypadTop + 4 * kKey + 3 * kGap + 16, 3 * kKey + 2 * kGap, 30);
     Label1->setStyleSheet(QStringLiteral("color: #ffd166; font-size: 17px;"));
 
-    connect(BitBtn1, &QPushButton::clicked, this, &TFormGUVENLIK::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &TFormGUVENLIK::BitBtn2Click);
-    connect(BitBtn3, &QPushButton::clicked, this, &TFormGUVENLIK::BitBtn3Click);
-    connect(BitBtn4, &QPushButton::clicked, this, &TFormGUVENLIK::BitBtn4Click);
-    connect(BitBtn5, &QPushButton::clicked, this, &TFormGUVENLIK::BitBtn5Click);
-    connect(BitBtn6, &QPushButton::clicked, this, &TFormGUVENLIK::BitBtn6Click);
-    connect(BitBtn7, &QPushButton::clicked, this, &TFormGUVENLIK::BitBtn7Click);
-    connect(BitBtn8, &QPushButton::clicked, this, &TFormGUVENLIK::BitBtn8Click);
-    connect(BitBtn9, &QPushButton::clicked, this, &TFormGUVENLIK::BitBtn9Click);
-    connect(BitBtn10, &QPushButton::clicked, this, &TFormGUVENLIK::BitBtn10Click);
-    connect(BitBtn11, &QPushButton::clicked, this, &TFormGUVENLIK::BitBtn11Click);
-    connect(BitBtn12, &QPushButton::clicked, this, &TFormGUVENLIK::BitBtn12Click);
+    connect(BitBtn1, &QPushButton::clicked, this, guarded(this, &TFormGUVENLIK::BitBtn1Click));
+    connect(BitBtn2, &QPushButton::clicked, this, guarded(this, &TFormGUVENLIK::BitBtn2Click));
+    connect(BitBtn3, &QPushButton::clicked, this, guarded(this, &TFormGUVENLIK::BitBtn3Click));
+    connect(BitBtn4, &QPushButton::clicked, this, guarded(this, &TFormGUVENLIK::BitBtn4Click));
+    connect(BitBtn5, &QPushButton::clicked, this, guarded(this, &TFormGUVENLIK::BitBtn5Click));
+    connect(BitBtn6, &QPushButton::clicked, this, guarded(this, &TFormGUVENLIK::BitBtn6Click));
+    connect(BitBtn7, &QPushButton::clicked, this, guarded(this, &TFormGUVENLIK::BitBtn7Click));
+    connect(BitBtn8, &QPushButton::clicked, this, guarded(this, &TFormGUVENLIK::BitBtn8Click));
+    connect(BitBtn9, &QPushButton::clicked, this, guarded(this, &TFormGUVENLIK::BitBtn9Click));
+    connect(BitBtn10, &QPushButton::clicked, this, guarded(this, &TFormGUVENLIK::BitBtn10Click));
+    connect(BitBtn11, &QPushButton::clicked, this, guarded(this, &TFormGUVENLIK::BitBtn11Click));
+    connect(BitBtn12, &QPushButton::clicked, this, guarded(this, &TFormGUVENLIK::BitBtn12Click));
 }
 
 void TFormGUVENLIK::FormCreate()
 {
     // The main window is disabled by the tool-window base while the lock is open.
-    if (MdiForm && MdiForm->tableUreticiler && MdiForm->tableUreticiler->isOpen()
-        && !MdiForm->tableUreticiler->isEmpty())
-        sLabelFX2->setText(MdiForm->tableUreticiler->fieldByName(QStringLiteral("UreticiAdi")).asString());
+    Dataset* profile = m_session->tableUreticiler;
+    if (profile->isOpen() && !profile->isEmpty())
+        sLabelFX2->setText(profile->fieldByName(QStringLiteral("UreticiAdi")).asString());
 
     for (QPushButton* key : {BitBtn1, BitBtn2, BitBtn3, BitBtn4, BitBtn5, BitBtn6, BitBtn7, BitBtn8,
                              BitBtn9, BitBtn10, BitBtn11, BitBtn12})
@@ -155,12 +158,12 @@ void TFormGUVENLIK::BitBtn11Click()
         Messages::info(QStringLiteral("Lütfen Önce Şifreyi Giriniz."));
         return;
     }
-    Dataset* users = MdiForm->tableKullanicilar;
-    users->setFiltered(false);
+    // the users view is narrowed to the digest only for this check: no filter is left behind
+    ViewScope users(m_session->tableKullanicilar);
+    users.clearFilter();
     if (users->isEmpty())
         return;   // no user rows: the lock stays, silently
-    users->setFilter(QStringLiteral("[Sifre]=") + quoted(MD5Hex(tsifre->text())));
-    users->setFiltered(true);
+    users.setFilter(QStringLiteral("[Sifre]=") + quoted(MD5Hex(tsifre->text())));
     if (!users->isEmpty()) {
         m_unlocked = true;
         close();
@@ -235,8 +238,7 @@ void TFormGUVENLIK::paintEvent(QPaintEvent*)
     p.drawRect(QRectF(c.x() - 3.5, c.y() + 18, 7, 22));
 }
 
-void showKeypadLock(QWidget* mainWindow)
+void showKeypadLock(Session* session, QWidget* mainWindow)
 {
-    FormGUVENLIK = new TFormGUVENLIK(mainWindow);
-    FormGUVENLIK->show();
+    openToolWindow(FormGUVENLIK, session, mainWindow);
 }

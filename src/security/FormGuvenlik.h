@@ -8,10 +8,12 @@
 
 // The keypad lock shown over the disabled main window at start-up. It closes only when the typed
 // digits match a stored password; "VAZGEÇ" ends the program.
+class Session;
+
 class TFormGUVENLIK : public ToolWindow {
     Q_OBJECT
 public:
-    explicit TFormGUVENLIK(QWidget* mainWindow);
+    TFormGUVENLIK(Session* session, QWidget* mainWindow);
 
     QLabel* sLabelFX2 = nullptr;       // workplace name
     QLabel* Label1 = nullptr;          // note naming the factory-default password
@@ -59,13 +61,14 @@ private:
     void buildUi();
     void appendDigit(const QString& digit);
     bool m_unlocked = false;
+    Session* m_session;
 };
 
 extern QPointer<TFormGUVENLIK> FormGUVENLIK;
 
 // Called by the main window when it is first shown: creates the lock, which disables the main
 // window until a password matches.
-void showKeypadLock(QWidget* mainWindow);
+void showKeypadLock(Session* session, QWidget* mainWindow);
 
 // Digit of the password the database is delivered with.
 inline constexpr char kFactoryPassword[] = "1";

@@ -1,5 +1,6 @@
 #include "security/FormIsYeriAyari.h"
-#include "app/MdiForm.h"
+#include "data/Session.h"
+#include "platform/Guard.h"
 #include "platform/Errors.h"
 #include "data/Settings.h"
 #include "platform/Messages.h"
@@ -32,7 +33,8 @@ QPushButton* saveButton(const QString& name, QWidget* parent)
 
 } // namespace
 
-TFormIsYeriAyari::TFormIsYeriAyari(QWidget* opener) : ToolWindow(opener, false)
+TFormIsYeriAyari::TFormIsYeriAyari(Session* session, QWidget* opener)
+    : ToolWindow(opener, false), m_session(session)
 {
     setObjectName(QStringLiteral("FormIsYeriAyari"));
     setWindowTitle(QStringLiteral("Genel Ayarlar"));
@@ -162,11 +164,11 @@ void TFormIsYeriAyari::buildUi()
     right->addStretch(1);
     root->addLayout(right, 1);
 
-    connect(sSpeedButton1, &QPushButton::clicked, this, &TFormIsYeriAyari::sSpeedButton1Click);
-    connect(VeresiyeSatis, &QPushButton::clicked, this, &TFormIsYeriAyari::VeresiyeSatisClick);
-    connect(sBitBtn9, &QPushButton::clicked, this, &TFormIsYeriAyari::sBitBtn9Click);
-    connect(sBitBtn7, &QPushButton::clicked, this, &TFormIsYeriAyari::sBitBtn7Click);
-    connect(sBitBtn10, &QPushButton::clicked, this, &TFormIsYeriAyari::sBitBtn10Click);
+    connect(sSpeedButton1, &QPushButton::clicked, this, guarded(this, &TFormIsYeriAyari::sSpeedButton1Click));
+    connect(VeresiyeSatis, &QPushButton::clicked, this, guarded(this, &TFormIsYeriAyari::VeresiyeSatisClick));
+    connect(sBitBtn9, &QPushButton::clicked, this, guarded(this, &TFormIsYeriAyari::sBitBtn9Click));
+    connect(sBitBtn7, &QPushButton::clicked, this, guarded(this, &TFormIsYeriAyari::sBitBtn7Click));
+    connect(sBitBtn10, &QPushButton::clicked, this, guarded(this, &TFormIsYeriAyari::sBitBtn10Click));
 }
 
 void TFormIsYeriAyari::FormCreate()
@@ -194,7 +196,7 @@ void TFormIsYeriAyari::FormCreate()
 
     // The main window is disabled by the tool-window base.
 
-    Dataset* profile = MdiForm->tableUreticiler;
+    Dataset* profile = m_session->tableUreticiler;
     QLineEdit* edits[6] = {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6};
     if (profile->isOpen() && !profile->isEmpty())
         for (int i = 0; i < 6; ++i)
@@ -216,7 +218,8 @@ void TFormIsYeriAyari::showEvent(QShowEvent* e)
 
 void TFormIsYeriAyari::sSpeedButton1Click()
 {
-    Dataset* profile = MdiForm->tableUreticiler;
+    // the profile view stays narrowed to row 1 afterwards: the reports print that row
+    Dataset* profile = m_session->tableUreticiler;
     profile->setFiltered(false);
     profile->setFilter(QStringLiteral("[UreticiNo]=1"));
     profile->setFiltered(true);
@@ -228,7 +231,7 @@ void TFormIsYeriAyari::sSpeedButton1Click()
     for (int i = 0; i < 6; ++i)
         profile->fieldByName(QLatin1String(kProfileFields[i])).setValue(edits[i]->text());
     profile->post();
-    MdiForm->showWorkplaceName(profile->fieldByName(QStringLiteral("UreticiAdi")).asString());
+    emit workplaceNameChanged(profile->fieldByName(QStringLiteral("UreticiAdi")).asString());
     Messages::info(QStringLiteral("Bilgileriniz Başarılı Bir Şekilde Güncellenmiştir."));
 }
 
@@ -263,8 +266,7 @@ void TFormIsYeriAyari::VeresiyeSatisClick()
     close();
 }
 
-void openWorkplaceSettings(QWidget* opener)
+TFormIsYeriAyari* openWorkplaceSettings(Session* session, QWidget* opener)
 {
-    FormIsYeriAyari = new TFormIsYeriAyari(opener);
-    FormIsYeriAyari->show();
+    return openToolWindow(FormIsYeriAyari, session, opener);
 }

@@ -12,10 +12,12 @@
 
 // Workplace profile (row 1 of Ureticiler) and this workstation's intake receipt print settings.
 // Each group is saved by its own button.
+class Session;
+
 class TFormIsYeriAyari : public ToolWindow {
     Q_OBJECT
 public:
-    explicit TFormIsYeriAyari(QWidget* opener);
+    TFormIsYeriAyari(Session* session, QWidget* opener);
 
     // profile
     QLabel* Label7 = nullptr;          // "AYARLAR"
@@ -56,12 +58,17 @@ public slots:
 protected:
     void showEvent(QShowEvent* e) override;
 
+signals:
+    // the workplace name was stored; the main window shows it
+    void workplaceNameChanged(const QString& name);
+
 private:
     void FormCreate();
     void buildUi();
+    Session* m_session;
 };
 
 extern QPointer<TFormIsYeriAyari> FormIsYeriAyari;
 
 // The main window's "Genel Ayarlar" command.
-void openWorkplaceSettings(QWidget* opener);
+TFormIsYeriAyari* openWorkplaceSettings(Session* session, QWidget* opener);

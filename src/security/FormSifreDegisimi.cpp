@@ -1,5 +1,8 @@
 #include "security/FormSifreDegisimi.h"
-#include "app/MdiForm.h"
+#include "data/Session.h"
+#include "data/ViewScope.h"
+#include "platform/Guard.h"
+#include "platform/Screen.h"
 #include "platform/Clock.h"
 #include "platform/Keyboard.h"
 #include "platform/Messages.h"
@@ -19,13 +22,14 @@ int roundPixels(double v) { return static_cast<int>(std::nearbyint(v)); }
 
 int TformSifreDegisimi::screenWidth()
 {
-    if (TMdiForm::screenWidthOverride > 0)
-        return TMdiForm::screenWidthOverride;
+    if (Screen::widthOverride > 0)
+        return Screen::widthOverride;
     const QScreen* screen = QGuiApplication::primaryScreen();
     return screen ? screen->geometry().width() : 1177;
 }
 
-TformSifreDegisimi::TformSifreDegisimi(QWidget* opener) : ToolWindow(opener, false)
+TformSifreDegisimi::TformSifreDegisimi(Session* session, QWidget* opener)
+    : ToolWindow(opener, false), m_session(session)
 {
     setObjectName(QStringLiteral("formSifreDegisimi"));
     setWindowTitle(QStringLiteral("GÜVENLİK - KULLANICI"));
@@ -93,9 +97,9 @@ void TformSifreDegisimi::buildUi()
     for (QPushButton* b : {BitBtn4, BitBtn2, BitBtn1})
         b->setFont(buttonFont);
 
-    connect(BitBtn1, &QPushButton::clicked, this, &TformSifreDegisimi::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &TformSifreDegisimi::BitBtn2Click);
-    connect(BitBtn4, &QPushButton::clicked, this, &TformSifreDegisimi::BitBtn4Click);
+    connect(BitBtn1, &QPushButton::clicked, this, guarded(this, &TformSifreDegisimi::BitBtn1Click));
+    connect(BitBtn2, &QPushButton::clicked, this, guarded(this, &TformSifreDegisimi::BitBtn2Click));
+    connect(BitBtn4, &QPushButton::clicked, this, guarded(this, &TformSifreDegisimi::BitBtn4Click));
 }
 
 void TformSifreDegisimi::FormCreate()
@@ -104,10 +108,7 @@ void TformSifreDegisimi::FormCreate()
     ToolWindow::scaleWidgets(this, w / 1177.0);
     // The opener is disabled by the tool-window base.
 
-    Dataset* users = MdiForm->tableKullanicilar;
-    users->setFiltered(false);
-    users->setFilter(QStringLiteral("[no]=1"));
-    users->setFiltered(true);
+    ViewScope users(m_session->tableKullanicilar, QStringLiteral("[no]=1"));
     m_storedDigest = users->isEmpty() ? QString() : users->fieldByName(QStringLiteral("Sifre")).asString();
 
     const double gap = w * 0.99 / 100;
@@ -136,10 +137,7 @@ void TformSifreDegisimi::BitBtn1Click()
         return;
     }
 
-    Dataset* users = MdiForm->tableKullanicilar;
-    users->setFiltered(false);
-    users->setFilter(QStringLiteral("[no]=1"));
-    users->setFiltered(true);
+    ViewScope users(m_session->tableKullanicilar, QStringLiteral("[no]=1"));
     users->edit();
     users->fieldByName(QStringLiteral("Sifre")).setAsString(MD5Hex(ysifrem->text()));
     users->fieldByName(QStringLiteral("OlusturmaTarih")).setAsDateTime(Clock::now());
@@ -177,8 +175,7 @@ void TformSifreDegisimi::keyPressEvent(QKeyEvent* e)
     ToolWindow::keyPressEvent(e);
 }
 
-void openPasswordWindow(QWidget* opener)
+void openPasswordWindow(Session* session, QWidget* opener)
 {
-    formSifreDegisimi = new TformSifreDegisimi(opener);
-    formSifreDegisimi->show();
+    openToolWindow(formSifreDegisimi, session, opener);
 }

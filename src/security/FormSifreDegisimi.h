@@ -6,10 +6,12 @@
 #include <QPushButton>
 
 // Changes the password of user row 1, checking the old one against its stored digest.
+class Session;
+
 class TformSifreDegisimi : public ToolWindow {
     Q_OBJECT
 public:
-    explicit TformSifreDegisimi(QWidget* opener);
+    TformSifreDegisimi(Session* session, QWidget* opener);
 
     QLabel* Label1 = nullptr;
     QLabel* Label2 = nullptr;
@@ -38,9 +40,10 @@ private:
     void FormCreate();
     void buildUi();
     QString m_storedDigest;
+    Session* m_session;
 };
 
 extern QPointer<TformSifreDegisimi> formSifreDegisimi;
 
 // The main window's "Güvenlik & Şifre" command.
-void openPasswordWindow(QWidget* opener);
+void openPasswordWindow(Session* session, QWidget* opener);

@@ -1,6 +1,8 @@
 #include "Fixture.h"
 #include "accounts/FormCariListesi.h"
 #include "app/MdiForm.h"
+#include "data/Session.h"
+#include "intake/IntakePanel.h"
 #include "data/Settings.h"
 #include "platform/DataGrid.h"
 #include "platform/Messages.h"
@@ -41,7 +43,7 @@ private slots:
         f = std::make_unique<TMdiForm>(env->takeDb());
         showUnlocked(f.get());
         QVERIFY(f->isEnabled());
-        l = openCustomerList(f.get());
+        l = openCustomerList(f->session, f->intake, f.get());
         QApplication::setActiveWindow(l);
         l->activateWindow();
         l->Edit1->setFocus();
@@ -112,22 +114,22 @@ private slots:
         l->Label10Click();
         QCOMPARE(Messages::shownTexts(), QStringList{"Cari/Müşteri Kara Listede Olduğundan İşlem Yapılmasına İzin Verilemiyor."});
         QVERIFY(l);
-        QCOMPARE(f->comboMusteriAdi->text(), QString());
+        QCOMPARE(f->intake->comboMusteriAdi->text(), QString());
     }
 
     void pickFillsTheIntakeAndCloses()
     {
-        f->Edit6->setEnabled(true);
+        f->intake->Edit6->setEnabled(true);
         l->Edit2->setText(QStringLiteral("05551110003"));
         l->DBGrid1DblClick();
         QTRY_VERIFY(!l);
         QVERIFY(f->isEnabled());
-        QCOMPARE(f->comboMusteriAdi->text(), QStringLiteral("MEHMET AHMETOĞLU"));
-        QCOMPARE(f->Edit5->text(), QStringLiteral("05551110003"));
-        QCOMPARE(f->MusteriNoGizli->text(), QStringLiteral("3"));
-        QVERIFY(f->Panel28->isVisible());
-        QCOMPARE(f->Label17->text(), QStringLiteral("0"));
-        QCOMPARE(f->Label3->text(), QStringLiteral("0,00 %"));
+        QCOMPARE(f->intake->comboMusteriAdi->text(), QStringLiteral("MEHMET AHMETOĞLU"));
+        QCOMPARE(f->intake->Edit5->text(), QStringLiteral("05551110003"));
+        QCOMPARE(f->intake->MusteriNoGizli->text(), QStringLiteral("3"));
+        QVERIFY(f->intake->Panel28->isVisible());
+        QCOMPARE(f->intake->Label17->text(), QStringLiteral("0"));
+        QCOMPARE(f->intake->Label3->text(), QStringLiteral("0,00 %"));
     }
 
     void columnsAndTitleFont()
@@ -142,7 +144,7 @@ private slots:
         QCOMPARE(c[3].widthPercent, 15.28);
         delete l.data();
         TFormCARI_LISTESI::screenWidthOverride = 1920;
-        l = openCustomerList(f.get());
+        l = openCustomerList(f->session, f->intake, f.get());
         QVERIFY(l->DBGrid1->horizontalHeader()->styleSheet().contains(QStringLiteral("font-size: 15pt")));
     }
 };

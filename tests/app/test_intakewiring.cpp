@@ -1,5 +1,7 @@
 #include "Fixture.h"
 #include "app/MdiForm.h"
+#include "data/Session.h"
+#include "intake/IntakePanel.h"
 #include "data/Dataset.h"
 #include "platform/Messages.h"
 #include <QClipboard>
@@ -44,9 +46,9 @@ private slots:
 
     void typedNameIsUpperCased()
     {
-        f->comboMusteriAdi->setFocus();
-        type(f->comboMusteriAdi, QStringLiteral("ali ışık"));
-        QCOMPARE(f->comboMusteriAdi->text(), QStringLiteral("ALİ IŞIK"));
+        f->intake->comboMusteriAdi->setFocus();
+        type(f->intake->comboMusteriAdi, QStringLiteral("ali ışık"));
+        QCOMPARE(f->intake->comboMusteriAdi->text(), QStringLiteral("ALİ IŞIK"));
     }
 
     void keyFiltersDropCharacters_data()
@@ -75,14 +77,14 @@ private slots:
 
     void typedNoteIsUpperCased()
     {
-        f->SiparisNotu->setFocus();
-        type(f->SiparisNotu, QStringLiteral("kuru iç fındık"));
-        QCOMPARE(f->SiparisNotu->text(), QStringLiteral("KURU İÇ FINDIK"));
+        f->intake->SiparisNotu->setFocus();
+        type(f->intake->SiparisNotu, QStringLiteral("kuru iç fındık"));
+        QCOMPARE(f->intake->SiparisNotu->text(), QStringLiteral("KURU İÇ FINDIK"));
         // a correction in the middle keeps the caret where it is
-        f->SiparisNotu->setCursorPosition(4);
-        type(f->SiparisNotu, QStringLiteral("u"));
-        QCOMPARE(f->SiparisNotu->text(), QStringLiteral("KURUU İÇ FINDIK"));
-        QCOMPARE(f->SiparisNotu->cursorPosition(), 5);
+        f->intake->SiparisNotu->setCursorPosition(4);
+        type(f->intake->SiparisNotu, QStringLiteral("u"));
+        QCOMPARE(f->intake->SiparisNotu->text(), QStringLiteral("KURUU İÇ FINDIK"));
+        QCOMPARE(f->intake->SiparisNotu->cursorPosition(), 5);
     }
 
     void pastedTextKeepsTheBoxRules_data()
@@ -123,60 +125,60 @@ private slots:
         showUnlocked(f.get());
         QVERIFY(QTest::qWaitForWindowActive(f.get()));
         int searches = 0;
-        connect(f->dsMUSTERILERIM, &Dataset::rowsReset, this, [&] {
-            if (f->dsMUSTERILERIM->isOpen()) ++searches;   // a search closes and opens the view
+        connect(f->session->dsMUSTERILERIM, &Dataset::rowsReset, this, [&] {
+            if (f->session->dsMUSTERILERIM->isOpen()) ++searches;   // a search closes and opens the view
         });
 
         // Enter: one search, the pick, the cursor in the quantity box
-        f->Edit5->setFocus();
-        QTRY_VERIFY(f->Edit5->hasFocus());
-        f->Edit5->setText(QStringLiteral("05321234567"));
-        QTest::keyClick(f->Edit5, Qt::Key_Return);
+        f->intake->Edit5->setFocus();
+        QTRY_VERIFY(f->intake->Edit5->hasFocus());
+        f->intake->Edit5->setText(QStringLiteral("05321234567"));
+        QTest::keyClick(f->intake->Edit5, Qt::Key_Return);
         QCOMPARE(searches, 1);
-        QCOMPARE(f->comboMusteriAdi->text(), QStringLiteral("ALİ VELİ"));
-        QVERIFY(f->Panel28->isVisible());
-        QTRY_VERIFY(f->Edit6->hasFocus());
+        QCOMPARE(f->intake->comboMusteriAdi->text(), QStringLiteral("ALİ VELİ"));
+        QVERIFY(f->intake->Panel28->isVisible());
+        QTRY_VERIFY(f->intake->Edit6->hasFocus());
 
         // Tab out of the box: the same search, once
-        f->comboMusteriAdi->clear();
-        f->Panel28->hide();
-        f->Edit5->setFocus();
-        QTRY_VERIFY(f->Edit5->hasFocus());
+        f->intake->comboMusteriAdi->clear();
+        f->intake->Panel28->hide();
+        f->intake->Edit5->setFocus();
+        QTRY_VERIFY(f->intake->Edit5->hasFocus());
         searches = 0;
-        QTest::keyClick(f->Edit5, Qt::Key_Tab);
+        QTest::keyClick(f->intake->Edit5, Qt::Key_Tab);
         QCOMPARE(searches, 1);
-        QCOMPARE(f->comboMusteriAdi->text(), QStringLiteral("ALİ VELİ"));
+        QCOMPARE(f->intake->comboMusteriAdi->text(), QStringLiteral("ALİ VELİ"));
     }
 
     void tabMovesAlongTheIntakeRow()
     {
-        f->comboMusteriAdi->setFocus();
-        QTRY_VERIFY(f->comboMusteriAdi->hasFocus());
-        const QList<QWidget*> order{f->Edit5, f->Edit6, f->Edit26, f->Edit1};
-        QWidget* from = f->comboMusteriAdi;
+        f->intake->comboMusteriAdi->setFocus();
+        QTRY_VERIFY(f->intake->comboMusteriAdi->hasFocus());
+        const QList<QWidget*> order{f->intake->Edit5, f->intake->Edit6, f->intake->Edit26, f->intake->Edit1};
+        QWidget* from = f->intake->comboMusteriAdi;
         for (QWidget* to : order) {
             QTest::keyClick(from, Qt::Key_Tab);
             QTRY_VERIFY2(to->hasFocus(), qPrintable(to->objectName()));
             from = to;
         }
-        QCOMPARE(f->Edit5->text(), QStringLiteral("05"));   // the filter kept no tab character
+        QCOMPARE(f->intake->Edit5->text(), QStringLiteral("05"));   // the filter kept no tab character
     }
 
     void enterMovesThroughTheNumbers()
     {
-        f->Edit6->setFocus();
-        QTRY_VERIFY(f->Edit6->hasFocus());
-        QTest::keyClick(f->Edit6, Qt::Key_Return);
-        QTRY_VERIFY(f->Edit26->hasFocus());
-        QTest::keyClick(f->Edit26, Qt::Key_Enter);   // the keypad's Enter too
-        QTRY_VERIFY(f->Edit1->hasFocus());
+        f->intake->Edit6->setFocus();
+        QTRY_VERIFY(f->intake->Edit6->hasFocus());
+        QTest::keyClick(f->intake->Edit6, Qt::Key_Return);
+        QTRY_VERIFY(f->intake->Edit26->hasFocus());
+        QTest::keyClick(f->intake->Edit26, Qt::Key_Enter);   // the keypad's Enter too
+        QTRY_VERIFY(f->intake->Edit1->hasFocus());
     }
 
     void saveButtonRunsTheSave()
     {
-        QTest::mouseClick(f->Button3, Qt::LeftButton);
+        QTest::mouseClick(f->intake->Button3, Qt::LeftButton);
         QCOMPARE(Messages::lastText(), QStringLiteral("Müşteri Adı Boş Olamaz."));
-        QVERIFY(f->Button3->isEnabled());
+        QVERIFY(f->intake->Button3->isEnabled());
     }
 };
 

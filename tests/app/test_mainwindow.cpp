@@ -1,6 +1,8 @@
 #include "Fixture.h"
 #include "app/Backup.h"
 #include "app/MdiForm.h"
+#include "data/Session.h"
+#include "intake/IntakePanel.h"
 #include "data/Settings.h"
 #include "platform/Messages.h"
 #include "platform/Themes.h"
@@ -79,7 +81,7 @@ private slots:
         QCOMPARE(f->size(), size);
         QCOMPARE(f->minimumSize(), size);   // fixed: not resizable
         QCOMPARE(f->maximumSize(), size);
-        QCOMPARE(f->comboMusteriAdi->font().pixelSize(), nameFontPx);
+        QCOMPARE(f->intake->comboMusteriAdi->font().pixelSize(), nameFontPx);
         // whatever the scale, the content fits the window
         f->show();
         QVERIFY(QTest::qWaitForWindowExposed(f.get()));
@@ -87,8 +89,8 @@ private slots:
                      && f->centralWidget()->minimumSizeHint().height() <= size.height(),
                  qPrintable(QStringLiteral("%1x%2").arg(f->centralWidget()->minimumSizeHint().width())
                                 .arg(f->centralWidget()->minimumSizeHint().height())));
-        QVERIFY(f->Button3->geometry().bottom() < f->GroupBox1->height());
-        QVERIFY(f->GroupBox1->width() > size.width() * 9 / 10);   // the group spans the window
+        QVERIFY(f->intake->Button3->geometry().bottom() < f->intake->height());
+        QVERIFY(f->intake->width() > size.width() * 9 / 10);   // the group spans the window
     }
 
     void phoneAndQuantityPanelsAt1024_data()
@@ -106,7 +108,7 @@ private slots:
         auto f = makeForm(screen);
         f->show();
         QVERIFY(QTest::qWaitForWindowExposed(f.get()));
-        QCOMPARE(f->Panel21->width() == 120 && f->Panel22->width() == 83, fixed);
+        QCOMPARE(f->intake->Panel21->width() == 120 && f->intake->Panel22->width() == 83, fixed);
     }
 
     void captions_data()
@@ -157,37 +159,37 @@ private slots:
         QCOMPARE(f->windowTitle(), QStringLiteral("VELDORAN OTOMASYON PROGRAMI"));
         QCOMPARE(MdiForm.data(), f.get());
         // every member is the child of that name
-        const QList<QObject*> members = {f->sPanel2, f->cariUyariResim, f->cariUyari, f->sPanel3,
-            f->sSkinSelector1, f->sPanel4, f->sPageScroller2, f->sPanel5, f->Panel1, f->GroupBox1,
-            f->comboMusteriAdi, f->Panel21, f->Edit5, f->Panel22, f->Edit6, f->Edit26, f->Edit1,
-            f->SiparisNotu, f->Panel28, f->Label17, f->Label18, f->Label3, f->Panel26, f->Label14,
-            f->sLabelFX2, f->sPanel1, f->kullaniciAdi, f->kullaniciTipi, f->MusteriNoGizli, f->Timer2,
+        const QList<QObject*> members = {f->sPanel2, f->intake->cariUyariResim, f->intake->cariUyari, f->sPanel3,
+            f->sSkinSelector1, f->sPanel4, f->sPageScroller2, f->sPanel5, f->Panel1, f->intake,
+            f->intake->comboMusteriAdi, f->intake->Panel21, f->intake->Edit5, f->intake->Panel22, f->intake->Edit6, f->intake->Edit26, f->intake->Edit1,
+            f->intake->SiparisNotu, f->intake->Panel28, f->intake->Label17, f->intake->Label18, f->intake->Label3, f->intake->Panel26, f->intake->Label14,
+            f->intake->sLabelFX2, f->sPanel1, f->intake->kullaniciAdi, f->intake->kullaniciTipi, f->intake->MusteriNoGizli, f->intake->Timer2,
             f->MenuRAPORLAR, f->MenuAYARLAR};
         for (QObject* m : members) {
             QVERIFY(m);
             QCOMPARE(f->findChild<QObject*>(m->objectName()), m);
         }
-        QVERIFY(f->tableUreticiler && f->tableMusteriler && f->tableCariHareketleri && f->tableUretimHizmet
-                && f->tableuretim_hizmette_islemler && f->tableUretimHizmet_iptal && f->tableFinans
-                && f->tableKullanicilar && f->dsTABLO3 && f->dsMUSTERILERIM);
-        QVERIFY(f->tableMusteriler->isOpen() && f->dsMUSTERILERIM->isOpen() && f->tableUretimHizmet->isOpen());
-        QCOMPARE(f->baglanti, f->session->baglanti);
+        QVERIFY(f->session->tableUreticiler && f->session->tableMusteriler && f->session->tableCariHareketleri && f->session->tableUretimHizmet
+                && f->session->tableuretim_hizmette_islemler && f->session->tableUretimHizmet_iptal && f->session->tableFinans
+                && f->session->tableKullanicilar && f->session->dsTABLO3 && f->session->dsMUSTERILERIM);
+        QVERIFY(f->session->tableMusteriler->isOpen() && f->session->dsMUSTERILERIM->isOpen() && f->session->tableUretimHizmet->isOpen());
+        QCOMPARE(f->session->baglanti, f->session->baglanti);
 
         f->show();
         QVERIFY(QTest::qWaitForWindowExposed(f.get()));
-        QVERIFY(!f->Panel28->isVisible());
-        QVERIFY(f->Panel26->isVisible());
-        QVERIFY(!f->cariUyari->isVisible() && !f->cariUyariResim->isVisible());
-        QVERIFY(!f->kullaniciAdi->isVisible() && !f->kullaniciTipi->isVisible() && !f->MusteriNoGizli->isVisible());
-        QCOMPARE(f->kullaniciAdi->text(), QString());
+        QVERIFY(!f->intake->Panel28->isVisible());
+        QVERIFY(f->intake->Panel26->isVisible());
+        QVERIFY(!f->intake->cariUyari->isVisible() && !f->intake->cariUyariResim->isVisible());
+        QVERIFY(!f->intake->kullaniciAdi->isVisible() && !f->intake->kullaniciTipi->isVisible() && !f->intake->MusteriNoGizli->isVisible());
+        QCOMPARE(f->intake->kullaniciAdi->text(), QString());
         // top to bottom: top bar, command bar, intake group, status strip
         auto y = [&](QWidget* w) { return w->mapTo(f.get(), QPoint(0, 0)).y(); };
         QVERIFY(y(f->sPanel2) < y(f->sPanel4));
-        QVERIFY(y(f->sPanel4) < y(f->GroupBox1));
-        QVERIFY(y(f->GroupBox1) < y(f->sPanel1));
-        QVERIFY(y(f->comboMusteriAdi) < y(f->SiparisNotu));
-        QVERIFY(y(f->SiparisNotu) < y(f->Panel26));
-        QVERIFY(y(f->Panel26) < y(f->sLabelFX2));
+        QVERIFY(y(f->sPanel4) < y(f->intake));
+        QVERIFY(y(f->intake) < y(f->sPanel1));
+        QVERIFY(y(f->intake->comboMusteriAdi) < y(f->intake->SiparisNotu));
+        QVERIFY(y(f->intake->SiparisNotu) < y(f->intake->Panel26));
+        QVERIFY(y(f->intake->Panel26) < y(f->intake->sLabelFX2));
         // the commands in their order, left to right
         QList<QWidget*> order = {f->sSpeedButton4, f->sSpeedButton59, f->sSpeedButton2, f->sSpeedButton9,
                                  f->sSpeedButton8, f->sSpeedButton5};
@@ -210,7 +212,7 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QTRY_VERIFY(!FormGUVENLIK);
         QVERIFY(f->isEnabled());
-        QCOMPARE(f->focusWidget(), static_cast<QWidget*>(f->comboMusteriAdi));
+        QCOMPARE(f->focusWidget(), static_cast<QWidget*>(f->intake->comboMusteriAdi));
     }
 
     void themeAtStart_data()
@@ -292,31 +294,31 @@ private slots:
             env->db()->exec(QStringLiteral("INSERT INTO Ureticiler (UreticiAdi) VALUES (NULL)"));
         env->db()->exec(QStringLiteral("UPDATE Ureticiler SET UreticiAdi = ?"), {name.isEmpty() ? QVariant() : name});
         auto f = makeForm(1920);   // scaled: the width rule is in plain pixels all the same
-        QCOMPARE(f->sLabelFX2->text(), name);
-        QCOMPARE(f->sLabelFX2->width(), width);
+        QCOMPARE(f->intake->sLabelFX2->text(), name);
+        QCOMPARE(f->intake->sLabelFX2->width(), width);
         f->show();
         QVERIFY(QTest::qWaitForWindowExposed(f.get()));
-        QCOMPARE(f->sLabelFX2->width(), width);
+        QCOMPARE(f->intake->sLabelFX2->width(), width);
         f->showWorkplaceName(QStringLiteral("ABC"));
-        QCOMPARE(f->sLabelFX2->text(), QStringLiteral("ABC"));
-        QCOMPARE(f->sLabelFX2->maximumWidth(), 33);
+        QCOMPARE(f->intake->sLabelFX2->text(), QStringLiteral("ABC"));
+        QCOMPARE(f->intake->sLabelFX2->maximumWidth(), 33);
     }
 
     void warningBlinks()
     {
         auto f = makeForm();
         f->show();
-        QCOMPARE(f->Timer2->interval(), 1247);
-        QVERIFY(!f->Timer2->isActive());
-        f->cariUyari->setText(QStringLiteral("BORCU VAR"));
-        f->Timer2Timer();
-        QVERIFY(f->cariUyari->isVisible() && f->cariUyariResim->isVisible());
-        f->Timer2Timer();
-        QVERIFY(!f->cariUyari->isVisible() && !f->cariUyariResim->isVisible());
-        f->Timer2->start();
-        QTRY_VERIFY_WITH_TIMEOUT(f->cariUyari->isVisible(), 3000);
-        QTRY_VERIFY_WITH_TIMEOUT(!f->cariUyari->isVisible(), 3000);
-        QCOMPARE(f->cariUyariResim->isVisible(), f->cariUyari->isVisible());
+        QCOMPARE(f->intake->Timer2->interval(), 1247);
+        QVERIFY(!f->intake->Timer2->isActive());
+        f->intake->cariUyari->setText(QStringLiteral("BORCU VAR"));
+        f->intake->Timer2Timer();
+        QVERIFY(f->intake->cariUyari->isVisible() && f->intake->cariUyariResim->isVisible());
+        f->intake->Timer2Timer();
+        QVERIFY(!f->intake->cariUyari->isVisible() && !f->intake->cariUyariResim->isVisible());
+        f->intake->Timer2->start();
+        QTRY_VERIFY_WITH_TIMEOUT(f->intake->cariUyari->isVisible(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!f->intake->cariUyari->isVisible(), 3000);
+        QCOMPARE(f->intake->cariUyariResim->isVisible(), f->intake->cariUyari->isVisible());
     }
 
     void disabledWindowIsBlurredAndDimmed()
@@ -334,7 +336,7 @@ private slots:
         QCOMPARE(dim->geometry(), f->rect());
         QVERIFY(qobject_cast<QGraphicsBlurEffect*>(f->centralWidget()->graphicsEffect()));
         const QImage locked = f->grab().toImage();
-        const QPoint p = f->Button3->mapTo(f.get(), f->Button3->rect().center());
+        const QPoint p = f->intake->Button3->mapTo(f.get(), f->intake->Button3->rect().center());
         QVERIFY(qGray(locked.pixel(p)) < qGray(before.pixel(p)));   // darker
         f->setEnabled(true);
         QVERIFY(!dim->isVisible());
@@ -344,7 +346,7 @@ private slots:
     void backupCopiesTheLiveDatabase()
     {
         auto f = makeForm();
-        Database* db = f->baglanti;
+        Database* db = f->session->baglanti;
         const qint64 before = db->scalar(QStringLiteral("SELECT count(*) FROM Musteriler")).toLongLong();
         for (int i = 0; i < 300; ++i)
             db->exec(QStringLiteral("INSERT INTO Musteriler (AdiSoyadi, TelefonNumarasi) VALUES (?, ?)"),
@@ -405,7 +407,7 @@ private slots:
         QCOMPARE(Messages::shownTexts(), QStringList{QStringLiteral("HATA! Şuanda işleminizi gerçekleştiremiyoruz.")});
         QVERIFY(!QDir(env->dir() + QStringLiteral("/yok")).exists());
         // the live database is untouched
-        QVERIFY(f->baglanti->scalar(QStringLiteral("SELECT count(*) FROM Ureticiler")).toLongLong() >= 0);
+        QVERIFY(f->session->baglanti->scalar(QStringLiteral("SELECT count(*) FROM Ureticiler")).toLongLong() >= 0);
     }
 
     void keyboardButtonStartsTheKeyboard()
@@ -418,11 +420,11 @@ private slots:
         script.close();
         script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
         Messages::clearShown();
-        QTest::mouseClick(f->Button1, Qt::LeftButton);
+        QTest::mouseClick(f->intake->Button1, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(QDir::current().filePath(QStringLiteral("klavye-acildi"))), 5000);
         // missing: silently nothing
         QFile::remove(script.fileName());
-        QTest::mouseClick(f->Button1, Qt::LeftButton);
+        QTest::mouseClick(f->intake->Button1, Qt::LeftButton);
         QVERIFY(Messages::shownTexts().isEmpty());
     }
 

@@ -1,5 +1,7 @@
 #include "Fixture.h"
 #include "app/MdiForm.h"
+#include "data/Session.h"
+#include "intake/IntakePanel.h"
 #include "platform/ToolWindow.h"
 #include <QApplication>
 #include <QLineEdit>

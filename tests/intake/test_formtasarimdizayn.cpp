@@ -1,5 +1,7 @@
 #include "Fixture.h"
 #include "app/MdiForm.h"
+#include "data/Session.h"
+#include "intake/IntakePanel.h"
 #include "data/Dataset.h"
 #include "platform/Regional.h"
 #include "data/Settings.h"
@@ -38,11 +40,11 @@ private slots:
         struct Expect { Report* report; const char* name; ReportLayout layout; QList<std::pair<QString, RowSource*>> sets; };
         using namespace ReceiptLayouts;
         const QList<Expect> all = {
-            {f->frxUretimHizmetFormu, "frxUretimHizmetFormu", intakeReceipt(), {{dsTablo3, f->dsTABLO3}, {dsProfile, f->tableUreticiler}}},
-            {f->frxReportMusteriler, "frxReportMusteriler", customersList(), {{dsCustomers, f->tableMusteriler}, {dsProfile, f->tableUreticiler}}},
-            {f->frxCariHesapEkstresi, "frxCariHesapEkstresi", accountStatement(), {{dsLedger, f->tableCariHareketleri}, {dsProfile, f->tableUreticiler}}},
-            {f->frxCariFinans, "frxCariFinans", financeReport(),
-             {{dsFinance, f->tableFinans}, {dsCustomers, f->tableMusteriler}, {dsProfile, f->tableUreticiler}}},
+            {f->session->frxUretimHizmetFormu, "frxUretimHizmetFormu", intakeReceipt(), {{dsTablo3, f->session->dsTABLO3}, {dsProfile, f->session->tableUreticiler}}},
+            {f->session->frxReportMusteriler, "frxReportMusteriler", customersList(), {{dsCustomers, f->session->tableMusteriler}, {dsProfile, f->session->tableUreticiler}}},
+            {f->session->frxCariHesapEkstresi, "frxCariHesapEkstresi", accountStatement(), {{dsLedger, f->session->tableCariHareketleri}, {dsProfile, f->session->tableUreticiler}}},
+            {f->session->frxCariFinans, "frxCariFinans", financeReport(),
+             {{dsFinance, f->session->tableFinans}, {dsCustomers, f->session->tableMusteriler}, {dsProfile, f->session->tableUreticiler}}},
         };
         for (const Expect& e : all) {
             QVERIFY(e.report);
@@ -59,10 +61,12 @@ private slots:
             env->db()->exec("INSERT INTO Musteriler (AdiSoyadi, ToplamBorc) VALUES (?, ?)",
                             {QString("ÇİFTÇİ %1").arg(i), Regional::moneyUnits(-100.5 * i)});
         auto f = makeForm();
-        f->tableMusteriler->setFilter("[AdiSoyadi]='ÇİFTÇİ 3'");
-        f->tableMusteriler->setFiltered(true);
+        f->session->tableMusteriler->setFilter("[AdiSoyadi]='ÇİFTÇİ 3'");
+        f->session->tableMusteriler->setFiltered(true);
         f->MenuItem6->trigger();
-        QVERIFY(!f->tableMusteriler->filtered());
+        // the report lists everyone; the narrowing another window set is given back afterwards
+        QVERIFY(f->session->tableMusteriler->filtered());
+        QCOMPARE(f->session->tableMusteriler->recordCount(), 1);
         QCOMPARE(ReportOutput::count(ReportOutput::Kind::Preview), 1);
         const auto rec = ReportOutput::last();
         QCOMPARE(rec.report, QString("frxReportMusteriler"));
@@ -102,13 +106,13 @@ private slots:
 
     void designWindowScalesByScreenWidth() {
         auto f = makeForm(1024);
-        TFormTASARIMDIZAYN* small = openDesignWindow(f.get());
+        TFormTASARIMDIZAYN* small = openDesignWindow(f->session, f.get());
         const QRect button = small->sSpeedButton17->geometry();
         const QSize size = small->size();
         const double font = small->sSpeedButton17->font().pointSizeF();
         delete small;
         TMdiForm::screenWidthOverride = 2048;
-        TFormTASARIMDIZAYN* big = openDesignWindow(f.get());
+        TFormTASARIMDIZAYN* big = openDesignWindow(f->session, f.get());
         QCOMPARE(big->sSpeedButton17->geometry(),
                  QRect(button.x() * 2, button.y() * 2, button.width() * 2, button.height() * 2));
         QCOMPARE(big->size(), size * 2);
@@ -117,7 +121,7 @@ private slots:
 
     void designerOpensOnTheLayoutTheReportHolds() {
         auto f = makeForm();
-        TFormTASARIMDIZAYN* w = openDesignWindow(f.get());
+        TFormTASARIMDIZAYN* w = openDesignWindow(f->session, f.get());
         w->sSpeedButton17->click();
         QCOMPARE(ReportOutput::count(ReportOutput::Kind::Design), 1);
         QCOMPARE(ReportOutput::last().report, QString("frxUretimHizmetFormu"));
@@ -133,7 +137,7 @@ private slots:
         Settings::write("TamamlaSatisFisi", "2");
         IntakeReceiptTexts t;
         t.hizmetNo = "7000001";
-        printNewIntakeReceipt(f.get(), t);
+        printNewIntakeReceipt(f->session->frxUretimHizmetFormu, f->session->dsTABLO3, t);
         Settings::write("FisTasarim2", "");
         w->sSpeedButton17->click();
         QCOMPARE(ReportOutput::last().kind, ReportOutput::Kind::Design);

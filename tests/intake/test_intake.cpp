@@ -1,6 +1,8 @@
 #include "Fixture.h"
 #include "accounts/FormCariListesi.h"
 #include "app/MdiForm.h"
+#include "data/Session.h"
+#include "intake/IntakePanel.h"
 #include "platform/Regional.h"
 #include "data/Settings.h"
 #include "platform/DataGrid.h"
@@ -36,12 +38,12 @@ class TestIntake : public QObject {
               const QString& randiman = QStringLiteral("50"), const QString& tutar = QStringLiteral("1500"),
               const QString& not_ = QString())
     {
-        f->comboMusteriAdi->setText(ad);
-        f->Edit5->setText(tel);
-        f->Edit6->setText(kg);
-        f->Edit26->setText(randiman);
-        f->Edit1->setText(tutar);
-        f->SiparisNotu->setText(not_);
+        f->intake->comboMusteriAdi->setText(ad);
+        f->intake->Edit5->setText(tel);
+        f->intake->Edit6->setText(kg);
+        f->intake->Edit26->setText(randiman);
+        f->intake->Edit1->setText(tutar);
+        f->intake->SiparisNotu->setText(not_);
     }
     int rows(const QString& table) { return db->scalar(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(table)).toInt(); }
     void addCustomer(const QString& ad, const QString& tel, qint64 balanceUnits = 0, const QString& baba = QString(), const QString& not_ = QString())
@@ -73,23 +75,23 @@ private slots:
     void firstReceiptNumberAndCounter()
     {
         fill(QStringLiteral("ALİ VELİ"), QStringLiteral("05321234567"));
-        f->Button3Click();
+        f->intake->Button3Click();
         QCOMPARE(Messages::shownTexts(), QStringList());
         QCOMPARE(db->scalar(QStringLiteral("SELECT HizmetNo FROM uretim_hizmet")).toLongLong(), qint64(7000001));
         QCOMPARE(Settings::read(QStringLiteral("HizmetNo")), QStringLiteral("7000001"));
         fill(QStringLiteral("ALİ VELİ"), QStringLiteral("05321234567"));
-        f->SiparisNotu->setFocus();
-        f->Button3Click();
+        f->intake->SiparisNotu->setFocus();
+        f->intake->Button3Click();
         QCOMPARE(db->scalar(QStringLiteral("SELECT max(HizmetNo) FROM uretim_hizmet")).toLongLong(), qint64(7000002));
         // the next purchase is typed at once: the cursor is back in the name box
-        QCOMPARE(f->focusWidget(), static_cast<QWidget*>(f->comboMusteriAdi));
+        QCOMPARE(f->focusWidget(), static_cast<QWidget*>(f->intake->comboMusteriAdi));
         QCOMPARE(Settings::read(QStringLiteral("HizmetNo")), QStringLiteral("7000002"));
         QCOMPARE(rows(QStringLiteral("Musteriler")), 1);
         // fields cleared, yield kept, telephone empty (not "05")
-        QCOMPARE(f->comboMusteriAdi->text(), QString());
-        QCOMPARE(f->Edit5->text(), QString());
-        QCOMPARE(f->Edit26->text(), QStringLiteral("50"));
-        QCOMPARE(f->Label14->text(), QStringLiteral("200,00 kg / 50,00 %"));
+        QCOMPARE(f->intake->comboMusteriAdi->text(), QString());
+        QCOMPARE(f->intake->Edit5->text(), QString());
+        QCOMPARE(f->intake->Edit26->text(), QStringLiteral("50"));
+        QCOMPARE(f->intake->Label14->text(), QStringLiteral("200,00 kg / 50,00 %"));
     }
 
     void emptyCounterTakesHighestOfBothTables()
@@ -97,7 +99,7 @@ private slots:
         db->exec(QStringLiteral("INSERT INTO uretim_hizmet (HizmetNo) VALUES (7000005)"));
         db->exec(QStringLiteral("INSERT INTO uretim_hizmette_islemler (HizmetNo) VALUES (7000010)"));
         fill(QStringLiteral("A"), QStringLiteral("05321234567"));
-        f->Button3Click();
+        f->intake->Button3Click();
         QCOMPARE(db->scalar(QStringLiteral("SELECT max(HizmetNo) FROM uretim_hizmet")).toLongLong(), qint64(7000011));
     }
 
@@ -107,7 +109,7 @@ private slots:
         db->exec(QStringLiteral("INSERT INTO uretim_hizmet (HizmetNo) VALUES (7000003), (7000004)"));
         Settings::write(QStringLiteral("HizmetNo"), QStringLiteral("7000002"));
         fill(QStringLiteral("AYŞE"), QStringLiteral("05320000001"), QStringLiteral("10"), QStringLiteral("50"), QStringLiteral("250,5"));
-        f->Button3Click();
+        f->intake->Button3Click();
         QCOMPARE(db->scalar(QStringLiteral("SELECT max(HizmetNo) FROM uretim_hizmet")).toLongLong(), qint64(7000005));
         QCOMPARE(Settings::read(QStringLiteral("HizmetNo")), QStringLiteral("7000005"));
         QCOMPARE(db->scalar(QStringLiteral("SELECT ToplamBorc FROM Musteriler")).toLongLong(), qint64(-2505000));
@@ -117,7 +119,7 @@ private slots:
     {
         Settings::write(QStringLiteral("HizmetNo"), QStringLiteral("7000099"));
         fill(QStringLiteral("A"), QStringLiteral("05321234567"));
-        f->Button3Click();
+        f->intake->Button3Click();
         QCOMPARE(db->scalar(QStringLiteral("SELECT HizmetNo FROM uretim_hizmet")).toLongLong(), qint64(7000001));
     }
 
@@ -139,22 +141,22 @@ private slots:
         QFETCH(QString, tel);
         QFETCH(QString, message);
         fill(ad, tel);
-        f->Button3Click();
+        f->intake->Button3Click();
         QCOMPARE(Messages::shownTexts(), QStringList{message});
         QCOMPARE(rows(QStringLiteral("uretim_hizmet")), 0);
         QCOMPARE(Settings::read(QStringLiteral("HizmetNo")), QString());
-        QVERIFY(f->Button3->isEnabled());
-        QCOMPARE(f->Edit5->text(), tel);
+        QVERIFY(f->intake->Button3->isEnabled());
+        QCOMPARE(f->intake->Edit5->text(), tel);
     }
 
     void balancesAndMovement()
     {
         addCustomer(QStringLiteral("VAR OLAN"), QStringLiteral("05320000002"), 1000000);   // 100
         fill(QStringLiteral("VAR OLAN"), QStringLiteral("05320000002"), QStringLiteral("1250,5"), QStringLiteral("52,5"), QStringLiteral("300"), QStringLiteral("KURU"));
-        f->Button3Click();
+        f->intake->Button3Click();
         QCOMPARE(db->scalar(QStringLiteral("SELECT ToplamBorc FROM Musteriler WHERE TelefonNumarasi='05320000002'")).toLongLong(), qint64(-2000000));
         fill(QStringLiteral("YENİ MÜŞTERİ"), QStringLiteral("05320000003"), QStringLiteral("100"), QStringLiteral("50"), QStringLiteral("1500"));
-        f->Button3Click();
+        f->intake->Button3Click();
         QCOMPARE(Messages::shownTexts(), QStringList());
         Statement m(db->handle(), QStringLiteral("SELECT MusteriNo, ToplamBorc FROM Musteriler WHERE AdiSoyadi='YENİ MÜŞTERİ'"));
         QVERIFY(m.step());
@@ -186,22 +188,22 @@ private slots:
         QCOMPARE(r.integer(5), qint64(0));
         QCOMPARE(r.text(7), QStringLiteral("FINDIK ALIMI"));
         // the new customer stays the current row of the customers view, filtered to it
-        QVERIFY(f->tableMusteriler->filtered());
-        QCOMPARE(f->tableMusteriler->recordCount(), 1);
-        QCOMPARE(f->tableMusteriler->fieldByName(QStringLiteral("MusteriNo")).asInteger(), no);
+        QVERIFY(f->session->tableMusteriler->filtered());
+        QCOMPARE(f->session->tableMusteriler->recordCount(), 1);
+        QCOMPARE(f->session->tableMusteriler->fieldByName(QStringLiteral("MusteriNo")).asInteger(), no);
     }
 
     void sameCustomerFoundDespiteLeftoverFilterAndCase()
     {
         fill(QStringLiteral("KEMAL"), QStringLiteral("05320000004"));
-        f->Button3Click();   // new customer: the customers view stays filtered to it
+        f->intake->Button3Click();   // new customer: the customers view stays filtered to it
         fill(QStringLiteral("ZEYNEP"), QStringLiteral("05320000005"));
-        f->Button3Click();   // another new one: filter now on ZEYNEP
+        f->intake->Button3Click();   // another new one: filter now on ZEYNEP
         addCustomer(QStringLiteral("hasan"), QStringLiteral("05320000006"));
         fill(QStringLiteral("KEMAL"), QStringLiteral("05320000004"));
-        f->Button3Click();
+        f->intake->Button3Click();
         fill(QStringLiteral("HASAN"), QStringLiteral("05320000006"));
-        f->Button3Click();
+        f->intake->Button3Click();
         QCOMPARE(rows(QStringLiteral("Musteriler")), 3);
         QCOMPARE(db->scalar(QStringLiteral("SELECT ToplamBorc FROM Musteriler WHERE TelefonNumarasi='05320000004'")).toLongLong(), qint64(-30000000));
     }
@@ -220,21 +222,21 @@ private slots:
         QFETCH(QString, prefix);
         addCustomer(QStringLiteral("MEVCUT"), QStringLiteral("05320000007"), 50000);
         fill(QStringLiteral("MEVCUT"), QStringLiteral("05320000007"));
-        f->Button3Click();
+        f->intake->Button3Click();
         const QStringList before = dump(db);
         Database::setFailingWrite(failing);
         fill(QStringLiteral("MEVCUT"), QStringLiteral("05320000007"));
-        f->Button3Click();
+        f->intake->Button3Click();
         Database::setFailingWrite(QString());
         QCOMPARE(Messages::shownTexts().size(), 1);
         QVERIFY2(Messages::lastText().startsWith(prefix), qPrintable(Messages::lastText()));
         QCOMPARE(dump(db), before);
         QCOMPARE(Settings::read(QStringLiteral("HizmetNo")), QStringLiteral("7000002"));   // the counter moved on
-        QCOMPARE(f->comboMusteriAdi->text(), QStringLiteral("MEVCUT"));                   // fields kept
-        QVERIFY(f->Button3->isEnabled());
+        QCOMPARE(f->intake->comboMusteriAdi->text(), QStringLiteral("MEVCUT"));                   // fields kept
+        QVERIFY(f->intake->Button3->isEnabled());
         // pressing KAYDET again stores the purchase once
         Messages::clearShown();
-        f->Button3Click();
+        f->intake->Button3Click();
         QCOMPARE(Messages::shownTexts(), QStringList());
         QCOMPARE(rows(QStringLiteral("uretim_hizmet")), 2);
         QCOMPARE(rows(QStringLiteral("cariHareketleri")), 2);
@@ -246,15 +248,15 @@ private slots:
         addCustomer(QStringLiteral("MEVCUT"), QStringLiteral("05320000007"));
         Database::setFailingWrite(QStringLiteral("INSERT INTO \"cariHareketleri\""));
         fill(QStringLiteral("YENİ MÜŞTERİ"), QStringLiteral("05320000008"));
-        f->Button3Click();
+        f->intake->Button3Click();
         Database::setFailingWrite(QString());
         QCOMPARE(rows(QStringLiteral("Musteriler")), 1);
         // the view is not left filtered to the customer that was rolled back
-        QVERIFY(!f->tableMusteriler->filtered());
-        QCOMPARE(f->tableMusteriler->recordCount(), 1);
+        QVERIFY(!f->session->tableMusteriler->filtered());
+        QCOMPARE(f->session->tableMusteriler->recordCount(), 1);
         // and the second press stores the new customer once
         Messages::clearShown();
-        f->Button3Click();
+        f->intake->Button3Click();
         QCOMPARE(Messages::shownTexts(), QStringList());
         QCOMPARE(rows(QStringLiteral("Musteriler")), 2);
     }
@@ -282,15 +284,15 @@ private slots:
         QFETCH(bool, stored);
         QFETCH(QString, message);
         fill(ad, QStringLiteral("05321112233"), kg, QStringLiteral("50"), tutar);
-        f->Button3Click();
+        f->intake->Button3Click();
         if (stored) {
             QCOMPARE(Messages::shownTexts(), QStringList());
             QCOMPARE(db->scalar(QStringLiteral("SELECT AdiSoyadi FROM Musteriler")).toString(), ad);
             QCOMPARE(db->scalar(QStringLiteral("SELECT MusteriAdi FROM uretim_hizmet")).toString(), ad);
             // and the name is found again by the search, literally
-            f->comboMusteriAdi->setText(ad);
-            f->comboMusteriAdiKeyDown(Qt::Key_Return);
-            QCOMPARE(f->Edit5->text(), QStringLiteral("05321112233"));
+            f->intake->comboMusteriAdi->setText(ad);
+            f->intake->comboMusteriAdiKeyDown(Qt::Key_Return);
+            QCOMPARE(f->intake->Edit5->text(), QStringLiteral("05321112233"));
         } else {
             QCOMPARE(Messages::shownTexts().size(), 1);
             QVERIFY2(Messages::lastText().startsWith(message), qPrintable(Messages::lastText()));
@@ -304,54 +306,54 @@ private slots:
     {
         addCustomer(QStringLiteral("İSMAİL ŞAHİN"), QStringLiteral("05329990001"), 0, QString(), QStringLiteral("ESKİ BORCU VAR"));
         db->exec(QStringLiteral("INSERT INTO cariHareketleri (MusteriNo, FindikMiktari, RANDIMAN) VALUES ('1', 1000000, 500000), ('1', 3000000, 600000), ('1', NULL, NULL)"));
-        f->comboMusteriAdi->setText(QStringLiteral("şah"));
-        QCOMPARE(f->comboMusteriAdi->text(), QStringLiteral("ŞAH"));
-        f->comboMusteriAdiKeyDown(Qt::Key_Return);
-        QCOMPARE(f->comboMusteriAdi->text(), QStringLiteral("İSMAİL ŞAHİN"));
-        QCOMPARE(f->Edit5->text(), QStringLiteral("05329990001"));
-        QCOMPARE(f->MusteriNoGizli->text(), QStringLiteral("1"));
-        QVERIFY(f->Timer2->isActive());
-        QCOMPARE(f->cariUyari->text(), QStringLiteral("ESKİ BORCU VAR"));
-        QVERIFY(f->Panel28->isVisible());
-        QCOMPARE(f->Label17->text(), QStringLiteral("3"));
-        QCOMPARE(f->Label18->text(), QStringLiteral("400,00 kg"));
-        QCOMPARE(f->Label3->text(), QStringLiteral("57,50 %"));
-        QVERIFY(!f->tableCariHareketleri->filtered());
+        f->intake->comboMusteriAdi->setText(QStringLiteral("şah"));
+        QCOMPARE(f->intake->comboMusteriAdi->text(), QStringLiteral("ŞAH"));
+        f->intake->comboMusteriAdiKeyDown(Qt::Key_Return);
+        QCOMPARE(f->intake->comboMusteriAdi->text(), QStringLiteral("İSMAİL ŞAHİN"));
+        QCOMPARE(f->intake->Edit5->text(), QStringLiteral("05329990001"));
+        QCOMPARE(f->intake->MusteriNoGizli->text(), QStringLiteral("1"));
+        QVERIFY(f->intake->Timer2->isActive());
+        QCOMPARE(f->intake->cariUyari->text(), QStringLiteral("ESKİ BORCU VAR"));
+        QVERIFY(f->intake->Panel28->isVisible());
+        QCOMPARE(f->intake->Label17->text(), QStringLiteral("3"));
+        QCOMPARE(f->intake->Label18->text(), QStringLiteral("400,00 kg"));
+        QCOMPARE(f->intake->Label3->text(), QStringLiteral("57,50 %"));
+        QVERIFY(!f->session->tableCariHareketleri->filtered());
         // a customer without a note stops the warning; found by telephone
         addCustomer(QStringLiteral("NOTSUZ"), QStringLiteral("05329990002"));
-        f->Edit5->setText(QStringLiteral("05329990002"));
-        f->Edit5KeyDown(Qt::Key_Return);
-        QCOMPARE(f->comboMusteriAdi->text(), QStringLiteral("NOTSUZ"));
-        QVERIFY(!f->Timer2->isActive());
-        QVERIFY(!f->cariUyari->isVisible());
-        QCOMPARE(f->Label17->text(), QStringLiteral("0"));
-        QCOMPARE(f->Label18->text(), QStringLiteral("0,00 kg"));
+        f->intake->Edit5->setText(QStringLiteral("05329990002"));
+        f->intake->Edit5KeyDown(Qt::Key_Return);
+        QCOMPARE(f->intake->comboMusteriAdi->text(), QStringLiteral("NOTSUZ"));
+        QVERIFY(!f->intake->Timer2->isActive());
+        QVERIFY(!f->intake->cariUyari->isVisible());
+        QCOMPARE(f->intake->Label17->text(), QStringLiteral("0"));
+        QCOMPARE(f->intake->Label18->text(), QStringLiteral("0,00 kg"));
     }
 
     void blacklistRefusedFromBothSearchesAndList()
     {
         addCustomer(QStringLiteral("KARA LİSTE"), QStringLiteral("05329990003"), 0, QStringLiteral("1"));
-        f->comboMusteriAdi->setText(QStringLiteral("KARA"));
-        f->comboMusteriAdiKeyDown(Qt::Key_Return);
+        f->intake->comboMusteriAdi->setText(QStringLiteral("KARA"));
+        f->intake->comboMusteriAdiKeyDown(Qt::Key_Return);
         QCOMPARE(Messages::lastText(), QStringLiteral("Cari/Müşteri Kara Listede Olduğundan İşlem Yapılmasına İzin Verilemiyor."));
-        QCOMPARE(f->comboMusteriAdi->text(), QString());
+        QCOMPARE(f->intake->comboMusteriAdi->text(), QString());
         Messages::clearShown();
-        f->Edit5->setText(QStringLiteral("05329990003"));
-        f->Edit5KeyDown(Qt::Key_Return);
+        f->intake->Edit5->setText(QStringLiteral("05329990003"));
+        f->intake->Edit5KeyDown(Qt::Key_Return);
         QCOMPARE(Messages::shownTexts().size(), 1);
-        QCOMPARE(f->Edit5->text(), QStringLiteral("05329990003"));   // the telephone stays
-        QVERIFY(!f->Panel28->isVisible());
+        QCOMPARE(f->intake->Edit5->text(), QStringLiteral("05329990003"));   // the telephone stays
+        QVERIFY(!f->intake->Panel28->isVisible());
         // from the list: refused, list stays open, intake unchanged
         Messages::clearShown();
-        f->comboMusteriAdi->setText(QStringLiteral("BAŞKA"));
-        TFormCARI_LISTESI* l = openCustomerList(f.get());
+        f->intake->comboMusteriAdi->setText(QStringLiteral("BAŞKA"));
+        TFormCARI_LISTESI* l = openCustomerList(f->session, f->intake, f.get());
         l->Edit2->setText(QStringLiteral("05329990003"));
         QCOMPARE(l->dsetMusteriler->recordCount(), 1);
         l->Label10Click();
         QCOMPARE(Messages::shownTexts().size(), 1);
         QVERIFY(FormCARI_LISTESI);
         QVERIFY(l->isVisible());
-        QCOMPARE(f->comboMusteriAdi->text(), QStringLiteral("BAŞKA"));
+        QCOMPARE(f->intake->comboMusteriAdi->text(), QStringLiteral("BAŞKA"));
         QVERIFY(l->DBGrid1->isGreyRow(0));
         l->close();
     }
@@ -361,8 +363,8 @@ private slots:
         addCustomer(QStringLiteral("MEHMET ÖZ"), QStringLiteral("05321000001"));
         addCustomer(QStringLiteral("AHMET ÖZ"), QStringLiteral("05321000002"));
         addCustomer(QStringLiteral("AHMET KAYA"), QStringLiteral("05321000002"));
-        f->comboMusteriAdi->setText(QStringLiteral("ÖZ"));
-        f->comboMusteriAdiKeyDown(Qt::Key_Return);
+        f->intake->comboMusteriAdi->setText(QStringLiteral("ÖZ"));
+        f->intake->comboMusteriAdiKeyDown(Qt::Key_Return);
         QVERIFY(FormCARI_LISTESI);
         QCOMPARE(FormCARI_LISTESI->Edit1->text(), QStringLiteral("ÖZ"));
         QCOMPARE(FormCARI_LISTESI->dsetMusteriler->recordCount(), 2);
@@ -370,11 +372,11 @@ private slots:
         // pick the current (first by name) row: AHMET ÖZ
         FormCARI_LISTESI->DBGrid1DblClick();
         QVERIFY(!FormCARI_LISTESI || !FormCARI_LISTESI->isVisible());
-        QCOMPARE(f->comboMusteriAdi->text(), QStringLiteral("AHMET ÖZ"));
+        QCOMPARE(f->intake->comboMusteriAdi->text(), QStringLiteral("AHMET ÖZ"));
         QVERIFY(f->isEnabled());
         // telephone with two matches
-        f->Edit5->setText(QStringLiteral("05321000002"));
-        f->Edit5KeyDown(Qt::Key_Return);
+        f->intake->Edit5->setText(QStringLiteral("05321000002"));
+        f->intake->Edit5KeyDown(Qt::Key_Return);
         QVERIFY(FormCARI_LISTESI);
         QCOMPARE(FormCARI_LISTESI->Edit2->text(), QStringLiteral("05321000002"));
         QCOMPARE(FormCARI_LISTESI->dsetMusteriler->recordCount(), 2);

@@ -63,11 +63,18 @@ private:
     QString m_file;
 };
 
+// Where the run promised a queue (scripts/test sets it up first), a missing one is a failure.
+#define SKIP_OR_FAIL(why)                                                        \
+    do {                                                                         \
+        if (qEnvironmentVariableIsSet("VELDORAN_REQUIRE_PRINT_QUEUE")) QFAIL(why); \
+        QSKIP(why);                                                              \
+    } while (0)
+
 void TestPrintQueue::intakeReceiptPrintsTwoCopies() {
     if (!QPrinterInfo::availablePrinterNames().contains(kQueue))
-        QSKIP("No CUPS print queue \"VeldoranPDF\" on this machine; scripts/start-print-queue starts CUPS and sets it up.");
+        SKIP_OR_FAIL("No CUPS print queue \"VeldoranPDF\" on this machine; scripts/start-print-queue starts CUPS and sets it up.");
     if (QStandardPaths::findExecutable(QStringLiteral("lpstat")).isEmpty())
-        QSKIP("lpstat is not installed (package cups-client).");
+        SKIP_OR_FAIL("lpstat is not installed (package cups-client).");
 
     TestEnv env;
     Dataset tablo3(env.db(), QStringLiteral("Tablo3"));
@@ -123,7 +130,7 @@ void TestPrintQueue::intakeReceiptPrintsTwoCopies() {
     }
 
     if (QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty())
-        QSKIP("The job completed; pdfinfo and pdftoppm (poppler-utils) are missing to look inside it.");
+        SKIP_OR_FAIL("The job completed; pdfinfo and pdftoppm (poppler-utils) are missing to look inside it.");
     const QString info = run(QStringLiteral("pdfinfo"), {file});
     QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\b"))), qPrintable(info));   // two copies
 

@@ -1,6 +1,8 @@
 #pragma once
 #include "Fixture.h"
 #include "app/MdiForm.h"
+#include "data/Session.h"
+#include "intake/IntakePanel.h"
 #include "platform/Messages.h"
 #include "security/FormGuvenlik.h"
 #include "security/FormIsYeriAyari.h"

@@ -35,7 +35,7 @@ private slots:
     void opensLockedOverDisabledMainWindow()
     {
         SecurityHarness h;
-        showKeypadLock(h.main.get());
+        showKeypadLock(h.main->session, h.main.get());
         QVERIFY(FormGUVENLIK);
         QVERIFY(FormGUVENLIK->isVisible());
         QVERIFY(!h.main->isEnabled());
@@ -52,7 +52,7 @@ private slots:
     void keypadLayout()
     {
         SecurityHarness h;
-        showKeypadLock(h.main.get());
+        showKeypadLock(h.main->session, h.main.get());
         TFormGUVENLIK* lock = FormGUVENLIK;
         const QStringList captions = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "0",
                                       QString::fromUtf8("SİSTEME\nGİR"), QString::fromUtf8("VAZGEÇ")};
@@ -92,25 +92,25 @@ private slots:
             db->exec(QStringLiteral("UPDATE Ureticiler SET UreticiAdi = ? WHERE UreticiNo = 1"),
                      {QString::fromUtf8("ÇAKIR FINDIK")});
         });
-        showKeypadLock(h.main.get());
+        showKeypadLock(h.main->session, h.main.get());
         QCOMPARE(FormGUVENLIK->sLabelFX2->text(), QString::fromUtf8("ÇAKIR FINDIK"));
     }
 
     void closedProfileViewKeepsDesignText()
     {
         SecurityHarness h;
-        h.main->tableUreticiler->close();
-        showKeypadLock(h.main.get());
+        h.main->session->tableUreticiler->close();
+        showKeypadLock(h.main->session, h.main.get());
         QCOMPARE(FormGUVENLIK->sLabelFX2->text(), QStringLiteral("ZEMRA"));
     }
 
     void enterWithNothingTypedDoesNotConsultTable()
     {
         SecurityHarness h;
-        Dataset* users = h.main->tableKullanicilar;
+        Dataset* users = h.main->session->tableKullanicilar;
         users->setFilter(QStringLiteral("[no]=999"));
         users->setFiltered(true);
-        showKeypadLock(h.main.get());
+        showKeypadLock(h.main->session, h.main.get());
         enter(FormGUVENLIK);
         QCOMPARE(Messages::shownTexts(), QStringList{QString::fromUtf8("Lütfen Önce Şifreyi Giriniz.")});
         QCOMPARE(users->filter(), QStringLiteral("[no]=999"));
@@ -122,7 +122,7 @@ private slots:
     void wrongPasswordStartsAfresh()
     {
         SecurityHarness h;
-        showKeypadLock(h.main.get());
+        showKeypadLock(h.main->session, h.main.get());
         QPointer<TFormGUVENLIK> lock = FormGUVENLIK;
         press(lock, QStringLiteral("2"));
         enter(lock);
@@ -158,7 +158,7 @@ private slots:
             addUser(db, QStringLiteral("ikinci"), SecurityHarness::md5(QStringLiteral("4321")));
             addUser(db, QStringLiteral("üçüncü"), SecurityHarness::md5(QStringLiteral("900")));
         });
-        showKeypadLock(h.main.get());
+        showKeypadLock(h.main->session, h.main.get());
         QPointer<TFormGUVENLIK> lock = FormGUVENLIK;
         if (how == QLatin1String("keys")) {
             press(lock, typed);
@@ -173,10 +173,9 @@ private slots:
         QVERIFY(h.main->isEnabled());
         SecurityHarness::flushDeletes();
         QVERIFY(lock.isNull());
-        // the users view stays on the matching digest
-        QCOMPARE(h.main->tableKullanicilar->filter(),
-                 QStringLiteral("[Sifre]='%1'").arg(SecurityHarness::md5(typed)));
-        QVERIFY(h.main->tableKullanicilar->filtered());
+        // no narrowing by the password digest is left behind on the users view
+        QVERIFY(!h.main->session->tableKullanicilar->filtered());
+        QCOMPARE(h.main->session->tableKullanicilar->filter(), QString());
         QCOMPARE(m_endCalls, 0);
     }
 
@@ -185,7 +184,7 @@ private slots:
         SecurityHarness h([](Database* db) {
             addUser(db, QStringLiteral("ikinci"), SecurityHarness::md5(QStringLiteral("4321")));
         });
-        showKeypadLock(h.main.get());
+        showKeypadLock(h.main->session, h.main.get());
         press(FormGUVENLIK, QStringLiteral("43215"));
         enter(FormGUVENLIK);
         QCOMPARE(Messages::lastText(), QString::fromUtf8("Şifreniz doğru değildir."));
@@ -195,23 +194,24 @@ private slots:
     void emptyUsersTableKeepsLockSilently()
     {
         SecurityHarness h([](Database* db) { db->exec(QStringLiteral("DELETE FROM Kullanicilar")); });
-        Dataset* users = h.main->tableKullanicilar;
+        Dataset* users = h.main->session->tableKullanicilar;
         users->setFilter(QStringLiteral("[no]=1"));
         users->setFiltered(true);
-        showKeypadLock(h.main.get());
+        showKeypadLock(h.main->session, h.main.get());
         press(FormGUVENLIK, QStringLiteral("1"));
         enter(FormGUVENLIK);
         QVERIFY(Messages::shownTexts().isEmpty());
         QVERIFY(FormGUVENLIK && FormGUVENLIK->isVisible());
         QVERIFY(!h.main->isEnabled());
-        QVERIFY(!users->filtered());   // turned off, and no digest filter set
+        // the check leaves the view as it found it: no digest filter is set
+        QVERIFY(users->filtered());
         QCOMPARE(users->filter(), QStringLiteral("[no]=1"));
     }
 
     void quitKeyEndsProgram()
     {
         SecurityHarness h;
-        showKeypadLock(h.main.get());
+        showKeypadLock(h.main->session, h.main.get());
         QTest::mouseClick(FormGUVENLIK->BitBtn12, Qt::LeftButton);
         QCOMPARE(m_endCalls, 1);
         QVERIFY(!h.main->isEnabled());
@@ -220,7 +220,7 @@ private slots:
     void closingWhileLockedEndsProgram()
     {
         SecurityHarness h;
-        showKeypadLock(h.main.get());
+        showKeypadLock(h.main->session, h.main.get());
         FormGUVENLIK->close();
         QCOMPARE(m_endCalls, 1);
     }
@@ -228,7 +228,7 @@ private slots:
     void otherKeysTypeNothing()
     {
         SecurityHarness h;
-        showKeypadLock(h.main.get());
+        showKeypadLock(h.main->session, h.main.get());
         QTest::keyClicks(FormGUVENLIK.data(), QStringLiteral("a-*"));
         QTest::keyClick(FormGUVENLIK.data(), Qt::Key_Backspace);
         QVERIFY(FormGUVENLIK->tsifre->text().isEmpty());

@@ -33,7 +33,7 @@ private slots:
     void emptySettingsShowDefaults()
     {
         SecurityHarness h;
-        openWorkplaceSettings(h.main.get());
+        h.main->N2Click();
         TFormIsYeriAyari* w = FormIsYeriAyari;
         QCOMPARE(w->windowTitle(), QStringLiteral("Genel Ayarlar"));
         QVERIFY(!h.main->isEnabled());
@@ -65,7 +65,7 @@ private slots:
         QFETCH(QString, checked);
         SecurityHarness h;
         Settings::write(QStringLiteral("TamamlaSatisFisi"), stored);
-        openWorkplaceSettings(h.main.get());
+        h.main->N2Click();
         QStringList on;
         for (auto* r : FormIsYeriAyari->findChildren<QRadioButton*>())
             if (r->isChecked())
@@ -87,7 +87,7 @@ private slots:
         QFETCH(QString, value);
         SecurityHarness h;
         Settings::write(QStringLiteral("TamamlaSatisFisi"), QStringLiteral("1"));
-        openWorkplaceSettings(h.main.get());
+        h.main->N2Click();
         QTest::mouseClick(FormIsYeriAyari->findChild<QRadioButton*>(radio), Qt::LeftButton);
         QTest::mouseClick(FormIsYeriAyari->sBitBtn7, Qt::LeftButton);
         QCOMPARE(Settings::read(QStringLiteral("TamamlaSatisFisi")), value);
@@ -99,7 +99,7 @@ private slots:
     {
         SecurityHarness h;
         Settings::write(QStringLiteral("TamamlaSatisFisi"), QStringLiteral("3"));
-        openWorkplaceSettings(h.main.get());
+        h.main->N2Click();
         FormIsYeriAyari->sBitBtn7Click();
         QCOMPARE(Settings::read(QStringLiteral("TamamlaSatisFisi")), QStringLiteral("3"));
         QCOMPARE(Messages::lastText(),
@@ -116,7 +116,7 @@ private slots:
         touch(QStringLiteral("c.fr3.bak"));
         Settings::write(QStringLiteral("FisYazicisi2"), QStringLiteral("Ofis Lazer"));
         Settings::write(QStringLiteral("FisTasarim2"), QStringLiteral("b.fr3"));
-        openWorkplaceSettings(h.main.get());
+        h.main->N2Click();
         TFormIsYeriAyari* w = FormIsYeriAyari;
         QCOMPARE(w->ComboBox5->currentText(), QStringLiteral("Ofis Lazer"));
         QCOMPARE(items(w->ComboBox3), QStringList({"a.fr3", "b.fr3", "Z.FR3"}));
@@ -144,7 +144,7 @@ private slots:
         touch(QStringLiteral("fis.fr3"));
         Settings::write(QStringLiteral("FisYazicisi2"), QStringLiteral("Eski Yazıcı"));
         Settings::write(QStringLiteral("FisTasarim2"), QStringLiteral("silinmis.fr3"));
-        openWorkplaceSettings(h.main.get());
+        h.main->N2Click();
         TFormIsYeriAyari* w = FormIsYeriAyari;
         QCOMPARE(w->ComboBox5->count(), printers.size());
         QCOMPARE(w->ComboBox5->currentIndex(), -1);
@@ -160,7 +160,7 @@ private slots:
     {
         usePrinters({});
         SecurityHarness h;
-        openWorkplaceSettings(h.main.get());
+        h.main->N2Click();
         FormIsYeriAyari->sBitBtn9Click();
         QVERIFY(!Settings::contains(QStringLiteral("FisYazicisi2")));
         QVERIFY(!Settings::contains(QStringLiteral("FisTasarim2")));
@@ -178,7 +178,7 @@ private slots:
         QFETCH(QString, typed);
         SecurityHarness h;
         Settings::write(QStringLiteral("YazdirmaAdedi"), QStringLiteral("2"));
-        openWorkplaceSettings(h.main.get());
+        h.main->N2Click();
         QCOMPARE(FormIsYeriAyari->Edit11->text(), QStringLiteral("2"));
         FormIsYeriAyari->Edit11->setText(typed);
         QTest::mouseClick(FormIsYeriAyari->sBitBtn10, Qt::LeftButton);
@@ -195,7 +195,7 @@ private slots:
                                     " Adres='Merkez', EpostaAdresi='a@b.c', InternetAdresi='www.x.com', Sehir='Ordu'"
                                     " WHERE UreticiNo=1"));
         });
-        openWorkplaceSettings(h.main.get());
+        h.main->N2Click();
         QPointer<TFormIsYeriAyari> w = FormIsYeriAyari;
         QCOMPARE(w->Edit1->text(), QString::fromUtf8("ESKİ AD"));
         QCOMPARE(w->Edit2->text(), QStringLiteral("Ali"));
@@ -212,7 +212,7 @@ private slots:
         w->Edit6->setText(QStringLiteral("yeni.com.tr"));
         QTest::mouseClick(w->sSpeedButton1, Qt::LeftButton);
 
-        Database* db = h.main->baglanti;
+        Database* db = h.main->session->baglanti;
         auto col = [db](const char* c) {
             return db->scalar(QStringLiteral("SELECT %1 FROM Ureticiler WHERE UreticiNo=1").arg(QLatin1String(c)));
         };
@@ -225,10 +225,10 @@ private slots:
         QCOMPARE(col("InternetAdresi").toString(), QStringLiteral("yeni.com.tr"));
         QCOMPARE(col("Sehir").toString(), QStringLiteral("Ordu"));   // not part of the window
 
-        QCOMPARE(h.main->sLabelFX2->text(), QString::fromUtf8("YENİ FINDIK TİCARET"));
+        QCOMPARE(h.main->intake->sLabelFX2->text(), QString::fromUtf8("YENİ FINDIK TİCARET"));
         QCOMPARE(Messages::shownTexts(), QStringList{QString::fromUtf8("Bilgileriniz Başarılı Bir Şekilde Güncellenmiştir.")});
-        QCOMPARE(h.main->tableUreticiler->filter(), QStringLiteral("[UreticiNo]=1"));
-        QVERIFY(h.main->tableUreticiler->filtered());
+        QCOMPARE(h.main->session->tableUreticiler->filter(), QStringLiteral("[UreticiNo]=1"));
+        QVERIFY(h.main->session->tableUreticiler->filtered());
         QVERIFY(w && w->isVisible());   // the profile save does not close the window
     }
 
@@ -238,12 +238,12 @@ private slots:
             db->exec(QStringLiteral("INSERT INTO Ureticiler (UreticiAdi) VALUES ('İKİNCİ')"));
         });
         // the main window's profile view stands on the second row when the window opens
-        h.main->tableUreticiler->last();
-        openWorkplaceSettings(h.main.get());
+        h.main->session->tableUreticiler->last();
+        h.main->N2Click();
         QCOMPARE(FormIsYeriAyari->Edit1->text(), QString::fromUtf8("İKİNCİ"));
         FormIsYeriAyari->Edit1->setText(QStringLiteral("BİRİNCİ"));
         FormIsYeriAyari->sSpeedButton1Click();
-        Database* db = h.main->baglanti;
+        Database* db = h.main->session->baglanti;
         QCOMPARE(db->scalar(QStringLiteral("SELECT UreticiAdi FROM Ureticiler WHERE UreticiNo=1")).toString(),
                  QString::fromUtf8("BİRİNCİ"));
         QCOMPARE(db->scalar(QStringLiteral("SELECT UreticiAdi FROM Ureticiler WHERE UreticiNo<>1")).toString(),
@@ -256,21 +256,21 @@ private slots:
             db->exec(QStringLiteral("INSERT INTO Ureticiler (UreticiAdi) VALUES ('İKİNCİ')"));
             db->exec(QStringLiteral("DELETE FROM Ureticiler WHERE UreticiNo=1"));
         });
-        const QString label = h.main->sLabelFX2->text();
-        openWorkplaceSettings(h.main.get());
+        const QString label = h.main->intake->sLabelFX2->text();
+        h.main->N2Click();
         FormIsYeriAyari->Edit1->setText(QStringLiteral("YOK"));
         QVERIFY_THROWS_EXCEPTION(AppError, FormIsYeriAyari->sSpeedButton1Click());
-        QCOMPARE(h.main->baglanti->scalar(QStringLiteral("SELECT count(*) FROM Ureticiler")).toInt(), 1);
-        QCOMPARE(h.main->baglanti->scalar(QStringLiteral("SELECT UreticiAdi FROM Ureticiler")).toString(),
+        QCOMPARE(h.main->session->baglanti->scalar(QStringLiteral("SELECT count(*) FROM Ureticiler")).toInt(), 1);
+        QCOMPARE(h.main->session->baglanti->scalar(QStringLiteral("SELECT UreticiAdi FROM Ureticiler")).toString(),
                  QString::fromUtf8("İKİNCİ"));
-        QCOMPARE(h.main->sLabelFX2->text(), label);
+        QCOMPARE(h.main->intake->sLabelFX2->text(), label);
         QVERIFY(Messages::shownTexts().isEmpty());
     }
 
     void closeEnablesMainWindow()
     {
         SecurityHarness h;
-        openWorkplaceSettings(h.main.get());
+        h.main->N2Click();
         QPointer<TFormIsYeriAyari> w = FormIsYeriAyari;
         QTest::mouseClick(w->VeresiyeSatis, Qt::LeftButton);
         QVERIFY(h.main->isEnabled());

@@ -9,7 +9,7 @@ class TestFormSifreDegisimi : public QObject {
 private:
     static QString storedDigest(TMdiForm* main, int no)
     {
-        return main->baglanti->scalar(QStringLiteral("SELECT Sifre FROM Kullanicilar WHERE no = ?"), {no}).toString();
+        return main->session->baglanti->scalar(QStringLiteral("SELECT Sifre FROM Kullanicilar WHERE no = ?"), {no}).toString();
     }
 
 private slots:
@@ -18,7 +18,7 @@ private slots:
     void opensOverDisabledMainWindow()
     {
         SecurityHarness h;
-        openPasswordWindow(h.main.get());
+        openPasswordWindow(h.main->session, h.main.get());
         QVERIFY(formSifreDegisimi);
         QCOMPARE(formSifreDegisimi->windowTitle(), QString::fromUtf8("GÜVENLİK - KULLANICI"));
         QVERIFY(!h.main->isEnabled());
@@ -34,9 +34,8 @@ private slots:
         QCOMPARE(formSifreDegisimi->BitBtn1->text(), QStringLiteral("Tamam"));
         QVERIFY(formSifreDegisimi->BitBtn1->isDefault());
         QVERIFY(formSifreDegisimi->Label4->text().contains(QLatin1String(kFactoryPassword)));
-        // its view of the users is on row 1
-        QCOMPARE(h.main->tableKullanicilar->filter(), QStringLiteral("[no]=1"));
-        QVERIFY(h.main->tableKullanicilar->filtered());
+        // reading row 1 leaves no narrowing behind on the shared users view
+        QVERIFY(!h.main->session->tableKullanicilar->filtered());
     }
 
     void buttonGapFollowsScreenWidth_data()
@@ -54,7 +53,7 @@ private slots:
         QFETCH(int, gap);
         TMdiForm::screenWidthOverride = screen;
         SecurityHarness h;
-        openPasswordWindow(h.main.get());
+        openPasswordWindow(h.main->session, h.main.get());
         const auto* w = formSifreDegisimi.data();
         QCOMPARE(w->BitBtn2->x(), w->BitBtn4->x() + w->BitBtn4->width() + gap);
         QCOMPARE(w->BitBtn1->x(), w->BitBtn2->x() + w->BitBtn2->width() + gap);
@@ -68,7 +67,7 @@ private slots:
         int designWidth = 0, designFont = 0;
         {
             SecurityHarness h;
-            openPasswordWindow(h.main.get());
+            openPasswordWindow(h.main->session, h.main.get());
             designWidth = formSifreDegisimi->tsifre->width();
             designFont = formSifreDegisimi->tsifre->font().pixelSize() > 0
                              ? formSifreDegisimi->tsifre->font().pixelSize()
@@ -76,7 +75,7 @@ private slots:
         }
         TMdiForm::screenWidthOverride = 2354;
         SecurityHarness h;
-        openPasswordWindow(h.main.get());
+        openPasswordWindow(h.main->session, h.main.get());
         QVERIFY(qAbs(formSifreDegisimi->tsifre->width() - 2 * designWidth) <= 2);
         const int font = formSifreDegisimi->tsifre->font().pixelSize() > 0
                              ? formSifreDegisimi->tsifre->font().pixelSize()
@@ -113,7 +112,7 @@ private slots:
         QFETCH(QString, focus);
         SecurityHarness h;
         const QString before = storedDigest(h.main.get(), 1);
-        openPasswordWindow(h.main.get());
+        openPasswordWindow(h.main->session, h.main.get());
         QPointer<TformSifreDegisimi> w = formSifreDegisimi;
         w->tsifre->setText(oldPw);
         w->ysifrem->setText(newPw);
@@ -134,7 +133,7 @@ private slots:
             db->exec(QStringLiteral("INSERT INTO Kullanicilar (KullaniciAdi, Sifre) VALUES ('ikinci', ?)"),
                      {SecurityHarness::md5(QStringLiteral("777"))});
         });
-        openPasswordWindow(h.main.get());
+        openPasswordWindow(h.main->session, h.main.get());
         QPointer<TformSifreDegisimi> w = formSifreDegisimi;
         w->tsifre->setText(QStringLiteral("1"));
         w->ysifrem->setText(QStringLiteral("2468"));
@@ -143,8 +142,9 @@ private slots:
         QCOMPARE(Messages::shownTexts(), QStringList{QString::fromUtf8("Güvenlik Bilgileri Güncellenmiştir.")});
         QCOMPARE(storedDigest(h.main.get(), 1), SecurityHarness::md5(QStringLiteral("2468")));
         QCOMPARE(storedDigest(h.main.get(), 2), SecurityHarness::md5(QStringLiteral("777")));
-        Dataset* users = h.main->tableKullanicilar;
-        QCOMPARE(users->filter(), QStringLiteral("[no]=1"));
+        Dataset* users = h.main->session->tableKullanicilar;
+        QVERIFY(!users->filtered());
+        QVERIFY(users->locate(QStringLiteral("no"), {1}));
         QCOMPARE(users->fieldByName(QStringLiteral("OlusturmaTarih")).asDateTime(), TestEnv::fixedNow());
         QVERIFY(h.main->isEnabled());
         SecurityHarness::flushDeletes();
@@ -152,7 +152,7 @@ private slots:
 
         // the new password opens the lock, the old one no longer does
         TFormGUVENLIK::endProgram = [] {};
-        showKeypadLock(h.main.get());
+        showKeypadLock(h.main->session, h.main.get());
         FormGUVENLIK->tsifre->setText(QStringLiteral("1"));
         FormGUVENLIK->BitBtn11Click();
         QCOMPARE(Messages::lastText(), QString::fromUtf8("Şifreniz doğru değildir."));
@@ -165,7 +165,7 @@ private slots:
     void textPasswordUsesDigestRule()
     {
         SecurityHarness h;
-        openPasswordWindow(h.main.get());
+        openPasswordWindow(h.main->session, h.main.get());
         const QString pw = QString::fromUtf8("şğı");
         formSifreDegisimi->tsifre->setText(QStringLiteral("1"));
         formSifreDegisimi->ysifrem->setText(pw);
@@ -179,7 +179,7 @@ private slots:
     void enterKeyPressesTamam()
     {
         SecurityHarness h;
-        openPasswordWindow(h.main.get());
+        openPasswordWindow(h.main->session, h.main.get());
         QPointer<TformSifreDegisimi> w = formSifreDegisimi;
         QTest::keyClicks(w->tsifre, QStringLiteral("1"));
         QTest::keyClicks(w->ysifrem, QStringLiteral("3579"));
@@ -193,7 +193,7 @@ private slots:
     {
         SecurityHarness h;
         const QString before = storedDigest(h.main.get(), 1);
-        openPasswordWindow(h.main.get());
+        openPasswordWindow(h.main->session, h.main.get());
         QPointer<TformSifreDegisimi> w = formSifreDegisimi;
         w->tsifre->setText(QStringLiteral("1"));
         w->ysifrem->setText(QStringLiteral("22"));

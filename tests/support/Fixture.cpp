@@ -4,6 +4,7 @@
 #include "platform/Clock.h"
 #include "platform/Messages.h"
 #include <QDir>
+#include <QTest>
 #include <QSettings>
 
 TestEnv::TestEnv()
@@ -15,6 +16,10 @@ TestEnv::TestEnv()
     QDir::setCurrent(m_dir.path());
     Clock::setFixed(fixedNow());
     Messages::setTestMode(true);
+    // a question the test did not expect (and so did not answer) fails the test
+    Messages::onUnansweredQuestion([](const QString& text) {
+        QTest::qFail(qPrintable(QStringLiteral("unanswered question: ") + text), __FILE__, __LINE__);
+    });
     Database::setFailingWrite(QString());
     m_db = Database::createAndOpen(dbPath());
 }
@@ -43,6 +48,8 @@ QString TestEnv::dbPath() const { return m_dir.path() + QStringLiteral("/veritab
 QDateTime TestEnv::fixedNow() { return QDateTime(QDate(2026, 12, 12), QTime(10, 0, 0)); }
 
 #include "app/MdiForm.h"
+#include "data/Session.h"
+#include "intake/IntakePanel.h"
 #include "security/FormGuvenlik.h"
 #include <QApplication>
 

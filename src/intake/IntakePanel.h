@@ -1,0 +1,87 @@
+#pragma once
+#include "platform/Money.h"
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+
+class Session;
+
+// The intake group of the main window ("FINDIK ALIM TAKİBİ"): customer searches and pick, key
+// filters, the save ("KAYDET"), the last-receipt reprint and the day box. It also owns the
+// blinking customer warning, which the main window places in its top bar.
+class IntakePanel : public QGroupBox {
+    Q_OBJECT
+public:
+    explicit IntakePanel(Session* session, QWidget* parent = nullptr);
+
+    Session* session() const { return m_session; }
+
+    QPushButton* Button25 = nullptr;   // MÜŞTERİ LİSTESİ (opened by the main window)
+    QPushButton* Button2 = nullptr;    // GEÇMİŞ KAYITLAR (opened by the main window)
+    QPushButton* Button38 = nullptr;
+    QPushButton* Button1 = nullptr;
+    QLineEdit* comboMusteriAdi = nullptr;
+    QFrame* Panel21 = nullptr;     // telephone panel
+    QLineEdit* Edit5 = nullptr;
+    QFrame* Panel22 = nullptr;     // quantity panel
+    QLineEdit* Edit6 = nullptr;
+    QLineEdit* Edit26 = nullptr;
+    QLineEdit* Edit1 = nullptr;
+    QLineEdit* SiparisNotu = nullptr;
+    QPushButton* Button3 = nullptr;
+    QFrame* Panel28 = nullptr;     // customer box
+    QLabel* Label17 = nullptr;
+    QLabel* Label18 = nullptr;
+    QLabel* Label3 = nullptr;
+    QFrame* Panel26 = nullptr;     // day box
+    QLabel* Label14 = nullptr;
+    QLabel* sLabelFX2 = nullptr;   // workplace name
+    // the customer warning strip (placed by the main window)
+    QWidget* uyariAlani = nullptr;
+    QLabel* cariUyariResim = nullptr;
+    QLabel* cariUyari = nullptr;
+    QTimer* Timer2 = nullptr;
+    // hidden holders of values of the running program
+    QLabel* kullaniciAdi = nullptr;
+    QLabel* kullaniciTipi = nullptr;
+    QLabel* MusteriNoGizli = nullptr;
+
+    void showWorkplaceName(const QString& name);   // label text and 11 px per character
+    void refreshDayBox();                          // Label14 from today's receipts
+    void clearIntakeFields();                      // after a save: name, telephone, quantity, note, amount
+    bool pickSearchResult();                       // after a name or telephone search
+
+public slots:
+    void Timer2Timer();
+    void Button38Click();
+    void Button1Click();
+    void Button3Click();
+    void comboMusteriAdiChange();
+    void SiparisNotuChange();
+    void comboMusteriAdiKeyDown(int key);
+    void Edit5KeyDown(int key);
+    void Edit5Exit();
+    void Edit6KeyDown(int key);
+    void Edit26KeyDown(int key);
+    // key filters: true when the typed character is kept
+    bool Edit5KeyPress(QChar ch);
+    bool Edit6KeyPress(QChar ch);
+    bool Edit26KeyPress(QChar ch);
+    void MusteriSec(const QString& adi, const QString& telefon, const QString& musteriNo,
+                    const QString& aciklama, const QString& babaAdi, bool focusQuantity = true);
+
+signals:
+    // Several customers match a search: the pick list takes over with this name or telephone.
+    void customerListWanted(const QString& name, const QString& telephone);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildUi();
+    Session* m_session;
+};

@@ -1,0 +1,7 @@
+#pragma once
+
+// The width of the screen the windows scale themselves by; tests set an override.
+namespace Screen {
+extern int widthOverride;   // 0: the primary screen's width
+int width();
+}

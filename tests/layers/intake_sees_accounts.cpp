@@ -1,0 +1,2 @@
+// Must not compile: the intake layer cannot see the accounts layer.
+#include "accounts/FormCariListesi.h"
