@@ -38,7 +38,7 @@ private slots:
         QTest::newRow("tons rounded") << QVariantList{"12345,678"} << QVariantList{"51,2"} << "12,35 ton" << "51,20 %";
         // 1,234496 ton: rounding to four places first would give 1,2345 and then 1,24
         QTest::newRow("tons rounded once") << QVariantList{"1234,496"} << QVariantList{"50"} << "1,23 ton" << "50,00 %";
-        QTest::newRow("tons half up") << QVariantList{"1234,5"} << QVariantList{"50"} << "1,24 ton" << "50,00 %";
+        QTest::newRow("tons half up") << QVariantList{"1235"} << QVariantList{"50"} << "1,24 ton" << "50,00 %";
         QTest::newRow("many small rows exact") << QVariantList(100, "0,01") << QVariantList(100, "50") << "1,00 kg" << "50,00 %";
         QTest::newRow("nothing") << QVariantList{} << QVariantList{} << "0,00 kg" << "0,00 %";
     }
