@@ -114,9 +114,9 @@ int main(int argc, char** argv)
         r->setFilter(GunAraligiKosulu(benchToday().addDays(-3), benchToday().addDays(-3)));
         r->setFiltered(true);
         walked = 0;
-        double kg = 0;
+        Money kg;
         for (r->first(); !r->eof(); r->next()) {
-            kg += r->fieldByName(QStringLiteral("FindikMiktari")).asFloat();
+            kg += r->fieldByName(QStringLiteral("FindikMiktari")).asMoney();
             ++walked;
         }
         r->setFiltered(false);

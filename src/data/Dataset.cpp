@@ -3,6 +3,7 @@
 #include "platform/Regional.h"
 #include <QRegularExpression>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -63,7 +64,7 @@ QVariant fromStorage(const ColumnInfo& c, const QVariant& v)
 {
     if (!v.isValid() || v.isNull()) return QVariant();
     switch (c.type) {
-    case ColType::Money: return Regional::fromMoneyUnits(v.toLongLong());
+    case ColType::Money: return QVariant::fromValue(Money::fromUnits(v.toLongLong()));
     case ColType::AutoNumber:
     case ColType::Integer: return QVariant(v.toLongLong());
     case ColType::YesNo: return QVariant(v.toLongLong() != 0);
@@ -84,6 +85,29 @@ QVariant fromStorage(const ColumnInfo& c, const QVariant& v)
     return v;
 }
 
+// A binary number for an integer column: refused when it has no integer twin.
+qint64 integerOf(double d)
+{
+    if (!std::isfinite(d) || std::fabs(d) >= 9.2e18)
+        throw ConvertError(QStringLiteral("'%1' geçerli bir tam sayı değil.").arg(Regional::plain(d)));
+    return std::llround(d);
+}
+
+[[noreturn]] void moneyTooLarge(const QString& shown)
+{
+    throw ConvertError(QStringLiteral("'%1' çok büyük: bir tutar en fazla 99.999.999.999,99 olabilir.").arg(shown));
+}
+
+// A binary number for a money column (only setAsFloat still gives one): within the range or
+// refused, never wrapped.
+qint64 moneyUnitsOf(double d)
+{
+    if (std::isnan(d)) throw ConvertError(QStringLiteral("'%1' geçerli bir sayı değil.").arg(d));
+    if (std::fabs(d) > double(Money::kMaxUnits) / Money::kScale)
+        moneyTooLarge(std::fabs(d) < 1e16 ? Regional::plain(d) : QString::number(d, 'g', 6).replace(QLatin1Char('.'), QLatin1Char(',')));
+    return Money::fromUnits(std::llround(d * Money::kScale)).checkedRange().units();
+}
+
 // A value given by the program -> the stored form of the column; raises ConvertError.
 QVariant toStorage(const ColumnInfo& c, const QVariant& v)
 {
@@ -93,10 +117,13 @@ QVariant toStorage(const ColumnInfo& c, const QVariant& v)
     const bool isDt = t == QMetaType::QDateTime || t == QMetaType::QDate;
     const bool isReal = t == QMetaType::Double || t == QMetaType::Float;
     const bool isBool = t == QMetaType::Bool;
+    const bool isInt = t == QMetaType::LongLong || t == QMetaType::Int || t == QMetaType::UInt ||
+                       t == QMetaType::ULongLong || t == QMetaType::Long || t == QMetaType::ULong ||
+                       t == QMetaType::Short || t == QMetaType::UShort;
     if (t == qMetaTypeId<Money>()) {
         const Money m = v.value<Money>();
         switch (c.type) {
-        case ColType::Money: return m.units();
+        case ColType::Money: return m.checkedRange().units();
         case ColType::Text:
         case ColType::Memo: return m.plainText();
         default: throw ConvertError(QStringLiteral("'%1' alanına tutar yazılamaz.").arg(c.name));
@@ -117,7 +144,7 @@ QVariant toStorage(const ColumnInfo& c, const QVariant& v)
             if (v.toString().trimmed().isEmpty()) return QVariant();
             return Regional::toInteger(v.toString());
         }
-        if (isReal) return qint64(std::llround(v.toDouble()));
+        if (isReal) return integerOf(v.toDouble());
         return v.toLongLong();
     case ColType::YesNo:
         if (isStr) {
@@ -133,8 +160,14 @@ QVariant toStorage(const ColumnInfo& c, const QVariant& v)
             if (v.toString().trimmed().isEmpty()) return QVariant();
             return Money::parse(v.toString()).units();
         }
-        if (isBool) return qint64(v.toBool() ? 10000 : 0);
-        return Regional::moneyUnits(v.toDouble());
+        if (isBool) return qint64(v.toBool() ? Money::kScale : 0);
+        if (isReal) return moneyUnitsOf(v.toDouble());
+        if (isInt) {
+            if ((t == QMetaType::ULongLong || t == QMetaType::ULong) && v.toULongLong() > quint64(Money::kMaxWhole))
+                moneyTooLarge(QString::number(v.toULongLong()));
+            return Money::fromWhole(v.toLongLong()).units();
+        }
+        throw ConvertError(QStringLiteral("'%1' alanına bu değer yazılamaz.").arg(c.name));
     case ColType::DateTime: {
         QDateTime dt;
         if (t == QMetaType::QDate) dt = QDateTime(v.toDate(), QTime(0, 0));
@@ -162,6 +195,7 @@ QString Field::asString() const
 {
     const QVariant v = value();
     if (!v.isValid() || v.isNull()) return QString();
+    if (v.typeId() == qMetaTypeId<Money>()) return v.value<Money>().plainText();
     switch (v.typeId()) {
     case QMetaType::Double: return Regional::plain(v.toDouble());
     case QMetaType::QDateTime: return Regional::dateTimeText(v.toDateTime());
@@ -174,6 +208,7 @@ double Field::asFloat() const
 {
     const QVariant v = value();
     if (!v.isValid() || v.isNull()) return 0;
+    if (v.typeId() == qMetaTypeId<Money>()) return v.value<Money>().toDouble();
     if (v.typeId() == QMetaType::QString) return v.toString().isEmpty() ? 0 : Regional::toNumber(v.toString());
     return v.toDouble();
 }
@@ -183,7 +218,8 @@ qint64 Field::asInteger() const
     const QVariant v = value();
     if (!v.isValid() || v.isNull()) return 0;
     if (v.typeId() == QMetaType::QString) return v.toString().isEmpty() ? 0 : Regional::toInteger(v.toString());
-    if (v.typeId() == QMetaType::Double) return std::llround(v.toDouble());
+    if (v.typeId() == qMetaTypeId<Money>()) return v.value<Money>().rounded();
+    if (v.typeId() == QMetaType::Double) return integerOf(v.toDouble());
     return v.toLongLong();
 }
 
@@ -200,6 +236,7 @@ bool Field::asBoolean() const
     const QVariant v = value();
     if (!v.isValid() || v.isNull()) return false;
     if (v.typeId() == QMetaType::QString) return v.toString() == QLatin1String("1") || v.toString().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+    if (v.typeId() == qMetaTypeId<Money>()) return !v.value<Money>().isZero();
     return v.toDouble() != 0;
 }
 
@@ -956,4 +993,14 @@ double Dataset::sumOfProducts(const QString& fieldA, const QString& fieldB, cons
     const ColumnInfo& b = m_table->columns[fieldIndex(fieldB)];
     return aggregateRow(QStringLiteral("total(%1*%2)").arg(FilterExpression::columnValueSql(a), FilterExpression::columnValueSql(b)),
                         condition).toDouble();
+}
+
+QVariant Dataset::total(Total fn, const QString& field)
+{
+    const ColumnInfo& c = m_table->columns[fieldIndex(field)];
+    const bool inSql = isOpen() && m_state == State::Browse &&
+                       (fn == Total::Count || c.type == ColType::Money || c.type == ColType::Integer ||
+                        c.type == ColType::AutoNumber);
+    if (!inSql) return RowSource::total(fn, field);
+    return aggregate(fn == Total::Count ? Agg::Count : Agg::Sum, field);
 }

@@ -1,4 +1,5 @@
 #include "data/FilterExpression.h"
+#include "platform/Money.h"
 #include "platform/Errors.h"
 #include "platform/Regional.h"
 #include <QDateTime>
@@ -203,14 +204,11 @@ private:
             fail(QStringLiteral("'%1' alanı için geçersiz sayı '%2'").arg(col->name, v));
         }
         case ColType::Money: {
-            qint64 units = 0;
-            if (lit.kind == Tok::Number) {
-                bool ok = false;
-                const double d = v.toDouble(&ok);
-                if (!ok) fail(QStringLiteral("geçersiz sayı '%1'").arg(v));
-                return Regional::moneyUnits(d);
-            }
-            if (Regional::tryMoneyUnits(v, &units)) return units;
+            // exact: a bare number carries a decimal point, a quoted one the regional comma
+            QString text = v;
+            if (lit.kind == Tok::Number) text.replace(QLatin1Char('.'), QLatin1Char(','));
+            Money m;
+            if (Money::tryParse(text, &m)) return m.units();
             fail(QStringLiteral("'%1' alanı için geçersiz tutar '%2'").arg(col->name, v));
         }
         case ColType::DateTime: {

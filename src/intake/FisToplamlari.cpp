@@ -8,9 +8,10 @@ FisToplamlariSonuc FisToplamlari(Dataset& rows)
     r.adet = rows.recordCount();
     if (r.adet == 0) return r;
     // summed in SQL over exactly the rows of the view; empty values count as 0
-    r.toplamMiktar = rows.sum(QStringLiteral("FindikMiktari")).toDouble();
+    r.toplamMiktar = rows.sum(QStringLiteral("FindikMiktari"));
     r.agirlikliToplam = rows.sumOfProducts(QStringLiteral("FindikMiktari"), QStringLiteral("RANDIMAN"));
-    r.genelRandiman = r.toplamMiktar > 0 ? r.agirlikliToplam / r.toplamMiktar : 0.0;
+    // the yield is a ratio: the one place the quantity is taken as a double
+    r.genelRandiman = r.toplamMiktar > Money() ? r.agirlikliToplam / r.toplamMiktar.toDouble() : 0.0;
     return r;
 }
 
@@ -23,17 +24,24 @@ TutarToplamlari FisTutarToplamlari(Dataset& rows)
     return t;
 }
 
-QString MiktarSayisi(double toplamMiktar)
+static bool inKilograms(Money toplamMiktar) { return toplamMiktar < Money::fromWhole(1000); }
+
+QString MiktarSayisi(Money toplamMiktar)
 {
-    return Regional::fixed(toplamMiktar < 1000 ? toplamMiktar : toplamMiktar / 1000.0, 2);
+    if (inKilograms(toplamMiktar)) return toplamMiktar.fixedText(2);
+    // hundredths of a ton straight from the ten-thousandths of a kilogram, rounded once
+    const qint64 u = toplamMiktar.units();
+    constexpr qint64 per = 100000;
+    const qint64 hundredths = u / per + (u % per >= per / 2 ? 1 : 0);   // u is positive here
+    return Money::fromUnits(hundredths * 100).fixedText(2);
 }
 
-QString MiktarBirimi(double toplamMiktar)
+QString MiktarBirimi(Money toplamMiktar)
 {
-    return toplamMiktar < 1000 ? QStringLiteral(" kg") : QStringLiteral(" ton");
+    return inKilograms(toplamMiktar) ? QStringLiteral(" kg") : QStringLiteral(" ton");
 }
 
-QString MiktarMetni(double toplamMiktar) { return MiktarSayisi(toplamMiktar) + MiktarBirimi(toplamMiktar); }
+QString MiktarMetni(Money toplamMiktar) { return MiktarSayisi(toplamMiktar) + MiktarBirimi(toplamMiktar); }
 
 QString RandimanMetni(double genelRandiman) { return Regional::fixed(genelRandiman, 2) + QStringLiteral(" %"); }
 

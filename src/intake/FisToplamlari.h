@@ -8,7 +8,7 @@ class Dataset;
 // Receipt totals over the rows a view holds: count, quantity and quantity-weighted yield.
 struct FisToplamlariSonuc {
     int adet = 0;                 // number of rows
-    double toplamMiktar = 0;      // kg
+    Money toplamMiktar;           // kg, exact
     double agirlikliToplam = 0;   // sum of kg × yield
     double genelRandiman = 0;     // percent, 0 when there is no quantity
 };
@@ -22,9 +22,9 @@ FisToplamlariSonuc FisToplamlari(Dataset& rows);
 TutarToplamlari FisTutarToplamlari(Dataset& rows);
 
 // "523,00" + " kg", or total ÷ 1000 + " ton" from 1000 kg on.
-QString MiktarSayisi(double toplamMiktar);
-QString MiktarBirimi(double toplamMiktar);
-QString MiktarMetni(double toplamMiktar);     // number and unit together
+QString MiktarSayisi(Money toplamMiktar);
+QString MiktarBirimi(Money toplamMiktar);
+QString MiktarMetni(Money toplamMiktar);      // number and unit together
 QString RandimanMetni(double genelRandiman);  // "51,20 %"
 QString TutarMetni(Money tutar);              // "1.234,50"
 

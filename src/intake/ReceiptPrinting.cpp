@@ -50,7 +50,7 @@ void fillIntakeBuffer(Dataset* tablo3, const IntakeReceiptTexts& t) {
 IntakeReceiptTexts storedReceiptTexts(Dataset* receipts) {
     auto plain = [receipts](const char* name) {
         Field f = receipts->fieldByName(QString::fromLatin1(name));
-        return f.isNull() ? QString() : Regional::plain(f.asFloat());
+        return f.isNull() ? QString() : f.asMoney().plainText();
     };
     IntakeReceiptTexts t;
     t.musteriAdi = receipts->fieldByName(QStringLiteral("MusteriAdi")).asString();

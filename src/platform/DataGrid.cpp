@@ -1,4 +1,5 @@
 #include "platform/DataGrid.h"
+#include "platform/Money.h"
 #include "platform/Regional.h"
 #include <QApplication>
 #include <QGestureEvent>
@@ -52,9 +53,21 @@ QString DataGridModel::formatValue(const QVariant& value, GridColumn::Format for
     if (!value.isValid() || value.isNull())
         return QString();
     const int type = value.metaType().id();
+    const bool isMoney = type == qMetaTypeId<Money>();
     switch (format) {
-    case GridColumn::Format::Money:
-        return Regional::money(value.toDouble());
+    case GridColumn::Format::Money: {
+        if (isMoney) return value.value<Money>().text();
+        if (type == QMetaType::QString) {
+            Money m;
+            return Money::tryParse(value.toString(), &m) ? m.text() : value.toString();
+        }
+        if (!value.canConvert<double>() || type == QMetaType::QDateTime || type == QMetaType::QDate) break;
+        // integers exactly; a double is a number that is not money
+        QVariant sum = RowSource::emptySum();
+        RowSource::addToSum(sum, value);
+        if (sum.typeId() == qMetaTypeId<Money>()) return sum.value<Money>().text();
+        return Regional::grouped(sum.toDouble(), 2);
+    }
     case GridColumn::Format::Date:
         return Regional::dateText(type == QMetaType::QDate ? value.toDate() : value.toDateTime().date());
     case GridColumn::Format::DateTime:
@@ -62,6 +75,7 @@ QString DataGridModel::formatValue(const QVariant& value, GridColumn::Format for
     case GridColumn::Format::Auto:
         break;
     }
+    if (isMoney) return value.value<Money>().plainText();
     switch (type) {
     case QMetaType::QDateTime: {
         const QDateTime dt = value.toDateTime();

@@ -4,19 +4,18 @@
 
 namespace {
 
-[[noreturn]] void outOfRange()
+const QString kBound = QStringLiteral("99.999.999.999,99");
+
+[[noreturn]] void arithmeticOverflow()
 {
-    throw ConvertError(QStringLiteral("Tutar çok büyük: en fazla 99.999.999.999,99 olabilir."));
+    throw ConvertError(QStringLiteral("Tutar hesaplanamayacak kadar büyük."));
 }
 
-constexpr qint64 kMaxUnits = Money::kMaxWhole * Money::kScale + (Money::kScale - 1);
-
-// Within the operator range, with room for the sums of many such values.
+// Arithmetic keeps half of the type's range, so that a negation or one more step never wraps.
 qint64 checked(qint64 v)
 {
-    // a sum may exceed one typed amount, but never the range of the type
-    if (v > std::numeric_limits<qint64>::max() / 2 || v < -(std::numeric_limits<qint64>::max() / 2))
-        outOfRange();
+    constexpr qint64 limit = std::numeric_limits<qint64>::max() / 2;
+    if (v > limit || v < -limit) arithmeticOverflow();
     return v;
 }
 
@@ -31,18 +30,13 @@ QString groupDigits(const QString& digits)
     return out;
 }
 
-} // namespace
+enum class Parsed { Ok, Invalid, OutOfRange };
 
-Money Money::fromWhole(qint64 whole)
-{
-    if (whole > kMaxWhole || whole < -kMaxWhole) outOfRange();
-    return fromUnits(whole * kScale);
-}
-
-bool Money::tryParse(const QString& text, Money* out)
+// Sign, digits and at most one decimal comma; nothing else, no grouping.
+Parsed parseUnits(const QString& text, qint64* units)
 {
     const QString t = text.trimmed();
-    if (t.isEmpty()) return false;
+    if (t.isEmpty()) return Parsed::Invalid;
     int i = 0;
     bool neg = false;
     if (t.at(0) == u'-' || t.at(0) == u'+') { neg = t.at(0) == u'-'; ++i; }
@@ -51,39 +45,61 @@ bool Money::tryParse(const QString& text, Money* out)
     for (; i < t.size(); ++i) {
         const QChar c = t.at(i);
         if (c == u',') {
-            if (comma) return false;
+            if (comma) return Parsed::Invalid;
             comma = true;
         } else if (c >= u'0' && c <= u'9') {
             (comma ? b : a).append(c);
         } else {
-            return false;
+            return Parsed::Invalid;
         }
     }
-    if (a.isEmpty() && b.isEmpty()) return false;
+    if (a.isEmpty() && b.isEmpty()) return Parsed::Invalid;
     while (a.size() > 1 && a.startsWith(u'0')) a.remove(0, 1);
-    if (a.size() > 11) return false;   // more than 99.999.999.999
+    if (a.size() > 11) return Parsed::OutOfRange;   // more than 99.999.999.999
     const QString frac = b.left(5).leftJustified(5, QLatin1Char('0'));
-    qint64 v = (a.isEmpty() ? 0 : a.toLongLong()) * kScale + frac.left(4).toLongLong();
-    if (frac.at(4) >= u'5') ++v;
-    if (v > kMaxUnits) return false;
-    if (out) *out = fromUnits(neg ? -v : v);
+    qint64 v = (a.isEmpty() ? 0 : a.toLongLong()) * Money::kScale + frac.left(4).toLongLong();
+    if (frac.at(4) >= u'5') ++v;   // half away from zero: the sign is applied after
+    if (v > Money::kMaxUnits) return Parsed::OutOfRange;
+    *units = neg ? -v : v;
+    return Parsed::Ok;
+}
+
+} // namespace
+
+Money Money::fromWhole(qint64 whole)
+{
+    if (whole > kMaxWhole || whole < -kMaxWhole)
+        throw ConvertError(QStringLiteral("'%1' çok büyük: bir tutar en fazla %2 olabilir.").arg(whole).arg(kBound));
+    return fromUnits(whole * kScale);
+}
+
+Money Money::checkedRange() const
+{
+    if (!inRange())
+        throw ConvertError(QStringLiteral("'%1' çok büyük: bir tutar en fazla %2 olabilir.").arg(plainText(), kBound));
+    return *this;
+}
+
+bool Money::tryParse(const QString& text, Money* out)
+{
+    qint64 v = 0;
+    if (parseUnits(text, &v) != Parsed::Ok) return false;
+    if (out) *out = fromUnits(v);
     return true;
 }
 
 Money Money::parse(const QString& text, const QString& boxCaption)
 {
-    Money m;
-    if (tryParse(text, &m)) return m;
-    QString digits = text.trimmed();
-    if (digits.startsWith(u'-') || digits.startsWith(u'+')) digits.remove(0, 1);
-    const int comma = int(digits.indexOf(u','));
-    const QString whole = comma < 0 ? digits : digits.left(comma);
-    bool allDigits = !digits.isEmpty();
-    for (QChar c : digits) if (!(c.isDigit() || c == u',')) allDigits = false;
-    if (allDigits && digits.count(u',') <= 1 && whole.size() > 11) {
-        QString bare = whole;
-        while (bare.size() > 1 && bare.startsWith(u'0')) bare.remove(0, 1);
-        if (bare.size() > 11) outOfRange();
+    qint64 v = 0;
+    switch (parseUnits(text, &v)) {
+    case Parsed::Ok:
+        return fromUnits(v);
+    case Parsed::OutOfRange:
+        if (boxCaption.isEmpty())
+            throw ConvertError(QStringLiteral("'%1' çok büyük: bir tutar en fazla %2 olabilir.").arg(text.trimmed(), kBound));
+        throw ConvertError(QStringLiteral("%1 alanındaki '%2' çok büyük: en fazla %3 olabilir.").arg(boxCaption, text.trimmed(), kBound));
+    case Parsed::Invalid:
+        break;
     }
     if (boxCaption.isEmpty())
         throw ConvertError(QStringLiteral("'%1' geçerli bir sayı değil.").arg(text));
@@ -101,11 +117,10 @@ QString Money::fixedText(int decimals) const
     mag = (mag + quint64(step / 2)) / quint64(step);   // half away from zero
     quint64 div = 1;
     for (int i = 0; i < decimals; ++i) div *= 10;
-    const QString whole = QString::number(mag / div);
-    QString s = whole;
+    QString s = QString::number(mag / div);
     if (decimals > 0)
         s += QLatin1Char(',') + QString::number(mag % div).rightJustified(decimals, QLatin1Char('0'));
-    // a rounded zero has no sign
+    // a rounded zero has no sign: "-0,00" reads wrongly at a desk
     if (neg && mag != 0) s.prepend(QLatin1Char('-'));
     return s;
 }
@@ -122,24 +137,35 @@ QString Money::text() const
 QString Money::plainText() const
 {
     QString s = fixedText(4);
-    while (s.endsWith(u'0')) s.chop(1);
+    while (s.endsWith(u'0') && s.contains(u',')) s.chop(1);
     if (s.endsWith(u',')) s.chop(1);
-    if (s == QLatin1String("-0")) s = QStringLiteral("0");
     return s;
 }
 
-Money Money::operator-() const { return fromUnits(checked(-checked(m_units))); }
+qint64 Money::rounded() const
+{
+    const qint64 half = kScale / 2;
+    return m_units >= 0 ? (m_units / kScale) + (m_units % kScale >= half ? 1 : 0)
+                        : (m_units / kScale) - (-(m_units % kScale) >= half ? 1 : 0);
+}
+
+Money Money::operator-() const { return fromUnits(-checked(m_units)); }
 
 Money Money::operator+(Money o) const
 {
     qint64 r;
-    if (__builtin_add_overflow(m_units, o.m_units, &r)) outOfRange();
+    if (__builtin_add_overflow(m_units, o.m_units, &r)) arithmeticOverflow();
     return fromUnits(checked(r));
 }
 
 Money Money::operator-(Money o) const
 {
     qint64 r;
-    if (__builtin_sub_overflow(m_units, o.m_units, &r)) outOfRange();
+    if (__builtin_sub_overflow(m_units, o.m_units, &r)) arithmeticOverflow();
     return fromUnits(checked(r));
+}
+
+namespace {
+// A money value read as text anywhere (QVariant::toString) reads as the operator types it.
+[[maybe_unused]] const bool kTextConverter = QMetaType::registerConverter<Money, QString>(&Money::plainText);
 }

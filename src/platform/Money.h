@@ -4,29 +4,40 @@
 #include <compare>
 
 // An exact amount of money (also kilograms and yield percentages, which the database keeps in
-// the same fixed-point form): ten-thousandths in a 64-bit integer. Arithmetic that would leave
-// the range raises ConvertError; nothing wraps, nothing passes through a binary float.
+// the same fixed-point form): ten-thousandths in a 64-bit integer. Nothing wraps and nothing
+// passes through a binary float: a typed or stored value outside ±99.999.999.999,99 is refused,
+// and arithmetic that would leave the type raises ConvertError.
 class Money {
 public:
     static constexpr qint64 kScale = 10000;
-    // The largest whole amount an operator may type; sums of many such amounts still fit.
+    // The largest whole amount an operator may type.
     static constexpr qint64 kMaxWhole = 99999999999LL;   // 99.999.999.999
+    // The largest value a box or a stored column takes: 99.999.999.999,99. Sums of many such
+    // values still fit the type; only what is stored or typed is held to this bound.
+    static constexpr qint64 kMaxUnits = kMaxWhole * kScale + 9900;
 
     constexpr Money() = default;
     static constexpr Money fromUnits(qint64 units) { Money m; m.m_units = units; return m; }
     static Money fromWhole(qint64 whole);                   // raises ConvertError when out of range
     constexpr qint64 units() const { return m_units; }
     constexpr bool isZero() const { return m_units == 0; }
+    constexpr bool inRange() const { return m_units >= -kMaxUnits && m_units <= kMaxUnits; }
+    // This value, or ConvertError naming the bound when it is not inRange().
+    Money checkedRange() const;
 
     // Texts as the operator types them, by the regional rules: "12,5", "-3", "1250" (no grouping,
     // one decimal comma). More than four decimals round half away from zero on the fifth.
+    // A value outside the range is refused.
     static bool tryParse(const QString& text, Money* out);
-    // As tryParse; raises ConvertError naming the text (and the box, when given).
+    // As tryParse; raises ConvertError naming the text (and the box, when given), with its own
+    // text for a value that is too large.
     static Money parse(const QString& text, const QString& boxCaption = QString());
 
     QString text() const;                 // 1.234,50: grouped, two decimals, no currency symbol
     QString fixedText(int decimals) const;   // 1234,50: no grouping, rounded half away from zero
     QString plainText() const;            // shortest: 1250 / 12,5 / -0,25
+    // Whole units, the fraction rounded half away from zero.
+    qint64 rounded() const;
     // Only for ratios and display scales, never for a stored or posted value.
     double toDouble() const { return double(m_units) / double(kScale); }
 

@@ -46,9 +46,9 @@ static QString groupDigits(const QString& digits)
     return out;
 }
 
-// A value's text with `decimals` places, halves rounded away from zero. Values that come from
-// exact ten-thousandths (money, typed quantities) are first taken back to ten-thousandths, so
-// 2,675 reads "2,68" and not the "2,67" of its nearest binary double.
+// A value's text with `decimals` places, halves rounded away from zero. The value is first
+// taken to ten-thousandths, so a ratio worked out as 2,675 reads "2,68" and not the "2,67" of
+// its nearest binary double.
 static QString roundedText(double value, int decimals)
 {
     if (decimals < 0 || decimals > 4 || !std::isfinite(value) || std::fabs(value) >= 1e14)
@@ -79,9 +79,9 @@ QString fixed(double value, int decimals)
     return s;
 }
 
-QString money(double value)
+QString grouped(double value, int decimals)
 {
-    QString s = fixed(value, 2);
+    QString s = fixed(value, decimals);
     bool neg = s.startsWith(QLatin1Char('-'));
     if (neg) s = s.mid(1);
     const int comma = s.indexOf(QLatin1Char(','));
@@ -190,22 +190,5 @@ QDateTime toDateTime(const QString& text)
         throw ConvertError(QStringLiteral("'%1' geçerli bir tarih değil.").arg(text));
     return dt;
 }
-
-bool tryMoneyUnits(const QString& text, qint64* units)
-{
-    bool neg;
-    QString a, b;
-    if (!parseDecimal(text, &neg, &a, &b)) return false;
-    if (a.size() > 14) return false;
-    // keep four decimals, rounding half away from zero on the fifth
-    QString frac = b.left(5).leftJustified(5, QLatin1Char('0'));
-    qint64 v = (a.isEmpty() ? 0 : a.toLongLong()) * 10000 + frac.left(4).toLongLong();
-    if (frac.at(4) >= u'5') ++v;
-    if (units) *units = neg ? -v : v;
-    return true;
-}
-
-qint64 moneyUnits(double value) { return std::llround(value * 10000.0); }
-double fromMoneyUnits(qint64 units) { return double(units) / 10000.0; }
 
 } // namespace Regional

@@ -12,8 +12,10 @@ QString quoted(qint64 value);
 // Turkish regional texts, fixed by the program and never taken from the machine's locale:
 // decimal comma, '.' thousands separator, dd.MM.yyyy, hh:mm, dd.MM.yyyy hh:mm:ss.
 namespace Regional {
+// Numbers that are not money (ratios, yields worked out, values of in-memory rows); money has
+// its own exact texts in Money.
 QString fixed(double value, int decimals);          // 1234,50 (no grouping)
-QString money(double value);                         // 1.234,50 (grouped, two decimals, no symbol)
+QString grouped(double value, int decimals);        // 1.234,50
 QString plain(double value);                         // shortest form: 1250 / 12,5 / -0,25
 QString dateText(const QDate& d);                    // 12.12.2026
 QString timeText(const QTime& t);                    // 09:05
@@ -25,9 +27,4 @@ double toNumber(const QString& text);                // throws ConvertError
 qint64 toInteger(const QString& text);               // throws ConvertError
 bool tryDateTime(const QString& text, QDateTime* out); // dd.MM.yyyy[ hh:mm[:ss]] or ISO yyyy-MM-dd[ hh:mm:ss]
 QDateTime toDateTime(const QString& text);           // throws ConvertError
-
-// Exact decimal text <-> ten-thousandths (money columns are stored that way).
-bool tryMoneyUnits(const QString& text, qint64* units); // accepts "12,5", "-3", "1.234,5" is refused
-qint64 moneyUnits(double value);
-double fromMoneyUnits(qint64 units);
 }

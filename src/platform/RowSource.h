@@ -4,8 +4,10 @@
 #include <QVariant>
 
 // Rows that a grid shows and a report prints: the database views implement it.
-// Values come typed: QString for text, double for money, qint64 for integers, QDateTime for
-// date-times, bool for yes/no, and a null QVariant for an empty value.
+// Values come typed: QString for text, Money for money (exact ten-thousandths; see Money.h),
+// qint64 for integers, QDateTime for date-times, bool for yes/no, and a null QVariant for an
+// empty value. A double is a number that is not money (a ratio, or a value of rows held in
+// memory).
 class RowSource : public QObject {
     Q_OBJECT
 public:
@@ -16,6 +18,19 @@ public:
     virtual void setCurrentRow(int row) = 0;
     virtual QStringList fieldNames() = 0;
     virtual bool isMoneyField(const QString& field) { Q_UNUSED(field); return false; }
+
+    // An answer over all the rows of the source. Count: the number of non-empty values
+    // (qint64). Sum: the exact sum as Money (money values, integers and number texts such as
+    // "12,5" join it exactly; other texts and empty values add nothing), or a double once a
+    // double value is met. This default reads every row; sources over a database override it
+    // to ask the database once.
+    enum class Total { Count, Sum };
+    virtual QVariant total(Total fn, const QString& field);
+
+    // One step of the default Sum, for a sum kept while rows are read one by one.
+    static void addToSum(QVariant& sum, const QVariant& value);
+    static QVariant emptySum();                 // zero, as Money
+
 signals:
     void rowsReset();                // the set of rows or their order changed
     void currentRowChanged(int row);

@@ -17,12 +17,13 @@ qint64 addCustomer(Database* db, const QString& name, const QString& tel, const 
     return d[QStringLiteral("MusteriNo")].asInteger();
 }
 
-void addReceipt(Database* db, qint64 no, const QDateTime& when, double kg, double yield, double amount, int paid = 0)
+// kg, yield and amount in whole units
+void addReceipt(Database* db, qint64 no, const QDateTime& when, qint64 kg, qint64 yield, qint64 amount, int paid = 0)
 {
     db->exec(QStringLiteral("INSERT INTO uretim_hizmet (HizmetNo, MusteriAdi, VerilisTarihi, FindikMiktari, RANDIMAN, Tutar, ParaAlindi, Hazir) "
                             "VALUES (?, 'X', ?, ?, ?, ?, ?, 0)"),
-             {no, when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), Regional::moneyUnits(kg), Regional::moneyUnits(yield),
-              Regional::moneyUnits(amount), paid});
+             {no, when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), kg * Money::kScale, yield * Money::kScale,
+              amount * Money::kScale, paid});
 }
 
 int count(Dataset& d)
@@ -80,13 +81,13 @@ private slots:
         QFETCH(QString, filter);
         QFETCH(int, expected);
         TestEnv env;
-        auto add = [&](const QString& musteri, const QString& satis, const QString& tip, const QString& hareket, double borc, const QString& tarih) {
+        auto add = [&](const QString& musteri, const QString& satis, const QString& tip, const QString& hareket, const QString& borc, const QString& tarih) {
             env.db()->exec(QStringLiteral("INSERT INTO cariHareketleri (MusteriNo, SatisNo, islemTipi, HareketTipi, Borc, Tarih) VALUES (?,?,?,?,?,?)"),
-                           {musteri, satis, tip, hareket, Regional::moneyUnits(borc), tarih});
+                           {musteri, satis, tip, hareket, Money::parse(borc).units(), tarih});
         };
-        add("7", "7000001", "FINDIK", "FINDIK ALIMI", 0, "2026-12-12 00:00:00");
-        add("7", "9", "NAKİT", "Tahsilat", 12.5, "2026-12-11 00:00:00");
-        add("8", "10", "NAKİT", "Ödeme", 12.5, "2026-12-10 00:00:00");
+        add("7", "7000001", "FINDIK", "FINDIK ALIMI", "0", "2026-12-12 00:00:00");
+        add("7", "9", "NAKİT", "Tahsilat", "12,5", "2026-12-11 00:00:00");
+        add("8", "10", "NAKİT", "Ödeme", "12,5", "2026-12-10 00:00:00");
         Dataset d(env.db(), QStringLiteral("cariHareketleri"));
         d.open();
         d.setFilter(filter);
@@ -226,7 +227,7 @@ private slots:
         q->open();
         QVERIFY(!q->hasField(QStringLiteral("TelefonNumarasi")));
         q->edit();
-        q->fieldByName(QStringLiteral("ToplamBorc")).setAsFloat(-5);
+        q->fieldByName(QStringLiteral("ToplamBorc")).setAsMoney(Money::fromWhole(-5));
         q->post();
         QCOMPARE(env.db()->scalar(QStringLiteral("SELECT ToplamBorc FROM Musteriler WHERE AdiSoyadi='AHMET'")).toLongLong(), qint64(-50000));
     }
@@ -238,7 +239,7 @@ private slots:
         Dataset d(env.db(), QStringLiteral("Musteriler"));
         d.open();
         QVERIFY(d[QStringLiteral("ToplamBorc")].isNull());
-        QCOMPARE(d[QStringLiteral("ToplamBorc")].asFloat(), 0.0);
+        QCOMPARE(d[QStringLiteral("ToplamBorc")].asMoney().units(), qint64(0));
         QCOMPARE(d[QStringLiteral("ToplamBorc")].asString(), QString());
         QCOMPARE(d[QStringLiteral("MusteriGrupNo")].asInteger(), qint64(0));
     }
@@ -249,13 +250,15 @@ private slots:
         Dataset d(env.db(), QStringLiteral("Musteriler"));
         d.open();
         d.append();
-        d[QStringLiteral("ToplamBorc")].setAsFloat(0.1);
+        d[QStringLiteral("ToplamBorc")].setAsMoney(Money::parse(QStringLiteral("0,1")));
         d.post();
         for (int i = 0; i < 9; ++i) {
             d.edit();
-            d[QStringLiteral("ToplamBorc")].setAsFloat(d[QStringLiteral("ToplamBorc")].asFloat() + 0.1);
+            d[QStringLiteral("ToplamBorc")].setAsMoney(d[QStringLiteral("ToplamBorc")].asMoney() + Money::parse(QStringLiteral("0,1")));
             d.post();
         }
+        QCOMPARE(d[QStringLiteral("ToplamBorc")].asMoney().units(), qint64(10000));
+        QCOMPARE(d[QStringLiteral("ToplamBorc")].value().value<Money>().units(), qint64(10000));
         QCOMPARE(d[QStringLiteral("ToplamBorc")].asString(), QStringLiteral("1"));
         d.edit();
         d[QStringLiteral("ToplamBorc")].setAsString(QStringLiteral("1250,5"));
@@ -293,7 +296,7 @@ private slots:
     void failingMultiRowWriteLeavesNothing()
     {
         TestEnv env;
-        addCustomer(env.db(), QStringLiteral("ALİ"), QStringLiteral("05320000000"), 100.0);
+        addCustomer(env.db(), QStringLiteral("ALİ"), QStringLiteral("05320000000"), QStringLiteral("100"));
         Dataset m(env.db(), QStringLiteral("Musteriler"));
         Dataset r(env.db(), QStringLiteral("uretim_hizmet"));
         Dataset c(env.db(), QStringLiteral("cariHareketleri"));
@@ -302,7 +305,7 @@ private slots:
         try {
             Transaction t(env.db());
             m.edit();
-            m[QStringLiteral("ToplamBorc")].setAsFloat(m[QStringLiteral("ToplamBorc")].asFloat() - 50);
+            m[QStringLiteral("ToplamBorc")].setAsMoney(m[QStringLiteral("ToplamBorc")].asMoney() - Money::fromWhole(50));
             m.post();
             r.append();
             r[QStringLiteral("HizmetNo")].setAsInteger(7000001);
@@ -320,23 +323,23 @@ private slots:
         QCOMPARE(env.db()->scalar(QStringLiteral("SELECT count(*) FROM cariHareketleri")).toInt(), 0);
         // views read the stored values again
         m.refresh();
-        QCOMPARE(m[QStringLiteral("ToplamBorc")].asFloat(), 100.0);
+        QCOMPARE(m[QStringLiteral("ToplamBorc")].asMoney().units(), qint64(1000000));
     }
 
     void rowsAreCurrentAcrossViews()
     {
         TestEnv env;
-        addCustomer(env.db(), QStringLiteral("ALİ"), QStringLiteral("05320000000"), 100.0);
+        addCustomer(env.db(), QStringLiteral("ALİ"), QStringLiteral("05320000000"), QStringLiteral("100"));
         Dataset a(env.db(), QStringLiteral("Musteriler"));
         Dataset b(env.db(), QStringLiteral("Musteriler"));
         a.open(); b.open();
-        QCOMPARE(b[QStringLiteral("ToplamBorc")].asFloat(), 100.0);
+        QCOMPARE(b[QStringLiteral("ToplamBorc")].asMoney().units(), qint64(1000000));
         a.edit();
-        a[QStringLiteral("ToplamBorc")].setAsFloat(40);
+        a[QStringLiteral("ToplamBorc")].setAsMoney(Money::fromWhole(40));
         a.post();
         // b edits another column: it must not write back the stale balance
         b.edit();
-        QCOMPARE(b[QStringLiteral("ToplamBorc")].asFloat(), 40.0);
+        QCOMPARE(b[QStringLiteral("ToplamBorc")].asMoney().units(), qint64(400000));
         b[QStringLiteral("Aciklama")].setAsString(QStringLiteral("NOT"));
         b.post();
         QCOMPARE(env.db()->scalar(QStringLiteral("SELECT ToplamBorc FROM Musteriler")).toLongLong(), qint64(400000));
@@ -435,12 +438,12 @@ private slots:
     void lookupAndDelete()
     {
         TestEnv env;
-        addCustomer(env.db(), QStringLiteral("A"), QStringLiteral("1"), 5.0);
-        addCustomer(env.db(), QStringLiteral("B"), QStringLiteral("2"), 7.5);
+        addCustomer(env.db(), QStringLiteral("A"), QStringLiteral("1"), QStringLiteral("5"));
+        addCustomer(env.db(), QStringLiteral("B"), QStringLiteral("2"), QStringLiteral("7,5"));
         addCustomer(env.db(), QStringLiteral("C"), QStringLiteral("3"));
         Dataset d(env.db(), QStringLiteral("Musteriler"));
         d.open();
-        QCOMPARE(d.lookup(QStringLiteral("AdiSoyadi"), QStringLiteral("b"), QStringLiteral("ToplamBorc")).toDouble(), 7.5);
+        QCOMPARE(d.lookup(QStringLiteral("AdiSoyadi"), QStringLiteral("b"), QStringLiteral("ToplamBorc")).value<Money>().units(), qint64(75000));
         QVERIFY(d.lookup(QStringLiteral("AdiSoyadi"), QStringLiteral("Z"), QStringLiteral("ToplamBorc")).isNull());
         QCOMPARE(d.recNo(), 1);   // lookup does not move
         d.next();

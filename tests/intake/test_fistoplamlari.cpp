@@ -1,19 +1,20 @@
 #include "Fixture.h"
 #include "data/Dataset.h"
-#include "platform/Regional.h"
+#include "platform/Money.h"
 #include "intake/FisToplamlari.h"
 #include <QtTest>
 
 namespace {
-struct Row { double kg; double yield; double amount; int paid; QVariant kgOverride = QVariant(); };
+// Stored ten-thousandths of a regional text ("12,5"); an invalid QVariant stays empty.
+QVariant units(const QVariant& text)
+{
+    return text.isValid() ? QVariant(Money::parse(text.toString()).units()) : QVariant();
+}
 
-void addReceipt(Database* db, const QDateTime& when, const QVariant& kg, const QVariant& yield, double amount, int paid)
+void addReceipt(Database* db, const QDateTime& when, const QVariant& kg, const QVariant& yield, const QString& amount, int paid)
 {
     db->exec(QStringLiteral("INSERT INTO uretim_hizmet (VerilisTarihi, FindikMiktari, RANDIMAN, Tutar, ParaAlindi) VALUES (?,?,?,?,?)"),
-             {when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-              kg.isValid() ? QVariant(Regional::moneyUnits(kg.toDouble())) : QVariant(),
-              yield.isValid() ? QVariant(Regional::moneyUnits(yield.toDouble())) : QVariant(),
-              Regional::moneyUnits(amount), paid});
+             {when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), units(kg), units(yield), units(amount), paid});
 }
 }
 
@@ -26,15 +27,19 @@ private slots:
         QTest::addColumn<QVariantList>("yields");
         QTest::addColumn<QString>("quantity");
         QTest::addColumn<QString>("yield");
-        QTest::newRow("exactly a ton") << QVariantList{1000.0} << QVariantList{50.0} << "1,00 ton" << "50,00 %";
-        QTest::newRow("just under a ton") << QVariantList{999.99} << QVariantList{50.0} << "999,99 kg" << "50,00 %";
-        QTest::newRow("rounds up but stays kg") << QVariantList{999.999} << QVariantList{50.0} << "1000,00 kg" << "50,00 %";
-        QTest::newRow("weighted by quantity") << QVariantList{100.0, 300.0} << QVariantList{50.0, 60.0} << "400,00 kg" << "57,50 %";
-        QTest::newRow("weighted 40") << QVariantList{100.0, 300.0} << QVariantList{50.0, 40.0} << "400,00 kg" << "42,50 %";
-        QTest::newRow("zero quantities") << QVariantList{0.0, 0.0} << QVariantList{50.0, 70.0} << "0,00 kg" << "0,00 %";
-        QTest::newRow("zero quantity does not move yield") << QVariantList{200.0, 0.0} << QVariantList{55.0, 99.0} << "200,00 kg" << "55,00 %";
-        QTest::newRow("empty values count 0") << QVariantList{QVariant(), 10.0} << QVariantList{QVariant(), 50.0} << "10,00 kg" << "50,00 %";
-        QTest::newRow("tons rounded") << QVariantList{12345.678} << QVariantList{51.2} << "12,35 ton" << "51,20 %";
+        QTest::newRow("exactly a ton") << QVariantList{"1000"} << QVariantList{"50"} << "1,00 ton" << "50,00 %";
+        QTest::newRow("just under a ton") << QVariantList{"999,99"} << QVariantList{"50"} << "999,99 kg" << "50,00 %";
+        QTest::newRow("rounds up but stays kg") << QVariantList{"999,999"} << QVariantList{"50"} << "1000,00 kg" << "50,00 %";
+        QTest::newRow("weighted by quantity") << QVariantList{"100", "300"} << QVariantList{"50", "60"} << "400,00 kg" << "57,50 %";
+        QTest::newRow("weighted 40") << QVariantList{"100", "300"} << QVariantList{"50", "40"} << "400,00 kg" << "42,50 %";
+        QTest::newRow("zero quantities") << QVariantList{"0", "0"} << QVariantList{"50", "70"} << "0,00 kg" << "0,00 %";
+        QTest::newRow("zero quantity does not move yield") << QVariantList{"200", "0"} << QVariantList{"55", "99"} << "200,00 kg" << "55,00 %";
+        QTest::newRow("empty values count 0") << QVariantList{QVariant(), "10"} << QVariantList{QVariant(), "50"} << "10,00 kg" << "50,00 %";
+        QTest::newRow("tons rounded") << QVariantList{"12345,678"} << QVariantList{"51,2"} << "12,35 ton" << "51,20 %";
+        // 1,234496 ton: rounding to four places first would give 1,2345 and then 1,24
+        QTest::newRow("tons rounded once") << QVariantList{"1234,496"} << QVariantList{"50"} << "1,23 ton" << "50,00 %";
+        QTest::newRow("tons half up") << QVariantList{"1235"} << QVariantList{"50"} << "1,24 ton" << "50,00 %";
+        QTest::newRow("many small rows exact") << QVariantList(100, "0,01") << QVariantList(100, "50") << "1,00 kg" << "50,00 %";
         QTest::newRow("nothing") << QVariantList{} << QVariantList{} << "0,00 kg" << "0,00 %";
     }
     void texts()
@@ -45,7 +50,7 @@ private slots:
         QFETCH(QString, yield);
         TestEnv env;
         for (int i = 0; i < kgs.size(); ++i)
-            addReceipt(env.db(), TestEnv::fixedNow(), kgs[i], yields[i], 10, 0);
+            addReceipt(env.db(), TestEnv::fixedNow(), kgs[i], yields[i], QStringLiteral("10"), 0);
         Dataset d(env.db(), QStringLiteral("uretim_hizmet"));
         d.open();
         const FisToplamlariSonuc r = FisToplamlari(d);
@@ -58,10 +63,10 @@ private slots:
     {
         TestEnv env;
         const QDate today(2026, 12, 12);
-        addReceipt(env.db(), QDateTime(today, QTime(0, 0, 0)), 100.0, 50.0, 1000, 0);
-        addReceipt(env.db(), QDateTime(today, QTime(23, 59, 59)), 300.0, 60.0, 234.5, 1);
-        addReceipt(env.db(), QDateTime(today.addDays(-1), QTime(23, 59, 59)), 500.0, 10.0, 7, 0);
-        addReceipt(env.db(), QDateTime(today.addDays(1), QTime(0, 0, 0)), 500.0, 10.0, 7, 1);
+        addReceipt(env.db(), QDateTime(today, QTime(0, 0, 0)), "100", "50", "1000", 0);
+        addReceipt(env.db(), QDateTime(today, QTime(23, 59, 59)), "300", "60", "234,5", 1);
+        addReceipt(env.db(), QDateTime(today.addDays(-1), QTime(23, 59, 59)), "500", "10", "7", 0);
+        addReceipt(env.db(), QDateTime(today.addDays(1), QTime(0, 0, 0)), "500", "10", "7", 1);
         Dataset d(env.db(), QStringLiteral("uretim_hizmet"));
         d.open();
         d.setFilter(GunAraligiKosulu(today, today));

@@ -59,7 +59,7 @@ private slots:
     void customersReportListsEveryCustomer() {
         for (int i = 0; i < 12; ++i)
             env->db()->exec("INSERT INTO Musteriler (AdiSoyadi, ToplamBorc) VALUES (?, ?)",
-                            {QString("ÇİFTÇİ %1").arg(i), Regional::moneyUnits(-100.5 * i)});
+                            {QString("ÇİFTÇİ %1").arg(i), -1005000LL * i});
         auto f = makeForm();
         f->session->tableMusteriler->setFilter("[AdiSoyadi]='ÇİFTÇİ 3'");
         f->session->tableMusteriler->setFiltered(true);

@@ -44,28 +44,28 @@ void fillData(Database* db) {
         db->exec("INSERT INTO Musteriler (AdiSoyadi, TelefonNumarasi, FaturaAdresi, ToplamBorc) VALUES (?,?,?,?)",
                  {names[i % names.size()] + (i >= names.size() ? QString(" %1").arg(i) : QString()),
                   QString("0532%1").arg(1000000 + i * 7919, 7, 10, QChar('0')), places[i % places.size()],
-                  Regional::moneyUnits((i % 3 ? -1 : 1) * (i * 12345.67 + 0.5))});
+                  (i % 3 ? -1 : 1) * (i * 123456700LL + 5000)});
     const QStringList kinds = {"FINDIK ALIMI", "Tahsilat", "Ödeme"};
     for (int i = 0; i < 55; ++i) {
         const QString kind = kinds[i % 3];
-        const double amount = 1000 + i * 2345.5;
+        const qint64 amount = 10000000 + i * 23455000LL;   // ten-thousandths
         db->exec("INSERT INTO cariHareketleri (Tarih, DetayliTarih, HareketTipi, islemTipi, Aciklama, Borc, Alacak, Bakiye, "
                  "MusteriAdi, MusteriNo) VALUES (?,?,?,?,?,?,?,?,?,?)",
                  {"2026-12-01 00:00:00", QString("2026-12-%1 14:3%2:0%3").arg(1 + i % 28, 2, 10, QChar('0')).arg(i % 10).arg(i % 10),
                   kind, i % 3 == 0 ? "FINDIK" : "NAKİT",
                   i % 3 == 0 ? QString("%1 nolu Hizmet.").arg(7000001 + i) : QString("Elden ödeme, makbuz no %1").arg(i),
-                  Regional::moneyUnits(i % 3 == 2 ? amount : 0), Regional::moneyUnits(i % 3 == 2 ? 0 : (i % 3 ? amount : -amount)),
-                  Regional::moneyUnits(-123456.75 + i * 1000), "MEHMET ALİ KARAGÖZOĞLU", "1"});
+                  i % 3 == 2 ? amount : 0, i % 3 == 2 ? 0 : (i % 3 ? amount : -amount),
+                  -1234567500 + i * 10000000LL, "MEHMET ALİ KARAGÖZOĞLU", "1"});
         db->exec("INSERT INTO Finans (MusteriNo, Tarih, MusteriAdi, islemTipi, TahsilatMiktari, OdemeMiktari, Aciklama, bakiye) "
                  "VALUES (1, ?, 'MEHMET ALİ KARAGÖZOĞLU', ?, ?, ?, ?, ?)",
                  {QString("2026-11-%1 00:00:00").arg(1 + i % 28, 2, 10, QChar('0')), i % 2 ? "NAKİT" : "HAVALE/EFT",
-                  Regional::moneyUnits(i % 2 ? amount : 0), Regional::moneyUnits(i % 2 ? 0 : amount),
+                  i % 2 ? amount : 0, i % 2 ? 0 : amount,
                   i % 5 == 0 ? "İptal edildi: yanlış müşteriye girilmiş ödeme kaydı düzeltildi" : "Fındık bedeli",
-                  Regional::moneyUnits(-98765.4 + i * 321)});
+                  -987654000 + i * 3210000LL});
     }
     for (int i = 0; i < 45; ++i)
         db->exec("INSERT INTO MasrafGiderler (Tarih, Miktar, GiderAdi, GiderAciklamasi) VALUES (?,?,?,?)",
-                 {QString("2026-10-%1 00:00:00").arg(1 + i % 30, 2, 10, QChar('0')), Regional::moneyUnits(150.75 + i * 1234.5),
+                 {QString("2026-10-%1 00:00:00").arg(1 + i % 30, 2, 10, QChar('0')), 1507500 + i * 12345000LL,
                   i % 2 ? "Elektrik faturası" : "Nakliye (kamyon kirası)",
                   i % 4 == 0 ? QString("Giresun deposundan Ordu fabrikasına iki kamyon fındık taşındı; şoför ücreti ve "
                                        "otoyol geçiş ücreti dahil, yükleme-boşaltma işçiliği ayrıca ödendi.")

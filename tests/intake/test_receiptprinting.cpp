@@ -1,6 +1,7 @@
 #include "Fixture.h"
 #include "data/Dataset.h"
 #include "platform/Errors.h"
+#include "platform/Money.h"
 #include "platform/Regional.h"
 #include "data/Settings.h"
 #include "intake/ReceiptLayouts.h"
@@ -313,8 +314,8 @@ void TestReceiptPrinting::reprintAlwaysPreviewsAndEmptiesTheBuffer() {
     ReceiptSetup s(env.db());
     env.db()->exec("INSERT INTO uretim_hizmet (MusteriAdi, MusteriTelefon, FindikMiktari, Tutar, RANDIMAN, HizmetNo, "
                    "SiparisNotu, VerilisTarihi) VALUES (?,?,?,?,?,?,?,?)",
-                   {"AYŞE ÇELİK", "05551112233", Regional::moneyUnits(1250.5), Regional::moneyUnits(15000.75),
-                    Regional::moneyUnits(48.25), 7000005, "KURU", "2026-12-01 09:15:00"});
+                   {"AYŞE ÇELİK", "05551112233", 12505000, 150007500,
+                    482500, 7000005, "KURU", "2026-12-01 09:15:00"});
     Dataset receipts(env.db(), "uretim_hizmet");
     receipts.open();
     receipts.last();
@@ -342,9 +343,15 @@ void TestReceiptPrinting::storedReceiptTexts_data() {
     QTest::addColumn<QString>("kgText");
     QTest::addColumn<QString>("yieldText");
     QTest::addColumn<QString>("amountText");
-    QTest::newRow("fractions") << QVariant(1250.5) << QVariant(48.25) << QVariant(1234.5) << "1250,5" << "48,25" << "1234,5";
-    QTest::newRow("whole") << QVariant(1250.0) << QVariant(50.0) << QVariant(15000.0) << "1250" << "50" << "15000";
-    QTest::newRow("four decimals") << QVariant(0.0001) << QVariant(12.1234) << QVariant(-3.5) << "0,0001" << "12,1234" << "-3,5";
+    // stored ten-thousandths
+    QTest::newRow("fractions") << QVariant(qint64(12505000)) << QVariant(qint64(482500)) << QVariant(qint64(12345000))
+                               << "1250,5" << "48,25" << "1234,5";
+    QTest::newRow("whole") << QVariant(qint64(12500000)) << QVariant(qint64(500000)) << QVariant(qint64(150000000))
+                           << "1250" << "50" << "15000";
+    QTest::newRow("four decimals") << QVariant(qint64(1)) << QVariant(qint64(121234)) << QVariant(qint64(-35000))
+                                   << "0,0001" << "12,1234" << "-3,5";
+    QTest::newRow("largest") << QVariant(Money::kMaxUnits) << QVariant(qint64(999999)) << QVariant(-Money::kMaxUnits)
+                             << "99999999999,99" << "99,9999" << "-99999999999,99";
     QTest::newRow("empty") << QVariant() << QVariant() << QVariant() << "" << "" << "";
 }
 
@@ -356,7 +363,7 @@ void TestReceiptPrinting::storedReceiptTexts() {
     QFETCH(QString, yieldText);
     QFETCH(QString, amountText);
     TestEnv env;
-    auto units = [](const QVariant& v) { return v.isValid() ? QVariant(Regional::moneyUnits(v.toDouble())) : QVariant(); };
+    auto units = [](const QVariant& v) { return v; };
     env.db()->exec("INSERT INTO uretim_hizmet (MusteriAdi, MusteriTelefon, FindikMiktari, Tutar, RANDIMAN, HizmetNo, "
                    "SiparisNotu, VerilisTarihi) VALUES (?,?,?,?,?,?,?,?)",
                    {"VELİ", "05321112233", units(kg), units(amount), units(yield), 7000012, "not", "2026-12-01 09:15:07"});
@@ -438,12 +445,12 @@ void TestReceiptPrinting::cashReceipts() {
 void TestReceiptPrinting::customersListOverTheView() {
     TestEnv env;
     Database* db = env.db();
-    double all = 0;
+    qint64 all = 0;
     for (int i = 0; i < 90; ++i) {
-        const double balance = (i % 2 ? -1 : 1) * (1000.25 * i);
+        const qint64 balance = (i % 2 ? -1 : 1) * (10002500LL * i);   // ten-thousandths
         db->exec("INSERT INTO Musteriler (AdiSoyadi, TelefonNumarasi, FaturaAdresi, ToplamBorc) VALUES (?,?,?,?)",
                  {QString("MÜŞTERİ %1").arg(i + 1, 3, 10, QChar('0')), "05320000000", "Giresun",
-                  Regional::moneyUnits(balance)});
+                  balance});
         all += balance;
     }
     Dataset customers(db, "Musteriler");
@@ -475,7 +482,8 @@ void TestReceiptPrinting::customersListOverTheView() {
     QCOMPARE(r.textsOf("SN").last().text, QString("90"));
     QCOMPARE(r.textsOf("ToplamBorc")[3].text, QString("-3.000,75"));
     QCOMPARE(r.textsOf("Toplam").size(), 1);
-    QCOMPARE(r.textsOf("Toplam", r.pageCount() - 1).first().text, Regional::money(all));
+    QCOMPARE(r.textsOf("Toplam", r.pageCount() - 1).first().text, Money::fromUnits(all).text());
+    QCOMPARE(Money::fromUnits(all).text(), QString("-45.011,25"));
     QCOMPARE(r.styleOf(r.textsOf("Toplam").first()).textColor, QColor(Qt::red));
 }
 
@@ -483,14 +491,14 @@ void TestReceiptPrinting::statementAndFinanceSums() {
     TestEnv env;
     Database* db = env.db();
     db->exec("INSERT INTO Musteriler (AdiSoyadi) VALUES ('HASAN ŞEN')");
-    const QList<std::pair<double, double>> moves = {{0, 1500}, {250.5, 0}, {0, 99.25}, {1000, 0}};   // Borc, Alacak
+    const QList<std::pair<qint64, qint64>> moves = {{0, 15000000}, {2505000, 0}, {0, 992500}, {10000000, 0}};   // Borc, Alacak
     for (const auto& [borc, alacak] : moves) {
         db->exec("INSERT INTO cariHareketleri (MusteriAdi, Borc, Alacak, Bakiye, DetayliTarih, HareketTipi, islemTipi, Aciklama) "
                  "VALUES ('HASAN ŞEN', ?, ?, 0, '2026-12-10 14:30:00', 'Ödeme', 'NAKİT', 'açıklama')",
-                 {Regional::moneyUnits(borc), Regional::moneyUnits(alacak)});
+                 {borc, alacak});
         db->exec("INSERT INTO Finans (MusteriAdi, OdemeMiktari, TahsilatMiktari, bakiye, Tarih, islemTipi, Aciklama) "
                  "VALUES ('HASAN ŞEN', ?, ?, 0, '2026-12-10 00:00:00', 'NAKİT', 'x')",
-                 {Regional::moneyUnits(borc), Regional::moneyUnits(alacak)});
+                 {borc, alacak});
     }
     Dataset ledger(db, "cariHareketleri"), finance(db, "Finans"), customers(db, "Musteriler"), profile(db, "Ureticiler");
     for (Dataset* d : {&ledger, &finance, &customers, &profile}) d->open();
@@ -530,9 +538,9 @@ void TestReceiptPrinting::expensesRowsGrowToTheTallestCell() {
     TestEnv env;
     Database* db = env.db();
     db->exec("INSERT INTO MasrafGiderler (Tarih, Miktar, GiderAdi, GiderAciklamasi) VALUES ('2026-12-01 00:00:00', ?, 'Elektrik', 'Kasım faturası')",
-             {Regional::moneyUnits(1234.5)});
+             {12345000});
     db->exec("INSERT INTO MasrafGiderler (Tarih, Miktar, GiderAdi, GiderAciklamasi) VALUES ('2026-12-02 00:00:00', ?, 'Nakliye', ?)",
-             {Regional::moneyUnits(800), QString("Giresun deposundan Ordu fabrikasına iki kamyon fındık taşındı; ").repeated(4)});
+             {8000000, QString("Giresun deposundan Ordu fabrikasına iki kamyon fındık taşındı; ").repeated(4)});
     Dataset expenses(db, "MasrafGiderler");
     expenses.open();
     QObject owner;

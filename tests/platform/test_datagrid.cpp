@@ -1,5 +1,6 @@
 #include "Fixture.h"
 #include "data/Dataset.h"
+#include "platform/Money.h"
 #include "platform/Regional.h"
 #include "platform/DataGrid.h"
 #include <QApplication>
@@ -30,7 +31,7 @@ public:
         switch (col) {
         case 0: return qint64(row + 1);
         case 1: return QStringLiteral("MÜŞTERİ %1").arg(row + 1);
-        case 2: return double(row) * 1000.5;
+        case 2: return QVariant::fromValue(Money::fromUnits(qint64(row) * 10005000));   // row × 1000,5
         }
         return QVariant();
     }
@@ -298,7 +299,7 @@ private slots:
         for (int i = 0; i < 60; ++i)
             db->exec(QStringLiteral("INSERT INTO Musteriler (AdiSoyadi, TelefonNumarasi, BabaAdi, ToplamBorc) VALUES (?, ?, ?, ?)"),
                      {QStringLiteral("MÜŞTERİ %1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("0555000%1").arg(i, 4, 10, QLatin1Char('0')),
-                      i % 10 == 3 ? QStringLiteral("1") : QString(), Regional::moneyUnits(-1500.0 * i)});  // money is stored in ten-thousandths
+                      i % 10 == 3 ? QStringLiteral("1") : QString(), -15000000LL * i});  // money is stored in ten-thousandths
         Dataset ds(db, QStringLiteral("Musteriler"));
         ds.setSort(QStringLiteral("[AdiSoyadi]"));
         ds.open();

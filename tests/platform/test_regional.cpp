@@ -29,10 +29,11 @@ private slots:
         QCOMPARE(quoted(QStringLiteral("''")), QStringLiteral("''''''"));
     }
 
+    // numbers that are not money (ratios, yields worked out)
     void texts_data()
     {
         QTest::addColumn<double>("v");
-        QTest::addColumn<QString>("money");
+        QTest::addColumn<QString>("grouped");
         QTest::addColumn<QString>("plain");
         QTest::newRow("grouped") << 1250.5 << "1.250,50" << "1250,5";
         QTest::newRow("millions") << -1234567.891 << "-1.234.567,89" << "-1234567,891";
@@ -49,9 +50,9 @@ private slots:
     void texts()
     {
         QFETCH(double, v);
-        QFETCH(QString, money);
+        QFETCH(QString, grouped);
         QFETCH(QString, plain);
-        QCOMPARE(Regional::money(v), money);
+        QCOMPARE(Regional::grouped(v, 2), grouped);
         QCOMPARE(Regional::plain(v), plain);
     }
 
@@ -78,16 +79,6 @@ private slots:
         QCOMPARE(Regional::tryNumber(text, &v), ok);
         if (ok) QCOMPARE(v, value);
         else QVERIFY_THROWS_EXCEPTION(ConvertError, Regional::toNumber(text));
-    }
-
-    void moneyUnitsAreExact()
-    {
-        qint64 u = 0;
-        QVERIFY(Regional::tryMoneyUnits(QStringLiteral("0,1"), &u));
-        QCOMPARE(u, qint64(1000));
-        QVERIFY(Regional::tryMoneyUnits(QStringLiteral("-12,34565"), &u));
-        QCOMPARE(u, qint64(-123457));
-        QCOMPARE(Regional::moneyUnits(0.1 + 0.2), qint64(3000));
     }
 
     void dates()

@@ -1,4 +1,5 @@
 #include "platform/report/ReportEngine.h"
+#include "platform/Money.h"
 #include "platform/Regional.h"
 #include "platform/RowSource.h"
 #include "platform/report/ReportText.h"
@@ -8,15 +9,15 @@ namespace {
 
 // ---- placeholder expressions ------------------------------------------------------------
 
-enum class TermKind { Field, Sum, Date, Time, Now, Page, Row, Number };
+enum class TermKind { Field, Sum, Count, Date, Time, Now, Page, Row, Number };
 
 struct Term {
     TermKind kind = TermKind::Number;
     int sign = 1;
-    int dataset = -1;       // Field, Sum
+    int dataset = -1;       // Field, Sum, Count
     QString field;
-    int sum = -1;           // Sum: accumulator index
-    double number = 0;
+    int sum = -1;           // Sum, Count: accumulator index
+    Money number;
 };
 
 struct Expr {
@@ -34,10 +35,15 @@ struct DatasetInfo {
     int fixedRow = -1;      // row for datasets other than the master's
 };
 
+// A sum or count of a dataset's field. Read from the source in one answer over all its rows,
+// unless a band other than the summary shows it while the master's rows are printed: then it
+// is kept row by row, because that band shows the value over the rows printed so far.
 struct SumInfo {
-    int dataset;
+    int dataset = -1;
     QString field;
-    double value = 0;
+    RowSource::Total fn = RowSource::Total::Sum;
+    bool running = false;
+    QVariant value;
 };
 
 struct CompiledItem {
@@ -61,6 +67,7 @@ public:
     QVector<DatasetInfo> datasets;
     QVector<SumInfo> sums;
     QVector<Expr> exprs;
+    bool inSummary = false;     // the band being compiled is the summary
 
     int datasetIndex(const QString& name) {
         const QString key = name.toLower();
@@ -130,8 +137,8 @@ private:
         if (m_src[m_pos].isDigit()) {
             const int start = m_pos;
             while (m_pos < m_src.size() && (m_src[m_pos].isDigit() || m_src[m_pos] == ',')) ++m_pos;
-            double v = 0;
-            if (!Regional::tryNumber(m_src.mid(start, m_pos - start), &v)) return false;
+            Money v;
+            if (!Money::tryParse(m_src.mid(start, m_pos - start), &v)) return false;
             t->kind = TermKind::Number;
             t->number = v;
             return true;
@@ -149,7 +156,8 @@ private:
             return true;
         }
         const QString word = first.toLower();
-        if (word == QLatin1String("sum")) {
+        if (word == QLatin1String("sum") || word == QLatin1String("count")) {
+            const auto fn = word == QLatin1String("sum") ? RowSource::Total::Sum : RowSource::Total::Count;
             skipSpace();
             if (peek() != '(') return false;
             ++m_pos;
@@ -158,16 +166,22 @@ private:
             skipSpace();
             if (peek() != ')') return false;
             ++m_pos;
-            t->kind = TermKind::Sum;
+            t->kind = fn == RowSource::Total::Sum ? TermKind::Sum : TermKind::Count;
             t->dataset = ref.dataset;
             t->field = ref.field;
             for (int i = 0; i < sums.size(); ++i)
-                if (sums[i].dataset == ref.dataset && sums[i].field.compare(ref.field, Qt::CaseInsensitive) == 0)
+                if (sums[i].dataset == ref.dataset && sums[i].fn == fn &&
+                    sums[i].field.compare(ref.field, Qt::CaseInsensitive) == 0)
                     t->sum = i;
             if (t->sum < 0) {
-                sums.push_back(SumInfo{ref.dataset, ref.field, 0});
+                SumInfo info;
+                info.dataset = ref.dataset;
+                info.field = ref.field;
+                info.fn = fn;
+                sums.push_back(info);
                 t->sum = sums.size() - 1;
             }
+            if (!inSummary) sums[t->sum].running = true;
             return true;
         }
         if (word == QLatin1String("date")) t->kind = TermKind::Date;
@@ -193,33 +207,48 @@ private:
     int m_pos = 0;
 };
 
-double numberOf(const QVariant& v) {
-    switch (v.typeId()) {
-    case QMetaType::Double: return v.toDouble();
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong: return v.toDouble();
-    case QMetaType::Bool: return v.toBool() ? 1 : 0;
-    case QMetaType::QString: {
-        double d = 0;
-        return Regional::tryNumber(v.toString().trimmed(), &d) ? d : 0;
+// A value in an expression: exact as Money where it can be (money, integers, number texts),
+// a double otherwise.
+struct Number {
+    bool exact = true;
+    Money money;
+    double real = 0;
+    double toDouble() const { return exact ? money.toDouble() : real; }
+};
+
+Number numberOf(const QVariant& v) {
+    Number n;
+    if (!v.isValid() || v.isNull()) return n;
+    if (v.typeId() == QMetaType::QString) {
+        Money::tryParse(v.toString().trimmed(), &n.money);   // other texts count as 0
+        return n;
     }
-    default: return 0;
-    }
+    QVariant sum = RowSource::emptySum();
+    RowSource::addToSum(sum, v);
+    if (sum.typeId() == qMetaTypeId<Money>()) n.money = sum.value<Money>();
+    else { n.exact = false; n.real = sum.toDouble(); }
+    return n;
+}
+
+bool isNumeric(int type) {
+    return type == QMetaType::Double || type == QMetaType::Float || type == QMetaType::Int ||
+           type == QMetaType::LongLong || type == QMetaType::UInt || type == QMetaType::ULongLong;
 }
 
 QString formatValue(const QVariant& v, ValueFormat format) {
     if (!v.isValid() || v.isNull()) return QString();
     const int type = v.typeId();
-    const bool numeric = type == QMetaType::Double || type == QMetaType::Int || type == QMetaType::LongLong ||
-                         type == QMetaType::UInt || type == QMetaType::ULongLong;
+    const bool isMoney = type == qMetaTypeId<Money>();
     switch (format) {
     case ValueFormat::Money:
-        if (numeric) return Regional::money(v.toDouble());
+        if (isMoney) return v.value<Money>().text();
+        if (isNumeric(type)) {
+            const Number n = numberOf(v);
+            return n.exact ? n.money.text() : Regional::grouped(n.real, 2);
+        }
         if (type == QMetaType::QString) {
-            double d = 0;
-            if (Regional::tryNumber(v.toString().trimmed(), &d)) return Regional::money(d);
+            Money m;
+            if (Money::tryParse(v.toString().trimmed(), &m)) return m.text();
             return v.toString();
         }
         break;
@@ -238,6 +267,7 @@ QString formatValue(const QVariant& v, ValueFormat format) {
     case ValueFormat::General:
         break;
     }
+    if (isMoney) return v.value<Money>().plainText();
     if (type == QMetaType::Double) return Regional::plain(v.toDouble());
     if (type == QMetaType::QDateTime) return Regional::dateTimeText(v.toDateTime());
     if (type == QMetaType::QDate) return Regional::dateText(v.toDate());
@@ -284,6 +314,7 @@ private:
         for (const auto& band : m_layout.bands) {
             CompiledBand cb;
             cb.band = &band;
+            m_compiler.inSummary = band.type == BandType::Summary;
             for (const auto& item : band.items) {
                 CompiledItem ci;
                 ci.item = &item;
@@ -332,7 +363,8 @@ private:
         };
         for (Expr& e : m_compiler.exprs)
             for (Term& t : e.terms)
-                if ((t.kind == TermKind::Field || t.kind == TermKind::Sum) && t.dataset >= 0 && !has(t.dataset, t.field))
+                if ((t.kind == TermKind::Field || t.kind == TermKind::Sum || t.kind == TermKind::Count) && t.dataset >= 0 &&
+                    !has(t.dataset, t.field))
                     t.dataset = -1;
         for (SumInfo& s : m_compiler.sums)
             if (s.dataset >= 0 && !has(s.dataset, s.field)) s.dataset = -1;
@@ -351,22 +383,22 @@ private:
             if (row < 0 && src->rowCount() > 0) row = 0;
             d.fixedRow = row;
         }
-        // sums over datasets that no band walks: all their rows
-        for (auto& s : m_compiler.sums) {
-            if (s.dataset < 0 || s.dataset == m_masterDataset) continue;
-            RowSource* src = m_compiler.datasets[s.dataset].source.data();
+        for (int i = 0; i < m_compiler.sums.size(); ++i) {
+            SumInfo& s = m_compiler.sums[i];
+            s.value = s.fn == RowSource::Total::Count ? QVariant(qint64(0)) : RowSource::emptySum();
+            RowSource* src = s.dataset >= 0 ? m_compiler.datasets[s.dataset].source.data() : nullptr;
             if (!src) continue;
-            const int n = src->rowCount();
-            for (int r = 0; r < n; ++r) s.value += numberOf(src->valueAt(r, s.field));
+            if (s.dataset == m_masterDataset && s.running) m_masterSums.push_back(i);
+            else s.value = src->total(s.fn, s.field);   // all the rows, asked once
         }
-        for (const auto& s : m_compiler.sums)
-            if (s.dataset >= 0 && s.dataset == m_masterDataset) m_masterSums.push_back(&s - m_compiler.sums.data());
     }
 
     void accumulate(RowSource* src, int row) {
         for (int i : m_masterSums) {
             SumInfo& s = m_compiler.sums[i];
-            s.value += numberOf(src->valueAt(row, s.field));
+            const QVariant v = src->valueAt(row, s.field);
+            if (s.fn == RowSource::Total::Sum) RowSource::addToSum(s.value, v);
+            else if (v.isValid() && !v.isNull()) s.value = s.value.toLongLong() + 1;
         }
     }
 
@@ -383,13 +415,14 @@ private:
     QVariant termValue(const Term& t) const {
         switch (t.kind) {
         case TermKind::Field: return fieldValue(t.dataset, t.field);
-        case TermKind::Sum: return m_compiler.sums[t.sum].value;
+        case TermKind::Sum:
+        case TermKind::Count: return m_compiler.sums[t.sum].value;
         case TermKind::Date: return Regional::dateText(m_now.date());
         case TermKind::Time: return Regional::timeText(m_now.time());
         case TermKind::Now: return Regional::dateTimeText(m_now);
         case TermKind::Page: return qint64(m_out.pages.size());
         case TermKind::Row: return qint64(m_row + 1);
-        case TermKind::Number: return t.number;
+        case TermKind::Number: return QVariant::fromValue(t.number);
         }
         return QVariant();
     }
@@ -404,9 +437,18 @@ private:
             if (e.terms.size() == 1 && e.terms[0].sign > 0) {
                 v = termValue(e.terms[0]);
             } else {
-                double total = 0;
-                for (const Term& t : e.terms) total += t.sign * numberOf(termValue(t));
-                v = total;
+                // exact while every term is; a double term makes the whole a double
+                Number total;
+                for (const Term& t : e.terms) {
+                    const Number n = numberOf(termValue(t));
+                    if (total.exact && n.exact) {
+                        total.money = t.sign > 0 ? total.money + n.money : total.money - n.money;
+                    } else {
+                        total.real = total.toDouble() + t.sign * n.toDouble();
+                        total.exact = false;
+                    }
+                }
+                v = total.exact ? QVariant::fromValue(total.money) : QVariant(total.real);
             }
             out += formatValue(v, ci.item->format);
         }

@@ -12,7 +12,9 @@
 // Texts of text items are templates: literal text with placeholders in braces, for example
 // "Cari No : {YEDEK_1.Alan3}". A placeholder holds a small expression:
 //   Dataset.Field     the field of the dataset's row being printed (see ReportEngine)
-//   sum(Dataset.Field) the sum of the field over the rows printed so far
+//   sum(Dataset.Field) the exact sum of the field over the rows printed so far (in the summary
+//                      band, and for a dataset no band walks: over all its rows)
+//   count(Dataset.Field) as sum, the number of non-empty values
 //   date, time, now   the moment the report is prepared (dd.MM.yyyy, hh:mm, both)
 //   page, row         page number, number of the data row (1-based)
 //   numbers, and + / - between terms ("{sum(F.OdemeMiktari) - sum(F.TahsilatMiktari)}")
