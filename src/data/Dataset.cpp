@@ -98,7 +98,7 @@ qint64 integerOf(double d)
     throw ConvertError(QStringLiteral("'%1' çok büyük: bir tutar en fazla 99.999.999.999,99 olabilir.").arg(shown));
 }
 
-// A binary number for a money column (only setAsFloat still gives one): within the range or
+// A binary number for a money column (a double given through setValue): within the range or
 // refused, never wrapped.
 qint64 moneyUnitsOf(double d)
 {
@@ -204,14 +204,6 @@ QString Field::asString() const
     }
 }
 
-double Field::asFloat() const
-{
-    const QVariant v = value();
-    if (!v.isValid() || v.isNull()) return 0;
-    if (v.typeId() == qMetaTypeId<Money>()) return v.value<Money>().toDouble();
-    if (v.typeId() == QMetaType::QString) return v.toString().isEmpty() ? 0 : Regional::toNumber(v.toString());
-    return v.toDouble();
-}
 
 qint64 Field::asInteger() const
 {
@@ -242,7 +234,6 @@ bool Field::asBoolean() const
 
 void Field::setValue(const QVariant& v) { m_ds->setColumnValue(m_col, v); }
 void Field::setAsString(const QString& s) { m_ds->setColumnValue(m_col, s); }
-void Field::setAsFloat(double v) { m_ds->setColumnValue(m_col, v); }
 void Field::setAsMoney(Money v) { m_ds->setColumnValue(m_col, QVariant::fromValue(v)); }
 
 Money Field::asMoney() const

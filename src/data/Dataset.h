@@ -18,14 +18,12 @@ public:
     QVariant value() const;            // typed as in RowSource
     bool isNull() const;
     QString asString() const;          // regional texts: 12,5 / 12.12.2026 09:05:00; empty for null
-    double asFloat() const;            // empty reads 0; not for money (being retired)
     Money asMoney() const;             // exact; empty reads 0
     qint64 asInteger() const;          // empty reads 0
     QDateTime asDateTime() const;      // empty reads an invalid date-time
     bool asBoolean() const;
     void setValue(const QVariant& v);  // converted to the column's type; raises ConvertError
     void setAsString(const QString& s);
-    void setAsFloat(double v);         // not for money (being retired): out of range is refused
     void setAsMoney(Money v);          // exact; outside ±99.999.999.999,99 raises ConvertError
     void setAsInteger(qint64 v);
     void setAsDateTime(const QDateTime& v);
