@@ -155,13 +155,13 @@ void TFormUrunHazir::buildUi()
     Label12 = caption(QStringLiteral("Label12"), QString(), this);
     Label13 = caption(QStringLiteral("Label13"), QString(), this);
     for (QLabel* l : {Label9, Label11, Label19, Label12, Label13})
-        l->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 15px;"));
+        l->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 14px;"));
 
     Label10 = caption(QStringLiteral("Label10"), QStringLiteral("İşleme Ait Fişler"), this);
     DBGrid1 = new DataGrid(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    GridColumn verilis{QStringLiteral("VerilisTarihi"), QString(), 15};
-    GridColumn ad{QStringLiteral("MusteriAdi"), QString(), 20};
+    GridColumn verilis{QStringLiteral("VerilisTarihi"), QString(), 17};
+    GridColumn ad{QStringLiteral("MusteriAdi"), QString(), 19};
     GridColumn tel{QStringLiteral("MusteriTelefon"), QStringLiteral("Telefon"), 11};
     GridColumn miktar{QStringLiteral("FindikMiktari"), QString(), 10};
     miktar.format = GridColumn::Format::Money;
@@ -175,7 +175,7 @@ void TFormUrunHazir::buildUi()
     GridColumn randiman{QStringLiteral("RANDIMAN"), QStringLiteral("Randıman"), 8};
     randiman.alignment = Qt::AlignCenter;
     randiman.titleAlignment = Qt::AlignCenter;
-    GridColumn not_{QStringLiteral("SiparisNotu"), QStringLiteral("Siparis Notu"), 15};
+    GridColumn not_{QStringLiteral("SiparisNotu"), QStringLiteral("Siparis Notu"), 14};
     DBGrid1->setSource(dsetUretimHizmet, {verilis, ad, tel, miktar, no, tutar, randiman, not_});
 
     PopupMenu1 = new QMenu(this);
@@ -247,9 +247,15 @@ void TFormUrunHazir::buildUi()
     auto* listBox = new QVBoxLayout;
     listBox->addWidget(Label10);
     listBox->addWidget(DBGrid1, 1);
+    // the filters keep a fixed column; the list takes the rest of the width
+    auto* sidePanel = new QWidget(this);
+    sidePanel->setObjectName(QStringLiteral("sPanel1"));
+    sidePanel->setLayout(side);
+    side->setContentsMargins(0, 0, 0, 0);
+    sidePanel->setFixedWidth(330);
     auto* middle = new QHBoxLayout;
     middle->addLayout(listBox, 1);
-    middle->addLayout(side);
+    middle->addWidget(sidePanel);
 
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(14, 12, 14, 12);
@@ -258,7 +264,7 @@ void TFormUrunHazir::buildUi()
 
     QScreen* s = QGuiApplication::primaryScreen();
     const QSize avail = s ? s->availableGeometry().size() : QSize(1280, 1024);
-    resize(std::min(1240, avail.width() - 20), std::min(720, avail.height() - 40));
+    resize(std::min(1280, avail.width() - 20), std::min(760, avail.height() - 40));
     centre();
 }
 
