@@ -1,6 +1,8 @@
 #include "bench/Generator.h"
 #include "data/Database.h"
 #include <QFile>
+#include <QDateTime>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -81,6 +83,25 @@ void ensureBenchDatabase(const BenchConfig& cfg)
                 db->begin();
                 std::fprintf(stderr, "  %d receipts\n", i + 1);
             }
+        }
+        // cancelled receipts: numbers above the stored ones, cancelled over the same days
+        Statement x(db->handle(), QStringLiteral(
+            "INSERT INTO uretim_hizmet_iptal (MusteriAdi, MusteriTelefon, FindikMiktari, Tutar, indirim, ParaAlindi, Hazir, Teslimat, "
+            "VerilisTarihi, TeslimatTarihi, TamamlamaTarihi, KullaniciAdi, SMS, MusteriNo, islemTipi, Tarih, HizmetNo, İptal_Tarihi, "
+            "SiparisNotu, RANDIMAN) VALUES (?,?,?,?,0,?,0,0,?,?,?,'',0,?,'FINDIK ALIMI',?,?,?,?,?)"));
+        const int cdays = std::max(1, (cfg.cancelled + 49) / 50);
+        for (int i = 0; i < cfg.cancelled; ++i) {
+            const int ci = (i * 104729) % cfg.customers;
+            const BenchCustomer c = benchCustomer(cfg, ci);
+            const QDate day = benchToday().addDays(-(cdays - 1 - i / 50));
+            const QString ts = QDateTime(day, QTime(7, 0).addSecs((i % 50) * 600)).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            const qint64 kg = qint64(50 + (i * 41) % 2000) * 10000;
+            x.bindAll({c.name, c.phone, kg, kg / 10000 * 1300000, (i % 5 == 0) ? 1 : 0, ts, ts,
+                       day.addDays(365).toString(QStringLiteral("yyyy-MM-dd 00:00:00")), ci + 1, ts, qint64(8000001 + i),
+                       day.toString(QStringLiteral("yyyy-MM-dd 00:00:00")), (i % 7 == 0) ? QStringLiteral("İPTAL") : QString(),
+                       qint64(45 + (i * 11) % 20) * 10000});
+            x.step();
+            x.reset();
         }
         db->commit();
         db->exec(QStringLiteral("ANALYZE"));

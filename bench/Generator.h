@@ -9,6 +9,7 @@ struct BenchConfig {
     int receipts = 1000000;
     int customers = 50000;
     QString path;
+    int cancelled = 0;           // rows of uretim_hizmet_iptal
 };
 
 struct BenchCustomer {

@@ -73,11 +73,14 @@ double startupViews(const QString& path)
 
 } // namespace
 
+void benchReceiptWindows(const BenchConfig& cfg, Session* session);   // bench_receipts.cpp
+
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     BenchConfig cfg;
+    cfg.cancelled = 100000;
     const QStringList a = app.arguments();
     for (int i = 1; i < a.size(); ++i) {
         if (a[i] == QLatin1String("--receipts") && i + 1 < a.size()) cfg.receipts = a[++i].toInt();
@@ -85,7 +88,7 @@ int main(int argc, char** argv)
         else if (a[i] == QLatin1String("--db") && i + 1 < a.size()) cfg.path = a[++i];
     }
     if (cfg.path.isEmpty())
-        cfg.path = QDir::tempPath() + QStringLiteral("/veldoran-bench-%1-%2.mdb").arg(cfg.receipts).arg(cfg.customers);
+        cfg.path = QDir::tempPath() + QStringLiteral("/veldoran-bench-%1-%2-iptal%3.mdb").arg(cfg.receipts).arg(cfg.customers).arg(cfg.cancelled);
     const QString small = QDir::tempPath() + QStringLiteral("/veldoran-bench-10000-%1.mdb").arg(std::min(cfg.customers, 10000));
 
     QElapsedTimer gen;
@@ -161,6 +164,8 @@ int main(int argc, char** argv)
         hits = q->recordCount();
     }), "ms");
     print("name_search_hits", hits, "rows");
+
+    benchReceiptWindows(cfg, &v);
 
     // Windows at work on a copy of the large database: intake saves change it.
     QTemporaryDir work;

@@ -1,0 +1,75 @@
+// Past and cancelled receipts windows on the generated database (read-only: nothing is
+// cancelled or marked here).
+#include "bench/Generator.h"
+#include "data/Dataset.h"
+#include "data/Session.h"
+#include "intake/FormUretimiptal.h"
+#include "intake/FormUrunHazir.h"
+#include "platform/DataGrid.h"
+#include <QApplication>
+#include <QElapsedTimer>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+void printFigure(const char* name, double value, const char* unit)
+{
+    std::printf("%s %.3f %s\n", name, value, unit);
+    std::fflush(stdout);
+}
+
+double medianOf(int runs, const std::function<void()>& f)
+{
+    std::vector<double> v;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        f();
+        v.push_back(t.nsecsElapsed() / 1e6);
+    }
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace
+
+void benchReceiptWindows(const BenchConfig& cfg, Session* session)
+{
+    // the window as the operator opens it: built, list and totals over every open receipt,
+    // first rows painted
+    QString totals;
+    printFigure("past_receipts_open_ms", medianOf(5, [&] {
+        auto* w = new TFormUrunHazir(session, nullptr);
+        w->DBGrid1->grab();
+        totals = w->Label9->text();
+        delete w;
+    }), "ms");
+    std::fprintf(stderr, "past receipts: %s\n", qPrintable(totals));
+
+    auto* w = new TFormUrunHazir(session, nullptr);
+    const BenchCustomer c = benchCustomer(cfg, cfg.customers / 3);
+    int hits = 0;
+    printFigure("past_receipts_name_search_ms", medianOf(7, [&] {
+        w->Edit2->setText(c.name);
+        w->Edit2KeyDown(Qt::Key_Return);
+        hits = w->dsetUretimHizmet->recordCount();
+        w->DBGrid1->grab();
+    }), "ms");
+    printFigure("past_receipts_name_search_hits", hits, "rows");
+    delete w;
+
+    auto* x = new TFormUretimiptal(session, nullptr);
+    printFigure("cancelled_open_rows", x->dsetUretimHizmet_iptal->recordCount(), "rows");
+    int found = 0;
+    printFigure("cancelled_name_search_ms", medianOf(7, [&] {
+        x->Edit2->setText(QStringLiteral("ALİ ÇAKIR"));
+        x->Edit2KeyDown(Qt::Key_Return);
+        found = x->dsetUretimHizmet_iptal->recordCount();
+        x->DBGrid1->grab();
+    }), "ms");
+    printFigure("cancelled_name_search_hits", found, "rows");
+    delete x;
+}

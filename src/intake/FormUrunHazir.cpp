@@ -1,0 +1,546 @@
+#include "intake/FormUrunHazir.h"
+#include "data/Dataset.h"
+#include "data/Session.h"
+#include "data/ViewScope.h"
+#include "intake/FisToplamlari.h"
+#include "intake/ReceiptPrinting.h"
+#include "platform/Clock.h"
+#include "platform/DataGrid.h"
+#include "platform/Guard.h"
+#include "platform/Messages.h"
+#include "platform/Regional.h"
+#include <QApplication>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QVBoxLayout>
+
+QPointer<TFormUrunHazir> FormUrunHazir;
+
+namespace {
+
+const QString kAcikFisler = QStringLiteral("select * from uretim_hizmet WHERE Teslimat=0 and Hazir=0 order by VerilisTarihi ASC");
+const QString kAramaBasi = QStringLiteral("select * from uretim_hizmet WHERE Teslimat=0 and Hazir=0 and ");
+
+// The hourglass for the length of a search or a totals run, however it ends.
+class BusyPointer {
+public:
+    BusyPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyPointer() { QApplication::restoreOverrideCursor(); }
+    BusyPointer(const BusyPointer&) = delete;
+    BusyPointer& operator=(const BusyPointer&) = delete;
+};
+
+// The search text with % on both sides, quoted.
+QString pattern(const QString& text) { return quoted(QStringLiteral("%") + text + QStringLiteral("%")); }
+
+void runQuery(Dataset* d, const QString& sql, const QString& filter)
+{
+    d->close();
+    d->setCommandText(sql);
+    if (!filter.isEmpty()) {
+        d->setFilter(filter);
+        d->setFiltered(true);
+    } else {
+        d->setFiltered(false);
+    }
+    d->open();
+}
+
+// The fields a cancellation carries over to uretim_hizmet_iptal, value for value.
+const char* const kIptaleGiden[] = {"MusteriAdi", "MusteriTelefon", "FindikMiktari", "TeslimatTarihi", "HizmetNo",
+                                    "ParaAlindi", "Tutar", "indirim", "Hazir", "Teslimat", "VerilisTarihi",
+                                    "TamamlamaTarihi", "KullaniciAdi", "SMS", "MusteriNo", "islemTipi", "Tarih",
+                                    "nakit", "kart", "borc", "RANDIMAN", "SiparisNotu"};
+
+QLabel* caption(const QString& name, const QString& text, QWidget* parent, bool bold = true)
+{
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(name);
+    if (bold) l->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    return l;
+}
+
+QPushButton* button(const QString& name, const QString& text, QWidget* parent)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    b->setMinimumHeight(48);
+    b->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 14px;"));
+    return b;
+}
+
+} // namespace
+
+TFormUrunHazir::TFormUrunHazir(Session* s, QWidget* opener) : ToolWindow(opener, true), session(s)
+{
+    setObjectName(QStringLiteral("FormUrunHazir"));
+    setWindowTitle(QStringLiteral("GEÇMİŞ KAYITLAR"));
+    setStyleSheet(QStringLiteral("TFormUrunHazir { border: 2px solid #51a8ff; }"));
+    dsetUretimHizmet = Dataset::query(session->baglanti, kAcikFisler, this);
+    dsetUretimHizmet->setObjectName(QStringLiteral("dsetUretimHizmet"));
+    dsetToplamlar = Dataset::query(session->baglanti, kAcikFisler, this);
+    dsetToplamlar->setObjectName(QStringLiteral("dsetToplamlar"));
+    buildUi();
+    FormCreate();
+}
+
+TFormUrunHazir::~TFormUrunHazir() = default;
+
+void TFormUrunHazir::buildUi()
+{
+    QFont big = font();
+    big.setPixelSize(17);
+
+    auto* title = new QLabel(QStringLiteral("GEÇMİŞ KAYITLAR"), this);
+    title->setObjectName(QStringLiteral("sLabelFX1"));
+    title->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: bold;"));
+
+    Label1 = caption(QStringLiteral("Label1"), QStringLiteral("Takip No"), this);
+    Edit1 = new QLineEdit(this);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Label2 = caption(QStringLiteral("Label2"), QStringLiteral("Telefon"), this);
+    Edit3 = new QLineEdit(this);
+    Edit3->setObjectName(QStringLiteral("Edit3"));
+    Label3 = caption(QStringLiteral("Label3"), QStringLiteral("Müşteri Adı Soyadı"), this);
+    Edit2 = new QLineEdit(this);
+    Edit2->setObjectName(QStringLiteral("Edit2"));
+    for (QLineEdit* e : {Edit1, Edit2, Edit3}) {
+        e->setMinimumHeight(38);
+        e->setFont(big);
+        e->installEventFilter(this);
+    }
+    Label18 = caption(QStringLiteral("Label18"), QStringLiteral("NOT: Aramak için, Enter'a Tıklayınız"), this);
+    Label18->setStyleSheet(QStringLiteral("color: #c62828; font-weight: bold;"));
+
+    Label4 = caption(QStringLiteral("Label4"), QStringLiteral("Fındık Miktar Başlangıç"), this);
+    Label5 = caption(QStringLiteral("Label5"), QStringLiteral("Fındık Miktar Bitiş"), this);
+    sDecimalSpinEdit1 = new QDoubleSpinBox(this);
+    sDecimalSpinEdit1->setObjectName(QStringLiteral("sDecimalSpinEdit1"));
+    sDecimalSpinEdit2 = new QDoubleSpinBox(this);
+    sDecimalSpinEdit2->setObjectName(QStringLiteral("sDecimalSpinEdit2"));
+    for (QDoubleSpinBox* sp : {sDecimalSpinEdit1, sDecimalSpinEdit2}) {
+        sp->setLocale(QLocale(QLocale::Turkish, QLocale::Turkey));
+        sp->setGroupSeparatorShown(false);
+        sp->setDecimals(2);
+        sp->setSingleStep(1);
+        sp->setRange(0, 999999999.99);
+        sp->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        sp->setMinimumHeight(36);
+        sp->setFont(big);
+    }
+    Button7 = button(QStringLiteral("Button7"), QStringLiteral("Fındık Miktarına Göre\nFiltrele"), this);
+
+    Label6 = caption(QStringLiteral("Label6"), QStringLiteral("Veriliş"), this);
+    Label7 = caption(QStringLiteral("Label7"), QStringLiteral("Tarih Başlangıç"), this);
+    Label8 = caption(QStringLiteral("Label8"), QStringLiteral("Tarih Bitiş"), this);
+    tarih1 = new QDateEdit(this);
+    tarih1->setObjectName(QStringLiteral("tarih1"));
+    tarih2 = new QDateEdit(this);
+    tarih2->setObjectName(QStringLiteral("tarih2"));
+    for (QDateEdit* d : {tarih1, tarih2}) {
+        d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+        d->setCalendarPopup(true);
+        d->setMinimumHeight(36);
+        d->setFont(big);
+    }
+    Button1 = button(QStringLiteral("Button1"), QStringLiteral("Tarih Filtrele"), this);
+    Button4 = button(QStringLiteral("Button4"), QStringLiteral("Temizle"), this);
+
+    Label9 = caption(QStringLiteral("Label9"), QString(), this);
+    Label11 = caption(QStringLiteral("Label11"), QString(), this);
+    Label19 = caption(QStringLiteral("Label19"), QString(), this);
+    Label12 = caption(QStringLiteral("Label12"), QString(), this);
+    Label13 = caption(QStringLiteral("Label13"), QString(), this);
+    for (QLabel* l : {Label9, Label11, Label19, Label12, Label13})
+        l->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 14px;"));
+
+    Label10 = caption(QStringLiteral("Label10"), QStringLiteral("İşleme Ait Fişler"), this);
+    DBGrid1 = new DataGrid(this);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    GridColumn verilis{QStringLiteral("VerilisTarihi"), QString(), 17};
+    GridColumn ad{QStringLiteral("MusteriAdi"), QString(), 19};
+    GridColumn tel{QStringLiteral("MusteriTelefon"), QStringLiteral("Telefon"), 11};
+    GridColumn miktar{QStringLiteral("FindikMiktari"), QString(), 10};
+    miktar.format = GridColumn::Format::Money;
+    miktar.alignment = Qt::AlignRight | Qt::AlignVCenter;
+    GridColumn no{QStringLiteral("HizmetNo"), QStringLiteral("Fiş No"), 9};
+    no.alignment = Qt::AlignCenter;
+    no.titleAlignment = Qt::AlignCenter;
+    GridColumn tutar{QStringLiteral("Tutar"), QString(), 11};
+    tutar.format = GridColumn::Format::Money;
+    tutar.alignment = Qt::AlignRight | Qt::AlignVCenter;
+    GridColumn randiman{QStringLiteral("RANDIMAN"), QStringLiteral("Randıman"), 8};
+    randiman.alignment = Qt::AlignCenter;
+    randiman.titleAlignment = Qt::AlignCenter;
+    GridColumn not_{QStringLiteral("SiparisNotu"), QStringLiteral("Siparis Notu"), 14};
+    DBGrid1->setSource(dsetUretimHizmet, {verilis, ad, tel, miktar, no, tutar, randiman, not_});
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    F1 = PopupMenu1->addAction(QStringLiteral("Fiş'i Tekrar Yazdır"));
+    F1->setObjectName(QStringLiteral("F1"));
+    F2 = PopupMenu1->addAction(QStringLiteral("Fişi İptal Et"));
+    F2->setObjectName(QStringLiteral("F2"));
+    N1 = PopupMenu1->addAction(QStringLiteral("Ödeme Yapıldı"));
+    N1->setObjectName(QStringLiteral("N1"));
+
+    Button2 = button(QStringLiteral("Button2"), QStringLiteral("KAPAT"), this);
+    Button2->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 14px; background: #d32f2f; color: white;"));
+
+    connect(Button1, &QPushButton::clicked, this, guarded(this, &TFormUrunHazir::Button1Click));
+    connect(Button2, &QPushButton::clicked, this, guarded(this, &TFormUrunHazir::Button2Click));
+    connect(Button4, &QPushButton::clicked, this, guarded(this, &TFormUrunHazir::Button4Click));
+    connect(Button7, &QPushButton::clicked, this, guarded(this, &TFormUrunHazir::Button7Click));
+    connect(Edit1, &QLineEdit::textChanged, this, guarded(this, &TFormUrunHazir::Edit1Change));
+    connect(Edit2, &QLineEdit::textChanged, this, guarded(this, &TFormUrunHazir::Edit2Change));
+    connect(Edit3, &QLineEdit::textChanged, this, guarded(this, &TFormUrunHazir::Edit3Change));
+    connect(F1, &QAction::triggered, this, guarded(this, &TFormUrunHazir::F1Click));
+    connect(F2, &QAction::triggered, this, guarded(this, &TFormUrunHazir::F2Click));
+    connect(N1, &QAction::triggered, this, guarded(this, &TFormUrunHazir::N1Click));
+    connect(DBGrid1, &DataGrid::rightButtonReleased, this,
+            [this](const QPoint& p) { Guard::run([&] { DBGrid1MouseUp(p); }); });
+
+    // layout: searches on top, filters and totals at the side of the list
+    auto* searches = new QGridLayout;
+    searches->addWidget(Label1, 0, 0);
+    searches->addWidget(Edit1, 1, 0);
+    searches->addWidget(Label3, 0, 1);
+    searches->addWidget(Edit2, 1, 1);
+    searches->addWidget(Label2, 0, 2);
+    searches->addWidget(Edit3, 1, 2);
+    searches->addWidget(Label18, 2, 0, 1, 3);
+    searches->setColumnStretch(0, 2);
+    searches->setColumnStretch(1, 4);
+    searches->setColumnStretch(2, 3);
+    auto* top = new QHBoxLayout;
+    top->addWidget(title);
+    top->addSpacing(16);
+    top->addLayout(searches, 1);
+
+    auto* side = new QVBoxLayout;
+    side->addWidget(Label6);
+    auto* dates = new QGridLayout;
+    dates->addWidget(Label7, 0, 0);
+    dates->addWidget(tarih1, 1, 0);
+    dates->addWidget(Label8, 0, 1);
+    dates->addWidget(tarih2, 1, 1);
+    side->addLayout(dates);
+    side->addWidget(Button1);
+    side->addSpacing(10);
+    auto* qty = new QGridLayout;
+    qty->addWidget(Label4, 0, 0);
+    qty->addWidget(sDecimalSpinEdit1, 1, 0);
+    qty->addWidget(Label5, 0, 1);
+    qty->addWidget(sDecimalSpinEdit2, 1, 1);
+    side->addLayout(qty);
+    side->addWidget(Button7);
+    side->addSpacing(10);
+    side->addWidget(Button4);
+    side->addSpacing(14);
+    for (QLabel* l : {Label9, Label11, Label19, Label12, Label13}) side->addWidget(l);
+    side->addStretch(1);
+    side->addWidget(Button2);
+
+    auto* listBox = new QVBoxLayout;
+    listBox->addWidget(Label10);
+    listBox->addWidget(DBGrid1, 1);
+    // the filters keep a fixed column; the list takes the rest of the width
+    auto* sidePanel = new QWidget(this);
+    sidePanel->setObjectName(QStringLiteral("sPanel1"));
+    sidePanel->setLayout(side);
+    side->setContentsMargins(0, 0, 0, 0);
+    sidePanel->setFixedWidth(330);
+    auto* middle = new QHBoxLayout;
+    middle->addLayout(listBox, 1);
+    middle->addWidget(sidePanel);
+
+    auto* lay = new QVBoxLayout(this);
+    lay->setContentsMargins(14, 12, 14, 12);
+    lay->addLayout(top);
+    lay->addLayout(middle, 1);
+
+    QScreen* s = QGuiApplication::primaryScreen();
+    const QSize avail = s ? s->availableGeometry().size() : QSize(1280, 1024);
+    resize(std::min(1280, avail.width() - 20), std::min(760, avail.height() - 40));
+    centre();
+}
+
+void TFormUrunHazir::FormCreate()
+{
+    // the opener is disabled by the tool window; money texts carry no currency symbol anyway
+    tarih1->setDate(Clock::today());
+    tarih2->setDate(Clock::today());
+    BusyPointer busy;
+    runQuery(dsetToplamlar, kAcikFisler, QString());
+    computeTotals(*dsetToplamlar);
+    showList(kAcikFisler, QString());
+}
+
+void TFormUrunHazir::showList(const QString& base, const QString& filter)
+{
+    m_base = base;
+    m_filter = filter;
+    runQuery(dsetUretimHizmet, base, filter);
+}
+
+void TFormUrunHazir::computeTotals(Dataset& rows)
+{
+    const FisToplamlariSonuc t = FisToplamlari(rows);
+    const TutarToplamlari a = FisTutarToplamlari(rows);
+    Label9->setText(QStringLiteral("Fiş Sayısı : ") + QString::number(t.adet));
+    Label11->setText(QStringLiteral("Fındık Miktarı : ") + MiktarMetni(t.toplamMiktar));
+    Label19->setText(QStringLiteral("Genel Randıman : ") + RandimanMetni(t.genelRandiman));
+    Label13->setText(QStringLiteral("Ödenmeyen Toplam Tutar : ") + TutarMetni(a.odenmeyen));
+    Label12->setText(QStringLiteral("Ödenen Toplam Tutar : ") + TutarMetni(a.odenen));
+}
+
+void TFormUrunHazir::showZeroTotals()
+{
+    Label9->setText(QStringLiteral("Fiş Sayısı : 0"));
+    Label11->setText(QStringLiteral("Fındık Miktarı : ") + MiktarMetni(0));
+    Label19->setText(QStringLiteral("Genel Randıman : ") + RandimanMetni(0));
+    Label13->setText(QStringLiteral("Ödenmeyen Toplam Tutar : ") + TutarMetni(Money()));
+    Label12->setText(QStringLiteral("Ödenen Toplam Tutar : ") + TutarMetni(Money()));
+}
+
+void TFormUrunHazir::Button2Click() { close(); }
+
+void TFormUrunHazir::FormClose()
+{
+    // the opener is enabled again by the tool window; its day totals may have changed
+    emit receiptsChanged();
+}
+
+void TFormUrunHazir::Button1Click()
+{
+    const QString filter = GunAraligiKosulu(tarih1->date(), tarih2->date()) + QStringLiteral(" and ([Teslimat]=0) and ([Hazir]=0)");
+    BusyPointer busy;
+    runQuery(dsetToplamlar, m_base, filter);
+    computeTotals(*dsetToplamlar);
+    showList(m_base, filter);
+}
+
+// A bound written so the filter reads it as a number: 12.5, never 12,5.
+QString TFormUrunHazir::quantityBound(double v) const
+{
+    return Regional::plain(v).replace(QLatin1Char(','), QLatin1Char('.'));
+}
+
+void TFormUrunHazir::Button7Click()
+{
+    const QString filter = QStringLiteral("([FindikMiktari]>= ") + quantityBound(sDecimalSpinEdit1->value()) +
+                           QStringLiteral(") and ([FindikMiktari]<= ") + quantityBound(sDecimalSpinEdit2->value()) +
+                           QStringLiteral(") and ([Teslimat]=0) and ([Hazir]=0)");
+    BusyPointer busy;
+    runQuery(dsetToplamlar, m_base, filter);
+    computeTotals(*dsetToplamlar);
+    showList(m_base, filter);
+}
+
+void TFormUrunHazir::Button4Click()
+{
+    // emptying the boxes below would run this again through their change handlers
+    if (m_resetting) return;
+    m_resetting = true;
+    struct Done { bool& f; ~Done() { f = false; } } done{m_resetting};
+    tarih1->setDate(Clock::today().addDays(-30));
+    tarih2->setDate(Clock::today());
+    Edit1->clear();
+    Edit2->clear();
+    Edit3->clear();
+    sDecimalSpinEdit1->setValue(0);
+    sDecimalSpinEdit2->setValue(0);
+    BusyPointer busy;
+    runQuery(dsetToplamlar, kAcikFisler, QString());
+    computeTotals(*dsetToplamlar);
+    showList(kAcikFisler, QString());
+}
+
+bool TFormUrunHazir::search(QLineEdit* box, const QString& field, const QString& order, bool emptyOnNoHit)
+{
+    const QString text = box->text();
+    if (text.isEmpty()) {
+        box->setFocus();
+        return false;
+    }
+    const QString base = kAramaBasi + field + QStringLiteral(" LIKE ") + pattern(text) + order;
+    BusyPointer busy;
+    runQuery(dsetToplamlar, base, QString());
+    if (dsetToplamlar->recordCount() == 0) {
+        if (emptyOnNoHit) {
+            showZeroTotals();
+            showList(base, QString());
+        }
+        return false;
+    }
+    computeTotals(*dsetToplamlar);
+    showList(base, QString());
+    return true;
+}
+
+void TFormUrunHazir::Edit1KeyDown(int key)
+{
+    if (key != Qt::Key_Return && key != Qt::Key_Enter) return;
+    search(Edit1, QStringLiteral("HizmetNo"), QStringLiteral(" ORDER BY HizmetNo"), false);
+}
+
+void TFormUrunHazir::Edit2KeyDown(int key)
+{
+    if (key != Qt::Key_Return && key != Qt::Key_Enter) return;
+    search(Edit2, QStringLiteral("MusteriAdi"), QStringLiteral(" ORDER BY MusteriAdi ASC"), true);
+}
+
+void TFormUrunHazir::Edit3KeyDown(int key)
+{
+    if (key != Qt::Key_Return && key != Qt::Key_Enter) return;
+    search(Edit3, QStringLiteral("MusteriTelefon"), QStringLiteral("ORDER BY MusteriTelefon"), false);
+}
+
+void TFormUrunHazir::Edit1Change()
+{
+    if (Edit1->text().isEmpty()) Button4Click();
+}
+
+void TFormUrunHazir::Edit2Change()
+{
+    if (Edit2->text().isEmpty()) {
+        Button4Click();
+        return;
+    }
+    const QString up = TurkceBuyukHarf(Edit2->text());
+    if (up != Edit2->text()) Edit2->setText(up);   // re-enters once with text that no longer changes
+    Edit2->setCursorPosition(Edit2->text().size());
+}
+
+void TFormUrunHazir::Edit3Change()
+{
+    if (Edit3->text().isEmpty()) Button4Click();
+}
+
+void TFormUrunHazir::DBGrid1MouseUp(const QPoint& globalPos)
+{
+    if (dsetUretimHizmet->recordCount() < 1) return;
+    PopupMenu1->popup(globalPos);
+}
+
+void TFormUrunHazir::F1Click()
+{
+    if (dsetUretimHizmet->currentKey() < 0) return;
+    reprintStoredReceipt(session->frxUretimHizmetFormu, session->dsTABLO3, dsetUretimHizmet);
+}
+
+void TFormUrunHazir::F2Click()
+{
+    Dataset& r = *dsetUretimHizmet;
+    if (r.currentKey() < 0) return;
+    if (!Messages::question(QStringLiteral("Bu işlemi yapmak istediğinize emin misiniz?"), QStringLiteral("ZEMRA"))) return;
+
+    bool musteriYok = false;
+    try {
+        Transaction t(session->baglanti);
+
+        // 2. the copy in uretim_hizmet_iptal
+        Dataset& iptal = *session->tableUretimHizmet_iptal;
+        iptal.append();
+        for (const char* name : kIptaleGiden) {
+            const QString n = QString::fromLatin1(name);
+            Field from = r[n];
+            Field to = iptal[n];
+            if (from.isNull()) to.clear();
+            else if (r.isMoneyField(n)) to.setAsMoney(from.asMoney());
+            else to.setValue(from.value());
+        }
+        iptal[QStringLiteral("İptal_Tarihi")].setAsDateTime(QDateTime(Clock::today(), QTime(0, 0)));
+        iptal.post();
+
+        // 3. the amount goes back to the customer's balance; a customer that no longer exists is
+        // not created again
+        {
+            Field no = r[QStringLiteral("MusteriNo")];
+            if (no.isNull()) {
+                musteriYok = true;
+            } else {
+                ViewScope m(session->tableMusteriler);
+                m->setFiltered(false);
+                m.setFilter(QStringLiteral("[MusteriNo]=") + quoted(no.asInteger()));
+                if (m->isEmpty()) {
+                    musteriYok = true;
+                } else {
+                    m->edit();
+                    Field borc = (*m)[QStringLiteral("ToplamBorc")];
+                    borc.setAsMoney(borc.asMoney() + r[QStringLiteral("Tutar")].asMoney());
+                    m->post();
+                }
+            }
+        }
+
+        // 4. the intake's movement of this receipt
+        {
+            ViewScope c(session->tableCariHareketleri);
+            c->setFiltered(false);
+            c.setFilter(QStringLiteral("[SatisNo]=") + quoted(r[QStringLiteral("HizmetNo")].asString()));
+            if (!c->isEmpty()) {
+                c->first();
+                c->remove();
+            }
+        }
+
+        // 5. the receipt itself
+        r.remove();
+        t.commit();
+    } catch (...) {
+        // nothing was stored: the views forget the rows they added or removed
+        for (Dataset* d : {session->tableUretimHizmet_iptal, session->tableMusteriler, session->tableCariHareketleri}) {
+            d->cancel();
+            d->refresh();
+        }
+        dsetUretimHizmet->refresh();
+        throw;
+    }
+
+    // 6. fresh views, then the reset
+    session->tableUretimHizmet_iptal->refresh();
+    dsetUretimHizmet->refresh();
+    session->tableUretimHizmet->refresh();
+    Button4Click();
+    if (musteriYok)
+        Messages::info(QStringLiteral("Fişin müşterisi kayıtlı değil; fiş iptal edildi, hiçbir müşteri bakiyesi değiştirilmedi."),
+                       QStringLiteral("ZEMRA"));
+}
+
+void TFormUrunHazir::N1Click()
+{
+    Dataset& r = *dsetUretimHizmet;
+    if (r.recordCount() < 1 || r.currentKey() < 0) return;
+    if (r[QStringLiteral("ParaAlindi")].asInteger() == 1) {
+        Messages::info(QStringLiteral("Ödemesi Zaten Yapılmış."));
+        return;
+    }
+    if (!Messages::question(QStringLiteral("Ödemeyi Yapıldı olarak işaretelmek istediğinize emin misiniz?"), QStringLiteral("ZEMRAVEL")))
+        return;
+    r.edit();
+    r[QStringLiteral("ParaAlindi")].setAsInteger(1);
+    r.post();
+    Messages::info(QStringLiteral("İşleminiz Başarı bir şekilde gerçekleştirilmiştir."));
+}
+
+bool TFormUrunHazir::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (watched == Edit1) { Guard::run([&] { Edit1KeyDown(key); }); return true; }
+            if (watched == Edit2) { Guard::run([&] { Edit2KeyDown(key); }); return true; }
+            if (watched == Edit3) { Guard::run([&] { Edit3KeyDown(key); }); return true; }
+        }
+    }
+    return ToolWindow::eventFilter(watched, event);
+}
+
+TFormUrunHazir* openPastReceipts(Session* session, QWidget* opener)
+{
+    return openToolWindow(FormUrunHazir, session, opener);
+}
