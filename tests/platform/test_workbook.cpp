@@ -1,6 +1,7 @@
 #include "platform/Errors.h"
 #include "platform/Messages.h"
 #include "platform/Workbook.h"
+#include "XlsxProbe.h"
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -14,35 +15,6 @@ using Workbook::Cell;
 
 namespace {
 QString fixture(const QString& name) { return QStringLiteral(VELDORAN_TEST_FIXTURES "/workbooks/") + name; }
-
-// Reads sheet 1 of an .xlsx with Python's standard library only: cell -> [type attribute,
-// value, number format of its style]; column widths under "cols".
-const char* kPythonReader = R"PY(
-import json, sys, zipfile, xml.etree.ElementTree as ET
-ns = {'m': 'http://schemas.openxmlformats.org/spreadsheetml/2006/main'}
-z = zipfile.ZipFile(sys.argv[1])
-sst = []
-if 'xl/sharedStrings.xml' in z.namelist():
-    for si in ET.fromstring(z.read('xl/sharedStrings.xml')).findall('m:si', ns):
-        sst.append(''.join(t.text or '' for t in si.iter('{%s}t' % ns['m'])))
-st = ET.fromstring(z.read('xl/styles.xml'))
-fmts = {int(f.get('numFmtId')): f.get('formatCode') for f in st.findall('m:numFmts/m:numFmt', ns)}
-xfs = [int(x.get('numFmtId', '0')) for x in st.findall('m:cellXfs/m:xf', ns)]
-wb = ET.fromstring(z.read('xl/workbook.xml'))
-out = {'sheet': wb.find('m:sheets/m:sheet', ns).get('name'), 'cells': {}, 'cols': {}}
-ws = ET.fromstring(z.read('xl/worksheets/sheet1.xml'))
-for c in ws.iter('{%s}c' % ns['m']):
-    t = c.get('t', 'n')
-    v = c.find('m:v', ns)
-    val = v.text if v is not None else None
-    if t == 's':
-        val = sst[int(val)]
-    fid = xfs[int(c.get('s', '0'))] if xfs else 0
-    out['cells'][c.get('r')] = [t, val, fmts.get(fid, str(fid))]
-for col in ws.findall('m:cols/m:col', ns):
-    out['cols'][col.get('min')] = float(col.get('width'))
-print(json.dumps(out))
-)PY";
 }
 
 class TestWorkbook : public QObject {
@@ -104,14 +76,11 @@ private slots:
 
     void anIndependentReaderSeesTextsNumbersDatesAndWidths()
     {
-        const QString py = QStandardPaths::findExecutable(QStringLiteral("python3"));
-        if (py.isEmpty()) QSKIP("python3 is not installed");
         const QString p = writeSample();
-        QProcess proc;
-        proc.start(py, {QStringLiteral("-c"), QString::fromUtf8(kPythonReader), p});
-        QVERIFY(proc.waitForFinished(30000));
-        QVERIFY2(proc.exitCode() == 0, proc.readAllStandardError().constData());
-        const QJsonObject o = QJsonDocument::fromJson(proc.readAllStandardOutput()).object();
+        QString error;
+        const QJsonObject o = probeXlsx(p, &error);
+        if (error.contains(QStringLiteral("not installed"))) QSKIP("python3 is not installed");
+        QVERIFY2(!o.isEmpty(), qPrintable(error));
         QCOMPARE(o[QStringLiteral("sheet")].toString(), QStringLiteral("Sayfa1"));
         const QJsonObject cells = o[QStringLiteral("cells")].toObject();
         auto cell = [&](const char* ref) { return cells[QLatin1String(ref)].toArray(); };
