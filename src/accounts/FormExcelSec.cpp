@@ -62,7 +62,7 @@ QString exportCustomersWorkbook(Session* session, const QString& path)
         return QString();
     }
 
-    Workbook::Writer w;
+    Workbook::Writer w(QStringLiteral("Sayfa1"), Workbook::Writer::Order::RowByRow);
     w.setBold(1, 1);
     w.setText(1, 1, QStringLiteral("ZEMRA"));
     const QStringList headings{QStringLiteral("MÜŞTERİ NO"), QStringLiteral("MÜŞTERİ ADI SOYADI"),

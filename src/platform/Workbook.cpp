@@ -479,12 +479,14 @@ QString scratchName()
 quint64 cellKey(int row, int column) { return (quint64(quint32(row)) << 32) | quint32(column); }
 }
 
-Writer::Writer(const QString& sheetName) : d(std::make_unique<Impl>())
+Writer::Writer(const QString& sheetName, Order order) : d(std::make_unique<Impl>())
 {
     d->sheetName = sheetName;
     static int serial = 0;
     d->tempPath = QFile::encodeName(scratchName() + QString::number(++serial));
-    d->wb = workbook_new(d->tempPath.constData());
+    lxw_workbook_options options{};
+    options.constant_memory = order == Order::RowByRow ? LXW_TRUE : LXW_FALSE;
+    d->wb = workbook_new_opt(d->tempPath.constData(), &options);
     if (!d->wb) throw AppError(QStringLiteral("Excel dosyası hazırlanamadı."));
     d->ws = workbook_add_worksheet(d->wb, sheetName.toUtf8().constData());
     if (!d->ws) throw AppError(QStringLiteral("Excel dosyası hazırlanamadı."));
@@ -515,10 +517,8 @@ void Writer::setNumber(int row, int column, double value, const QString& format)
 
 void Writer::setMoney(int row, int column, Money value)
 {
-    // the nearest double to the exact decimal amount
-    QString plain = value.plainText();
-    plain.replace(QLatin1Char(','), QLatin1Char('.'));
-    setNumber(row, column, plain.toDouble(), kMoneyFormat);
+    // one correctly rounded division: the nearest double to the exact decimal amount
+    setNumber(row, column, double(value.units()) / double(Money::kScale), kMoneyFormat);
 }
 
 void Writer::setDate(int row, int column, const QDate& date, const QString& format)

@@ -56,7 +56,10 @@ Book readXlsx(const QString& path);
 // addresses the operator sees. Raises AppError when the file can't be written.
 class Writer {
 public:
-    explicit Writer(const QString& sheetName = QStringLiteral("Sayfa1"));
+    // RowByRow streams each finished row to disk (large sheets, little memory): cells must then
+    // be written row after row, never back into an earlier row.
+    enum class Order { Any, RowByRow };
+    explicit Writer(const QString& sheetName = QStringLiteral("Sayfa1"), Order order = Order::Any);
     ~Writer();
     Writer(const Writer&) = delete;
     Writer& operator=(const Writer&) = delete;

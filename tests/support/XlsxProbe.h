@@ -30,6 +30,9 @@ for c in ws.iter('{%s}c' % ns['m']):
     val = v.text if v is not None else None
     if t == 's':
         val = sst[int(val)]
+    elif t == 'inlineStr':
+        t = 's'   # a text either way; streamed sheets keep their texts inline
+        val = ''.join(x.text or '' for x in c.iter('{%s}t' % ns['m']))
     fid = xfs[int(c.get('s', '0'))] if xfs else 0
     out['cells'][c.get('r')] = [t, val, fmts.get(fid, str(fid))]
 for col in ws.findall('m:cols/m:col', ns):
