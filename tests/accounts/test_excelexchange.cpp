@@ -293,6 +293,9 @@ private slots:
         QTest::newRow("other sheet xls") << "othersheet.xls" << "\"Sayfa1\" adlı sayfa bulunamadı";
         QTest::newRow("other sheet xlsx") << "othersheet.xlsx" << "\"Sayfa1\" adlı sayfa bulunamadı";
         QTest::newRow("number telephone xls") << "numberphone.xls" << "Telefon Numarası 11 haneli olamayan";
+        // the legacy reader gives no formula results: the cell reads empty and the row is refused all the same
+        QTest::newRow("formula telephone xls") << "formulaphone.xls" << "Telefon Numarası Boş Satırlar";
+        QTest::newRow("formula telephone xlsx") << "formulaphone.xlsx" << "Telefon Numarası 11 haneli olamayan";
     }
     void badFilesLoadNothing()
     {
