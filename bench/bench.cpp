@@ -1,6 +1,7 @@
 // Benchmarks on a generated database. Prints one figure per line: name value unit.
 //   veldoran-bench [--receipts N] [--customers N] [--db PATH] [--keep]
 #include "bench/Generator.h"
+#include "bench/bench_expenses.h"
 #include "app/MdiForm.h"
 #include "data/Settings.h"
 #include "platform/Messages.h"
@@ -226,6 +227,8 @@ int main(int argc, char** argv)
         }), "ms");
         print("customers_report_pages", f.session->frxReportMusteriler->prepared().pages.size(), "pages");
     }
+
+    runExpensesBench();
 
     print("peak_rss_mb", peakRssMb(), "MB");
     return 0;

@@ -3,6 +3,9 @@
 #include "security/FormSifreDegisimi.h"
 #include "accounts/FormCariListesi.h"
 #include "intake/FormTasarimDizayn.h"
+#include "intake/FormUretimiptal.h"
+#include "intake/FormUrunHazir.h"
+#include "expenses/FormMasraflarGiderler.h"
 #include "intake/ReceiptPrinting.h"
 #include "app/MdiForm.h"
 #include "app/Application.h"
@@ -572,10 +575,16 @@ void TMdiForm::sSkinSelector1Change()
 
 // Commands: each opens its window over this one with the session.
 void TMdiForm::Button25Click() { openCustomerList(session, intake, this); }
-void TMdiForm::Button2Click() {}
 void TMdiForm::sSpeedButton4Click() {}
-void TMdiForm::sSpeedButton59Click() {}
-void TMdiForm::sSpeedButton5Click() {}
+void TMdiForm::sSpeedButton59Click() { openExpensesWindow(session, this); }
+void TMdiForm::sSpeedButton5Click() { openCancelledReceipts(session, this); }
+
+void TMdiForm::Button2Click()
+{
+    // cancelled receipts change today's totals: the day box is recomputed when the list closes
+    TFormUrunHazir* w = openPastReceipts(session, this);
+    connect(w, &TFormUrunHazir::receiptsChanged, intake, guarded(intake, &IntakePanel::refreshDayBox));
+}
 void TMdiForm::MenuItem6Click() { showCustomersReport(session); }
 void TMdiForm::MenuItem3Click() { openDesignWindow(session, this); }
 void TMdiForm::Gvenlik1Click() { openPasswordWindow(session, this); }

@@ -300,7 +300,7 @@ void TFormUrunHazir::computeTotals(Dataset& rows)
 void TFormUrunHazir::showZeroTotals()
 {
     Label9->setText(QStringLiteral("Fiş Sayısı : 0"));
-    Label11->setText(QStringLiteral("Fındık Miktarı : ") + MiktarMetni(0));
+    Label11->setText(QStringLiteral("Fındık Miktarı : ") + MiktarMetni(Money()));
     Label19->setText(QStringLiteral("Genel Randıman : ") + RandimanMetni(0));
     Label13->setText(QStringLiteral("Ödenmeyen Toplam Tutar : ") + TutarMetni(Money()));
     Label12->setText(QStringLiteral("Ödenen Toplam Tutar : ") + TutarMetni(Money()));

@@ -19,8 +19,8 @@ class TestCancelledReceipts : public QObject {
     {
         db->exec(QStringLiteral("INSERT INTO uretim_hizmet_iptal (MusteriAdi, MusteriTelefon, FindikMiktari, Tutar, HizmetNo, İptal_Tarihi, "
                                 "VerilisTarihi, SiparisNotu, RANDIMAN) VALUES (?,?,?,?,?,?,?,?,?)"),
-                 {ad, tel, Regional::moneyUnits(125.5), Regional::moneyUnits(1000), no, cancelled + QStringLiteral(" 00:00:00"),
-                  QStringLiteral("2026-11-01 10:00:00"), note, Regional::moneyUnits(51)});
+                 {ad, tel, qint64(1255000), qint64(10000000), no, cancelled + QStringLiteral(" 00:00:00"),
+                  QStringLiteral("2026-11-01 10:00:00"), note, qint64(510000)});
     }
     QStringList names()
     {

@@ -1,3 +1,4 @@
+#include <cmath>
 #include "Fixture.h"
 #include "data/Session.h"
 #include "intake/FormUretimiptal.h"
@@ -28,7 +29,7 @@ QStringList dump(Database* db)
     return out;
 }
 
-qint64 u(double v) { return Regional::moneyUnits(v); }
+qint64 u(double v) { return std::llround(v * Money::kScale); }   // test data only: exact for the values used
 }
 
 class TestPastReceipts : public QObject {

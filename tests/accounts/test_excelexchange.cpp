@@ -1,0 +1,402 @@
+#include "Fixture.h"
+#include "XlsxProbe.h"
+#include "accounts/FormExcelSec.h"
+#include "accounts/FormExceldenAktar.h"
+#include "data/Dataset.h"
+#include "data/Session.h"
+#include "platform/DataGrid.h"
+#include "platform/Messages.h"
+#include "platform/Workbook.h"
+#include <QApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+QString fixture(const QString& name) { return QStringLiteral(VELDORAN_TEST_FIXTURES "/workbooks/") + name; }
+const QString kImported = QStringLiteral("İşleminiz Başarılı bir şekilde gerçekleştirilmiştir.\nKaydedilirken Sorun Yaşanan : ");
+const QString kEmptyName = QStringLiteral("Müşteri Adı Soyadı Boş Satırlar mevcut Lütfen Excel dosyanızı kontrol edip tekrar deneyiniz.");
+const QString kEmptyTel = QStringLiteral("Telefon Numarası Boş Satırlar mevcut Lütfen Excel dosyanızı kontrol edip tekrar deneyiniz.");
+const QString kTel11 = QStringLiteral("Telefon Numarası 11 haneli olamayan Satırlar mevcut Lütfen Excel dosyanızı kontrol edip tekrar deneyiniz.");
+const QString kTel05 = QStringLiteral("Telefon Numarası 05 ile başlamayan Satırlar mevcut Lütfen Excel dosyanızı kontrol edip tekrar deneyiniz.");
+}
+
+class TestExcelExchange : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TestEnv> env;
+    std::unique_ptr<QWidget> finance;   // stands in for the finance window
+    QPointer<TFormExcelSec> sec;
+
+    void addCustomer(const QString& ad, const QString& tel, const QString& borc)
+    {
+        Dataset t(env->db(), QStringLiteral("Musteriler"));
+        t.open();
+        t.append();
+        t[QStringLiteral("AdiSoyadi")].setAsString(ad);
+        t[QStringLiteral("TelefonNumarasi")].setAsString(tel);
+        if (!borc.isEmpty()) t[QStringLiteral("ToplamBorc")].setAsMoney(Money::parse(borc));
+        t.post();
+    }
+    // name|telephone|balance units, in key order
+    QStringList customers()
+    {
+        QStringList out;
+        Dataset t(env->db(), QStringLiteral("Musteriler"));
+        t.open();
+        for (t.first(); !t.eof(); t.next())
+            out << t[QStringLiteral("AdiSoyadi")].asString() + QLatin1Char('|') + t[QStringLiteral("TelefonNumarasi")].asString() +
+                       QLatin1Char('|') + QString::number(t[QStringLiteral("ToplamBorc")].asMoney().units());
+        return out;
+    }
+    QString sheetFile(const QList<QVariantList>& rows, const QString& sheetName = QStringLiteral("Sayfa1"))
+    {
+        Workbook::Writer w(sheetName);
+        for (int r = 0; r < rows.size(); ++r)
+            for (int c = 0; c < rows[r].size(); ++c) {
+                const QVariant& v = rows[r][c];
+                if (v.typeId() == QMetaType::QString) w.setText(r + 1, c + 1, v.toString());
+                else if (v.typeId() == QMetaType::QDate) w.setDate(r + 1, c + 1, v.toDate());
+                else if (v.isValid()) w.setNumber(r + 1, c + 1, v.toDouble());
+            }
+        static int n = 0;
+        const QString p = env->dir() + QStringLiteral("/sheet%1.xlsx").arg(++n);
+        w.save(p);
+        return p;
+    }
+    TFormExceldenAktar* openImport()
+    {
+        sec->sButton2->click();
+        TFormExceldenAktar* imp = FormExceldenAktar;
+        Messages::clearShown();
+        return imp;
+    }
+    void load(TFormExceldenAktar* imp, const QString& path)
+    {
+        TFormExceldenAktar::chooseFile = [path] { return path; };
+        imp->BitBtn18->click();
+    }
+
+private slots:
+    void init()
+    {
+        env = std::make_unique<TestEnv>();
+        env->session();
+        finance = std::make_unique<QWidget>();
+        finance->show();
+        Workbook::setExportFolder(env->dir());
+        Workbook::setDesktopOpener({});
+        Workbook::clearHandedOver();
+        sec = openExcelChoiceWindow(env->session(), finance.get());
+        Messages::clearShown();
+    }
+    void cleanup()
+    {
+        TFormExceldenAktar::chooseFile = {};
+        if (FormExceldenAktar) delete FormExceldenAktar.data();
+        if (sec) delete sec.data();
+        finance.reset();
+        env.reset();
+        Workbook::setExportFolder(QString());
+    }
+
+    void theChoiceWindowDisablesTheFinanceWindowAndTheImportDisablesIt()
+    {
+        QVERIFY(!finance->isEnabled());
+        QCOMPARE(sec->sButton1->text(), QStringLiteral("CARİ/MÜŞTERİLERİ\nEXCEL OLARAK\nDIŞARI AKTAR"));
+        TFormExceldenAktar* imp = openImport();
+        QVERIFY(imp);
+        QVERIFY(!sec->isEnabled());
+        imp->BitBtn21->click();
+        QTRY_VERIFY(!FormExceldenAktar);
+        QVERIFY(sec->isEnabled());
+        sec->sButton3->click();
+        QTRY_VERIFY(!sec);
+        QVERIFY(finance->isEnabled());
+    }
+
+    void exportWritesEveryCustomerWithTheTotalUnderTheLast()
+    {
+        addCustomer(QStringLiteral("ALİ VELİ"), QStringLiteral("05321234567"), QStringLiteral("100,5"));
+        addCustomer(QStringLiteral("O'NEIL \"KÜÇÜK\""), QStringLiteral("05441112233"), QStringLiteral("-20,25"));
+        addCustomer(QStringLiteral("AYŞE KAYA"), QStringLiteral("05559876543"), QString());
+        // a name search shown by the finance window
+        Dataset* m = env->session()->tableMusteriler;
+        m->setFilter(QStringLiteral("[AdiSoyadi]='ALİ VELİ'"));
+        m->setFiltered(true);
+        QCOMPARE(m->recordCount(), 1);
+
+        sec->sButton1->click();
+        QVERIFY2(Messages::shown().isEmpty(), qPrintable(Messages::lastText()));
+        QCOMPARE(Workbook::handedOver().size(), 1);
+        const QString path = Workbook::handedOver().first();
+        QVERIFY(QFile::exists(path));
+        QCOMPARE(m->recordCount(), 1);   // the search shown is left as it was
+
+        QString error;
+        const QJsonObject o = probeXlsx(path, &error);
+        if (error.contains(QStringLiteral("not installed"))) QSKIP("python3 is not installed");
+        QVERIFY2(!o.isEmpty(), qPrintable(error));
+        const QJsonObject cells = o[QStringLiteral("cells")].toObject();
+        auto text = [&](const char* ref) {
+            const QJsonArray a = cells[QLatin1String(ref)].toArray();
+            return a.isEmpty() ? QString() : a[1].toString();
+        };
+        auto type = [&](const char* ref) { return cells[QLatin1String(ref)].toArray()[0].toString(); };
+        QCOMPARE(text("A1"), QStringLiteral("ZEMRA"));
+        QCOMPARE(text("A2"), QStringLiteral("MÜŞTERİ NO"));
+        QCOMPARE(text("B2"), QStringLiteral("MÜŞTERİ ADI SOYADI"));
+        QCOMPARE(text("C2"), QStringLiteral("TELEFON NUMARASI"));
+        QCOMPARE(text("D2"), QStringLiteral("BAKİYE"));
+        QCOMPARE(text("A3"), QStringLiteral("1"));
+        QCOMPARE(type("A3"), QStringLiteral("s"));   // numbers handed over as texts
+        QCOMPARE(text("B3"), QStringLiteral("ALİ VELİ"));
+        QCOMPARE(type("C3"), QStringLiteral("s"));
+        QCOMPARE(text("C3"), QStringLiteral("05321234567"));
+        QCOMPARE(type("D3"), QStringLiteral("n"));
+        QCOMPARE(text("D3").toDouble(), 100.5);
+        QCOMPARE(cells[QStringLiteral("D3")].toArray()[2].toString(), QStringLiteral("#,##0.00"));
+        QCOMPARE(text("B4"), QStringLiteral("O'NEIL \"KÜÇÜK\""));
+        QCOMPARE(text("D4").toDouble(), -20.25);
+        QCOMPARE(text("A5"), QStringLiteral("3"));
+        QCOMPARE(text("D5").toDouble(), 0.0);
+        QCOMPARE(text("C6"), QStringLiteral("TOPLAM :"));
+        QCOMPARE(text("D6"), QStringLiteral("80,25"));
+        QVERIFY(!cells.contains(QStringLiteral("A6")));
+        QVERIFY(!cells.contains(QStringLiteral("C7")));
+        QVERIFY(!cells.contains(QStringLiteral("D7")));
+    }
+
+    void exportWithoutCustomersSaysSoAndWritesNothing()
+    {
+        sec->sButton1->click();
+        QCOMPARE(Messages::shownTexts(), QStringList{QStringLiteral("Lütfen Önce Müşteri Ekleyiniz.")});
+        QVERIFY(Workbook::handedOver().isEmpty());
+    }
+
+    void exportWithoutASpreadsheetProgramNamesTheSavedFile()
+    {
+        addCustomer(QStringLiteral("ALİ VELİ"), QStringLiteral("05321234567"), QStringLiteral("1"));
+        Workbook::setDesktopOpener([](const QUrl&) { return false; });
+        sec->sButton1->click();
+        QCOMPARE(Messages::shown().size(), 1);
+        const QString path = Workbook::handedOver().value(0);
+        QVERIFY(QFile::exists(path));
+        QVERIFY(Messages::lastText().contains(QDir::toNativeSeparators(path)));
+    }
+
+    void instructionsNameTheFolderWhereTheSampleIs()
+    {
+        TFormExceldenAktar* imp = openImport();
+        imp->BitBtn15->click();
+        const QString text = Messages::lastText();
+        QVERIFY(text.endsWith(QStringLiteral("Ve en önemlisi Telefon 05 ile başlamalı ve 11 basmak olmalıdır.")));
+        QVERIFY(text.contains(QStringLiteral("EXCEL SAYFANIZIN ADI \"Sayfa1\" OLARAK BELİRLEMENİZ GEREKİR.  \n\n1.SUTUN")));
+        const QString folder = TFormExceldenAktar::sampleFolder();
+        QVERIFY(text.startsWith(QStringLiteral(".xls örnek dosyayı, ") + folder + QStringLiteral(" Konumundan bulabilirsiniz.")));
+        if (!QDir(QStringLiteral("C:/ZEMRAVEL/")).exists()) {
+            QVERIFY2(QFile::exists(folder + QStringLiteral("ornek_musteriler.xls")), qPrintable(folder));
+            // the sample itself passes the load
+            load(imp, folder + QStringLiteral("ornek_musteriler.xls"));
+            QVERIFY(imp->isLoaded());
+            QVERIFY(Messages::shown().size() == 1);
+        }
+    }
+
+    void aHeaderOnlySheetLoadsNothingToImport()
+    {
+        TFormExceldenAktar* imp = openImport();
+        load(imp, sheetFile({{QStringLiteral("AD"), QStringLiteral("TELEFON")}}));
+        QVERIFY(Messages::shown().isEmpty());
+        QCOMPARE(imp->Label29->text(), QStringLiteral("Toplam Müşteri Sayısı :0"));
+        imp->BitBtn16->click();
+        QCOMPARE(Messages::shownTexts(), QStringList{QStringLiteral("Lütfen önce excel verisi ekleyiniz.")});
+        QVERIFY(imp->isVisible());
+    }
+
+    void importWithoutALoadIsRefused()
+    {
+        TFormExceldenAktar* imp = openImport();
+        imp->BitBtn16->click();
+        QCOMPARE(Messages::shownTexts(), QStringList{QStringLiteral("Lütfen önce excel verisi ekleyiniz.")});
+    }
+
+    void rowChecksStopTheLoadAtTheFirstBadRow_data()
+    {
+        QTest::addColumn<QVariant>("name");
+        QTest::addColumn<QVariant>("tel");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("empty name") << QVariant() << QVariant(QStringLiteral("05321112233")) << kEmptyName;
+        QTest::newRow("blank name") << QVariant(QString()) << QVariant(QStringLiteral("05321112233")) << kEmptyName;
+        QTest::newRow("empty telephone") << QVariant(QStringLiteral("X")) << QVariant() << kEmptyTel;
+        QTest::newRow("ten digits") << QVariant(QStringLiteral("X")) << QVariant(QStringLiteral("0532111223")) << kTel11;
+        QTest::newRow("number cell") << QVariant(QStringLiteral("X")) << QVariant(5321234567.0) << kTel11;
+        QTest::newRow("date cell") << QVariant(QStringLiteral("X")) << QVariant(QDate(2026, 12, 12)) << kTel11;
+        QTest::newRow("eleven without 05") << QVariant(QStringLiteral("X")) << QVariant(QStringLiteral("53212345678")) << kTel05;
+        QTest::newRow("number of eleven digits") << QVariant(QStringLiteral("X")) << QVariant(53212345678.0) << kTel05;
+        QTest::newRow("quotes") << QVariant(QStringLiteral("O'NEIL")) << QVariant(QStringLiteral("05'21\"34567")) << QString();
+    }
+    void rowChecksStopTheLoadAtTheFirstBadRow()
+    {
+        QFETCH(QVariant, name);
+        QFETCH(QVariant, tel);
+        QFETCH(QString, message);
+        TFormExceldenAktar* imp = openImport();
+        const QList<QVariantList> rows{{QStringLiteral("AD"), QStringLiteral("TEL")},
+                                       {QStringLiteral("ALİ"), QStringLiteral("05321234567")},
+                                       {QStringLiteral("VELİ"), QStringLiteral("05321234568")},
+                                       {name, tel},
+                                       {QString(), QString()},   // never reached when the row above fails
+                                       {QStringLiteral("SON"), QStringLiteral("05321234569")}};
+        load(imp, sheetFile(rows));
+        QCOMPARE(imp->Label29->text(), QStringLiteral("Toplam Müşteri Sayısı :5"));
+        if (message.isEmpty()) {
+            // the row with quotes passes; the blank row after it is the first failure
+            QCOMPARE(Messages::shownTexts(), QStringList{kEmptyName});
+        } else {
+            QCOMPARE(Messages::shownTexts(), QStringList{message});
+        }
+        QVERIFY(!imp->isLoaded());
+        QCOMPARE(imp->sheetRows->rowCount(), 0);
+        QCOMPARE(imp->DBGrid1->model()->rowCount(), 0);
+        // a new file can be loaded after a failure
+        Messages::clearShown();
+        load(imp, fixture(QStringLiteral("customers.xlsx")));
+        QVERIFY(Messages::shown().isEmpty());
+        QVERIFY(imp->isLoaded());
+        QCOMPARE(imp->Label29->text(), QStringLiteral("Toplam Müşteri Sayısı :4"));
+    }
+
+    void aLoadedSheetRefusesASecondLoad()
+    {
+        TFormExceldenAktar* imp = openImport();
+        load(imp, fixture(QStringLiteral("customers.xls")));
+        QVERIFY(imp->isLoaded());
+        QCOMPARE(imp->DBGrid1->model()->rowCount(), 4);
+        QCOMPARE(imp->DBGrid1->displayText(0, 0), QStringLiteral("ALİ VELİ"));
+        int asked = 0;
+        TFormExceldenAktar::chooseFile = [&] { ++asked; return fixture(QStringLiteral("customers.xlsx")); };
+        imp->BitBtn18->click();
+        QCOMPARE(asked, 0);
+        QCOMPARE(Messages::shownTexts(), QStringList{QStringLiteral("Aktif Bir işleminiz bulunmktadır.")});
+    }
+
+    void badFilesLoadNothing_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("empty file") << "empty" << "Seçilen dosya okunabilir bir Excel çalışma kitabı değil";
+        QTest::newRow("renamed text") << "text" << "Seçilen dosya okunabilir bir Excel çalışma kitabı değil";
+        QTest::newRow("truncated xls") << "truncated" << "Seçilen dosya okunabilir bir Excel çalışma kitabı değil";
+        QTest::newRow("other sheet xls") << "othersheet.xls" << "\"Sayfa1\" adlı sayfa bulunamadı";
+        QTest::newRow("other sheet xlsx") << "othersheet.xlsx" << "\"Sayfa1\" adlı sayfa bulunamadı";
+        QTest::newRow("number telephone xls") << "numberphone.xls" << "Telefon Numarası 11 haneli olamayan";
+        // the legacy reader gives no formula results: the cell reads empty and the row is refused all the same
+        QTest::newRow("formula telephone xls") << "formulaphone.xls" << "Telefon Numarası Boş Satırlar";
+        QTest::newRow("formula telephone xlsx") << "formulaphone.xlsx" << "Telefon Numarası 11 haneli olamayan";
+    }
+    void badFilesLoadNothing()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, expected);
+        QString path = env->dir() + QStringLiteral("/bad.xls");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        if (kind == QLatin1String("text")) f.write("ALİ;05321234567\n");
+        if (kind == QLatin1String("truncated")) {
+            QFile in(fixture(QStringLiteral("customers.xls")));
+            QVERIFY(in.open(QIODevice::ReadOnly));
+            f.write(in.readAll().left(3000));
+        }
+        f.close();
+        if (kind.contains(QLatin1Char('.'))) path = fixture(kind);
+        TFormExceldenAktar* imp = openImport();
+        load(imp, path);
+        QCOMPARE(Messages::shown().size(), 1);
+        QVERIFY2(Messages::lastText().contains(expected), qPrintable(Messages::lastText()));
+        QVERIFY(!imp->isLoaded());
+        QCOMPARE(imp->sheetRows->rowCount(), 0);
+        imp->BitBtn16->click();
+        QCOMPARE(Messages::lastText(), QStringLiteral("Lütfen önce excel verisi ekleyiniz."));
+    }
+
+    void importAddsNewTelephonesAndRenamesKnownOnes_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("xls") << QStringLiteral("customers.xls");
+        QTest::newRow("xlsx") << QStringLiteral("customers.xlsx");
+    }
+    void importAddsNewTelephonesAndRenamesKnownOnes()
+    {
+        QFETCH(QString, file);
+        addCustomer(QStringLiteral("ESKİ AD"), QStringLiteral("05559876543"), QStringLiteral("250"));
+        Dataset* m = env->session()->tableMusteriler;
+        m->setFilter(QStringLiteral("[AdiSoyadi]='ESKİ AD'"));
+        m->setFiltered(true);
+        QSignalSpy reopened(sec.data(), &TFormExcelSec::customersImported);
+        TFormExceldenAktar* imp = openImport();
+        load(imp, fixture(file));
+        QVERIFY(imp->isLoaded());
+        imp->BitBtn16->click();
+        QCOMPARE(Messages::shownTexts(), QStringList{kImported + QStringLiteral("0")});
+        QCOMPARE(customers(), (QStringList{QStringLiteral("AYŞE KAYA ÖZ|05559876543|2500000"),
+                                           QStringLiteral("ALİ VELİ|05321234567|0"),
+                                           QStringLiteral("MEHMET YENİ|05001112233|0")}));
+        QCOMPARE(reopened.count(), 1);
+        QTRY_VERIFY(!FormExceldenAktar);
+        QVERIFY(sec->isEnabled());
+        QCOMPARE(m->filter(), QStringLiteral("[AdiSoyadi]='ESKİ AD'"));   // the shared view is given back
+    }
+
+    void theSameNewTelephoneTwiceAddsThenUpdates()
+    {
+        TFormExceldenAktar* imp = openImport();
+        load(imp, sheetFile({{QStringLiteral("AD"), QStringLiteral("TEL")},
+                             {QStringLiteral("BİRİNCİ"), QStringLiteral("05321234567")},
+                             {QStringLiteral("İKİNCİ"), QStringLiteral("05321234567")}}));
+        imp->BitBtn16->click();
+        QCOMPARE(Messages::lastText(), kImported + QStringLiteral("0"));
+        QCOMPARE(customers(), QStringList{QStringLiteral("İKİNCİ|05321234567|0")});
+    }
+
+    void failedUpdatesAreCountedAndTheWalkGoesOn()
+    {
+        addCustomer(QStringLiteral("A"), QStringLiteral("05321234567"), QStringLiteral("5"));
+        addCustomer(QStringLiteral("B"), QStringLiteral("05321234568"), QStringLiteral("6"));
+        TFormExceldenAktar* imp = openImport();
+        load(imp, sheetFile({{QStringLiteral("AD"), QStringLiteral("TEL")},
+                             {QStringLiteral("A YENİ"), QStringLiteral("05321234567")},
+                             {QStringLiteral("C"), QStringLiteral("05321234569")},
+                             {QStringLiteral("B YENİ"), QStringLiteral("05321234568")}}));
+        Database::setFailingWrite(QStringLiteral("UPDATE \"Musteriler\""));
+        imp->BitBtn16->click();
+        Database::setFailingWrite(QString());
+        QCOMPARE(Messages::lastText(), kImported + QStringLiteral("2"));
+        QCOMPARE(customers(), (QStringList{QStringLiteral("A|05321234567|50000"), QStringLiteral("B|05321234568|60000"),
+                                           QStringLiteral("C|05321234569|0")}));
+    }
+
+    void aFailedAddEndsTheImportKeepingEarlierRows()
+    {
+        TFormExceldenAktar* imp = openImport();
+        QSignalSpy reopened(sec.data(), &TFormExcelSec::customersImported);
+        load(imp, sheetFile({{QStringLiteral("AD"), QStringLiteral("TEL")},
+                             {QStringLiteral("ÖNCE"), QStringLiteral("05321234567")},
+                             {QString(10000, QChar(u'A')), QStringLiteral("05321234568")},
+                             {QStringLiteral("SONRA"), QStringLiteral("05321234569")}}));
+        QVERIFY(imp->isLoaded());
+        imp->BitBtn16->click();
+        QCOMPARE(Messages::shown().size(), 1);
+        QCOMPARE(Messages::shown().first().kind, Messages::Kind::Error);
+        QVERIFY(!Messages::lastText().startsWith(kImported));
+        QCOMPARE(customers(), QStringList{QStringLiteral("ÖNCE|05321234567|0")});
+        QCOMPARE(reopened.count(), 0);
+        // the connection is usable afterwards: no transaction left open
+        QVERIFY(!env->db()->inTransaction());
+    }
+};
+
+QTEST_MAIN(TestExcelExchange)
+#include "test_excelexchange.moc"
