@@ -191,21 +191,21 @@ TformAylikOdemeler3::TformAylikOdemeler3(Session* session, QWidget* opener)
     F1->setObjectName(QStringLiteral("F1"));
 
     // layout: customers left, balance and movements right, commands at the bottom
-    auto* search = new QHBoxLayout;
-    search->addWidget(Label1);
-    search->addWidget(musteriAdi, 3);
-    search->addWidget(Label2);
-    search->addWidget(Edit4, 2);
-    search->addWidget(BitBtn10);
+    musteriAdi->setMinimumWidth(220);
+    Edit4->setMinimumWidth(150);
+    auto* top = new QHBoxLayout;
+    top->addWidget(Label1);
+    top->addWidget(musteriAdi, 3);
+    top->addWidget(Label2);
+    top->addWidget(Edit4, 2);
+    top->addWidget(BitBtn10);
+    top->addSpacing(12);
+    top->addWidget(Label3);
+    top->addWidget(lBorc, 3);
     auto* left = new QVBoxLayout;
-    left->addLayout(search);
     left->addWidget(DBGrid1, 1);
     left->addWidget(Label9);
-    auto* balance = new QHBoxLayout;
-    balance->addWidget(Label3);
-    balance->addWidget(lBorc, 1);
     auto* right = new QVBoxLayout;
-    right->addLayout(balance);
     right->addWidget(DBGrid2, 1);
     right->addWidget(GroupBox1);
     auto* middle = new QHBoxLayout;
@@ -215,6 +215,7 @@ TformAylikOdemeler3::TformAylikOdemeler3(Session* session, QWidget* opener)
     for (QPushButton* b : {BitBtn2, BitBtn3, BitBtn6, BitBtn7, BitBtn5, BitBtn1, kapat}) commands->addWidget(b);
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(12, 10, 12, 10);
+    lay->addLayout(top);
     lay->addLayout(middle, 1);
     lay->addLayout(commands);
 

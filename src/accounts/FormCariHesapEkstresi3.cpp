@@ -68,18 +68,15 @@ BlankDatePicker::BlankDatePicker(QWidget* parent) : QDateEdit(parent)
     setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     setCalendarPopup(true);
     lineEdit()->installEventFilter(this);
-    QPalette p = lineEdit()->palette();
-    p.setColor(QPalette::Text, Qt::transparent);
-    p.setColor(QPalette::HighlightedText, Qt::transparent);
-    p.setColor(QPalette::Highlight, Qt::transparent);
-    lineEdit()->setPalette(p);
+    // blank until clicked: the text is there but not painted
+    lineEdit()->setStyleSheet(QStringLiteral("color: transparent; selection-color: transparent; selection-background-color: transparent;"));
 }
 
 void BlankDatePicker::choose()
 {
     if (m_chosen) return;
     m_chosen = true;
-    lineEdit()->setPalette(palette());
+    lineEdit()->setStyleSheet(QString());
 }
 
 QString BlankDatePicker::shownText() const { return m_chosen ? text() : QString(); }
