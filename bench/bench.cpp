@@ -1,6 +1,7 @@
 // Benchmarks on a generated database. Prints one figure per line: name value unit.
 //   veldoran-bench [--receipts N] [--customers N] [--db PATH] [--keep]
 #include "bench/Generator.h"
+#include "bench/bench_accounts.h"
 #include "app/MdiForm.h"
 #include "data/Settings.h"
 #include "platform/Messages.h"
@@ -221,6 +222,7 @@ int main(int argc, char** argv)
         print("customers_report_pages", f.frxReportMusteriler->prepared().pages.size(), "pages");
     }
 
+    benchAccounts(cfg);
     print("peak_rss_mb", peakRssMb(), "MB");
     return 0;
 }

@@ -252,9 +252,9 @@ TformAylikOdemeler3::TformAylikOdemeler3(Session* session, QWidget* opener)
     const QSize avail = s ? s->availableGeometry().size() : QSize(1280, 1024);
     resize(std::min(qRound(1120 * factor), avail.width() - 20), std::min(qRound(700 * factor), avail.height() - 40));
     tableCariHareketleri->setSort(QStringLiteral("[DetayliTarih] DESC"));
-    tableCariHareketleri->open();
     tableOdemeler->open();
-    dSetMusteriler->open();
+    dSetMusteriler->open();   // selects the first customer, which opens his movements
+    if (!tableCariHareketleri->isOpen()) dSetMusterilerAfterScroll();
     centre();
 }
 
@@ -279,10 +279,12 @@ void TformAylikOdemeler3::dSetMusterilerAfterScroll()
     showBalance();
     const QString f = QStringLiteral("[MusteriNo]=") +
                       quoted(any ? dSetMusteriler->fieldByName(QStringLiteral("MusteriNo")).asString() : QStringLiteral("-1"));
-    if (tableCariHareketleri->filter() == f && tableCariHareketleri->filtered()) return;   // same customer
-    tableCariHareketleri->setFiltered(false);
-    tableCariHareketleri->setFilter(f);
-    tableCariHareketleri->setFiltered(true);
+    Dataset* m = tableCariHareketleri;
+    if (m->filter() == f && m->filtered() && m->isOpen()) return;   // same customer
+    // straight from one customer to the next: the whole ledger is never listed in between
+    m->setFilter(f);
+    m->setFiltered(true);
+    m->open();
 }
 
 void TformAylikOdemeler3::runCommand(const QString& sql)

@@ -53,9 +53,9 @@ QString dateFilter(const QDate& from, const QDate& to, const QString& customer)
            quoted(Regional::dateText(to)) + QStringLiteral(") and ([MusteriNo]=") + quoted(customer) + QStringLiteral(")");
 }
 
+// Replaces the view's filter in one step, so the whole table is never listed in between.
 void setFilterOn(Dataset* d, const QString& f)
 {
-    d->setFiltered(false);
     d->setFilter(f);
     d->setFiltered(true);
 }
@@ -223,18 +223,23 @@ QString TFormCariHesapEkstresi3::customerFilter() const { return QStringLiteral(
 
 void TFormCariHesapEkstresi3::setCustomer(const QString& musteriNo)
 {
+    if (musteriNo == Label11->text() && tableCariHareketleri->isOpen()) return;   // already showing him
     Label11->setText(musteriNo);
     const QString f = customerFilter();
     if (m_finance) setFilterOn(m_finance->tableOdemeler, f);
-    for (Dataset* d : {tableCariHareketleri, dsetCariHareketleri}) {
-        setFilterOn(d, f);
-        d->open();
-    }
+    setFilterOn(tableCariHareketleri, f);
+    tableCariHareketleri->open();
+    setFilterOn(dsetCariHareketleri, f);   // opened when first needed
     tableTahsilat->open();
     const QVariant name = m_session->baglanti->scalar(QStringLiteral("SELECT AdiSoyadi FROM Musteriler WHERE MusteriNo = ?"), {musteriNo.toLongLong()});
     Label2->setText(name.toString());
-    tableCariHareketleri->setSort(kNewestFirst);
     refreshTotals();
+}
+
+Dataset* TFormCariHesapEkstresi3::ledgerQuery()
+{
+    if (!dsetCariHareketleri->isOpen()) dsetCariHareketleri->open();
+    return dsetCariHareketleri;
 }
 
 void TFormCariHesapEkstresi3::refreshTotals()
@@ -304,7 +309,7 @@ void TFormCariHesapEkstresi3::BitBtn1Click()
 
 void TFormCariHesapEkstresi3::DBGrid1DblClick()
 {
-    if (dsetCariHareketleri->isEmpty() || tableCariHareketleri->currentKey() < 0) return;
+    if (ledgerQuery()->isEmpty() || tableCariHareketleri->currentKey() < 0) return;
     const QString kind = tableCariHareketleri->fieldByName(QStringLiteral("HareketTipi")).asString();
     if (kind == QLatin1String("Tahsilat")) {
         if (tahsilatAcik) return;
@@ -366,14 +371,14 @@ void TFormCariHesapEkstresi3::S1Click()
     customers->setFiltered(false);
     m_finance->tableCariHareketleri->refresh();
     m_finance->showBalance();
-    dsetCariHareketleri->refresh();
+    if (dsetCariHareketleri->isOpen()) dsetCariHareketleri->refresh();
     refreshTotals();
     Messages::info(QStringLiteral("Silme İşleminiz Başarılı Bir Şekilde Gerçekleştirilmiştir"));
 }
 
 void TFormCariHesapEkstresi3::BitBtn3Click()
 {
-    if (dsetCariHareketleri->isEmpty()) {
+    if (ledgerQuery()->isEmpty()) {
         Messages::warning(QStringLiteral("Lütfen Önce Veri Ekleyiniz."));
         return;
     }

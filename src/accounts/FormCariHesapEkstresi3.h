@@ -62,6 +62,8 @@ public:
 
     // Points the window at a customer (the finance window does it after showing the window).
     void setCustomer(const QString& musteriNo);
+    // The ledger query view, opened on first use (kept to the same customer and range as the grid).
+    Dataset* ledgerQuery();
     // Totals under the grid from the rows it lists and the customer's stored balance.
     void refreshTotals();
 

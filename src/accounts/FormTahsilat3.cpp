@@ -444,7 +444,7 @@ void TCashWindow::postEdit(Money a)
     const QString n = Aciklama->toPlainText();
     const QString note = (c && m_storedDiscount > Money()) ? discountNote(m_storedDiscount, n) : n;
     Dataset* customers = m_finance->dSetMusteriler;
-    Dataset* ledger = m_statement->dsetCariHareketleri;
+    Dataset* ledger = m_statement->ledgerQuery();
     bool found = true;
     runPosting(m_session->baglanti, {m_finans, customers, ledger}, [&] {
         ViewScope f(m_finans);
@@ -504,7 +504,7 @@ void TCashWindow::BitBtn2Click()
         return;
     }
     Dataset* customers = m_finance->dSetMusteriler;
-    Dataset* ledger = m_statement->dsetCariHareketleri;
+    Dataset* ledger = m_statement->ledgerQuery();
     bool found = true;
     runPosting(m_session->baglanti, {m_finans, customers, ledger, m_statement->tableCariHareketleri}, [&] {
         ViewScope f(m_finans);

@@ -307,7 +307,7 @@ private slots:
         QCOMPARE(val(QStringLiteral("SELECT Aciklama FROM Finans")).toString(), QStringLiteral("İndirim:10,00TL peşin 2"));
         QCOMPARE(h->ledgerEffect(cust), h->balance(cust));
         // the statement still lists the customer's rows, not one narrowed row
-        QCOMPARE(FormCariHesapEkstresi3->dsetCariHareketleri->recordCount(), 2);
+        QCOMPARE(FormCariHesapEkstresi3->ledgerQuery()->recordCount(), 2);
         QCOMPARE(FormCariHesapEkstresi3->Label9->text(), QStringLiteral("-630,00"));
     }
 
@@ -409,7 +409,7 @@ private slots:
         w->BitBtn2->click();
         Database::setFailingWrite(QString());
         QCOMPARE(h->dump(), before);
-        QCOMPARE(FormCariHesapEkstresi3->dsetCariHareketleri->recordCount(), 2);
+        QCOMPARE(FormCariHesapEkstresi3->ledgerQuery()->recordCount(), 2);
     }
 };
 

@@ -157,7 +157,7 @@ private slots:
         s->BitBtn4->click();
         QCOMPARE(Messages::shownTexts(), QStringList());
         QCOMPARE(s->tableCariHareketleri->recordCount(), 2);
-        QCOMPARE(s->dsetCariHareketleri->recordCount(), 2);
+        QCOMPARE(s->ledgerQuery()->recordCount(), 2);
         QCOMPARE(s->Label9->text(), QStringLiteral("-300,00"));
     }
 
