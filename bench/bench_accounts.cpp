@@ -9,8 +9,11 @@
 #include "intake/ReceiptPrinting.h"
 #include "platform/DataGrid.h"
 #include "platform/Messages.h"
+#include "platform/Workbook.h"
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -103,42 +106,53 @@ void benchAccounts(const BenchConfig& cfg)
     }), "ms");
     put("finance_select_rows", f->tableCariHareketleri->recordCount(), "rows");
 
-    // a collection through the window, from the press of "Kaydet" to the stored rows
+    // A collection through the window, from the press of "Kaydet" to the stored rows, against a
+    // bare transaction writing the same three rows with the same durability. The two alternate,
+    // so both meet the disk in the same state.
     Messages::setTestMode(true);
-    int n = 0;
-    const double save = medianOf(21, [&] { FormTahsilat3->kaydet->click(); }, [&] {
+    Database* raw = db.get();
+    std::vector<double> saves, bares;
+    for (int n = 0; n < 31; ++n) {
         flush();
-        f->dSetMusteriler->gotoKey(1 + (n++ * 131) % cfg.customers);
+        f->dSetMusteriler->gotoKey(1 + (n * 131) % cfg.customers);
         f->BitBtn2Click();
         FormTahsilat3->tahsilatMiktari->setText(QStringLiteral("1250,5"));
         FormTahsilat3->Edit1->setText(QStringLiteral("10"));
         FormTahsilat3->TahsilatTipi->setCurrentIndex(0);
         FormTahsilat3->Aciklama->setPlainText(QStringLiteral("peşin"));
         Messages::queueAnswer(false);
-    });
-    flush();
-    if (!Messages::shown().isEmpty() && Messages::shown().last().kind == Messages::Kind::Error)
-        std::fprintf(stderr, "collection failed: %s\n", qPrintable(Messages::lastText()));
-    put("collection_save_ms", save, "ms");
+        QElapsedTimer t;
+        t.start();
+        FormTahsilat3->kaydet->click();
+        saves.push_back(t.nsecsElapsed() / 1e6);
+        if (!Messages::shown().isEmpty() && Messages::shown().last().kind == Messages::Kind::Error)
+            std::fprintf(stderr, "collection failed: %s\n", qPrintable(Messages::lastText()));
 
-    Database* raw = db.get();
-    qint64 k = 17;
-    const double bare = medianOf(21, [&] {
-        Transaction t(raw);
-        raw->exec(QStringLiteral("INSERT INTO Finans (MusteriNo, Tarih, saat, deger, MusteriAdi, islemTipi, TahsilatMiktari, Aciklama, bakiye, indirim) "
-                                 "VALUES (?,?,?,1,'AHMET YILMAZ','Nakit',12505000,'İndirim:10,00TL peşin',-1500000,100000)"),
-                  {k, QStringLiteral("2026-12-12 00:00:00"), QStringLiteral("2026-12-12 12:00:00")});
-        const qint64 fno = raw->lastInsertId();
-        raw->exec(QStringLiteral("UPDATE Musteriler SET ToplamBorc = ToplamBorc - ? WHERE MusteriNo = ?"), {qint64(12605000), k});
-        raw->exec(QStringLiteral("INSERT INTO cariHareketleri (Tarih, DetayliTarih, HareketTipi, islemTipi, MusteriAdi, MusteriNo, Alacak, Bakiye, Aciklama, SatisNo) "
-                                 "VALUES (?,?,'Tahsilat','Nakit','AHMET YILMAZ',?,12605000,-1500000,'İndirim:10,00TL peşin',?)"),
-                  {QStringLiteral("2026-12-12 00:00:00"), QStringLiteral("2026-12-12 12:00:00"), QString::number(k), QString::number(fno)});
-        t.commit();
-    });
+        const qint64 k = 17;
+        t.restart();
+        {
+            Transaction tr(raw);
+            raw->exec(QStringLiteral("INSERT INTO Finans (MusteriNo, Tarih, saat, deger, MusteriAdi, islemTipi, TahsilatMiktari, Aciklama, bakiye, indirim) "
+                                     "VALUES (?,?,?,1,'AHMET YILMAZ','Nakit',12505000,'İndirim:10,00TL peşin',-1500000,100000)"),
+                      {k, QStringLiteral("2026-12-12 00:00:00"), QStringLiteral("2026-12-12 12:00:00")});
+            const qint64 fno = raw->lastInsertId();
+            raw->exec(QStringLiteral("UPDATE Musteriler SET ToplamBorc = ToplamBorc - ? WHERE MusteriNo = ?"), {qint64(12605000), k});
+            raw->exec(QStringLiteral("INSERT INTO cariHareketleri (Tarih, DetayliTarih, HareketTipi, islemTipi, MusteriAdi, MusteriNo, Alacak, Bakiye, Aciklama, SatisNo) "
+                                     "VALUES (?,?,'Tahsilat','Nakit','AHMET YILMAZ',?,12605000,-1500000,'İndirim:10,00TL peşin',?)"),
+                      {QStringLiteral("2026-12-12 00:00:00"), QStringLiteral("2026-12-12 12:00:00"), QString::number(k), QString::number(fno)});
+            tr.commit();
+        }
+        bares.push_back(t.nsecsElapsed() / 1e6);
+    }
+    flush();
+    auto med = [](std::vector<double> v) { std::sort(v.begin(), v.end()); return v[v.size() / 2]; };
+    const double save = med(saves), bare = med(bares);
+    put("collection_save_ms", save, "ms");
     put("bare_collection_save_ms", bare, "ms");
     put("collection_save_ratio", bare > 0 ? save / bare : 0, "x");
 
     f->dSetMusteriler->gotoKey(busy);
+    Workbook::setExportFolder(work.path());
     put("statement_open_ms", medianOf(7, [&] {
         f->BitBtn6Click();
         QCoreApplication::processEvents();
@@ -158,4 +172,10 @@ void benchAccounts(const BenchConfig& cfg)
 void benchStatementExport(TFormCariHesapEkstresi3* statement)
 {
     if (!statement) return;
+    QString path;
+    put("statement_export_ms", medianOf(3, [&] { path = statement->exportWorkbook(); }, [&] {
+        if (!path.isEmpty()) QFile::remove(path);
+    }), "ms");
+    put("statement_export_kb", QFileInfo(path).size() / 1024.0, "kB");
+    QFile::remove(path);
 }

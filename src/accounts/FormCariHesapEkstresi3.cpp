@@ -10,6 +10,7 @@
 #include "platform/Guard.h"
 #include "platform/Messages.h"
 #include "platform/Regional.h"
+#include "platform/Workbook.h"
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -382,8 +383,60 @@ void TFormCariHesapEkstresi3::BitBtn3Click()
         Messages::warning(QStringLiteral("Lütfen Önce Veri Ekleyiniz."));
         return;
     }
-    Messages::warning(QStringLiteral("Excel aktarımı bu sürümde yok."));
+    handOverWorkbook(exportWorkbook());
 }
+
+QString TFormCariHesapEkstresi3::exportWorkbook()
+{
+    // the grid's rows, walked by a view of their own so the grid's cursor stays where it is
+    Dataset d(m_session->baglanti, QStringLiteral("cariHareketleri"));
+    d.setFilter(tableCariHareketleri->filter());
+    d.setFiltered(tableCariHareketleri->filtered());
+    d.setSort(tableCariHareketleri->sort());
+    d.open();
+    d.last();
+    Workbook::Writer w;
+    w.setText(1, 3, QStringLiteral("Müşteri Adı :"));
+    w.setText(1, 4, d.currentKey() >= 0 ? d[QStringLiteral("MusteriAdi")].asString() : Label2->text());
+    const QStringList titles{QStringLiteral("Detaylı Tarih"), QStringLiteral("Hareket Tipi"), QStringLiteral("İşlem Tipi"), QStringLiteral("Açıklama"),
+                             QStringLiteral("Alınan(Borç)"), QStringLiteral("Verilen(Alacak)"), QStringLiteral("Güncel Bakiye")};
+    for (int c = 0; c < titles.size(); ++c) {
+        w.setBold(2, c + 1);
+        w.setText(2, c + 1, titles[c]);
+    }
+    static const QDate excelEpoch(1899, 12, 30);
+    const Field when = d[QStringLiteral("DetayliTarih")];
+    const Field text[] = {d[QStringLiteral("HareketTipi")], d[QStringLiteral("islemTipi")], d[QStringLiteral("Aciklama")]};
+    const Field amount[] = {d[QStringLiteral("Alacak")], d[QStringLiteral("Borc")], d[QStringLiteral("Bakiye")]};
+    int n = 0;
+    for (d.first(); !d.eof(); d.next(), ++n) {
+        const int row = n + 4;
+        if (!when.isNull()) {
+            const QDateTime dt = when.asDateTime();
+            w.setNumber(row, 1, double(excelEpoch.daysTo(dt.date())) + dt.time().msecsSinceStartOfDay() / 86400000.0,
+                        QStringLiteral("dd.mm.yyyy hh:mm:ss"));
+        }
+        for (int c = 0; c < 3; ++c) {
+            const QString t = text[c].asString();
+            if (!t.isEmpty()) w.setText(row, c + 2, t);
+        }
+        for (int c = 0; c < 3; ++c)
+            if (!amount[c].isNull()) w.setMoney(row, c + 5, amount[c].asMoney());
+    }
+    const int total = n + 4;
+    w.setBold(total, 4);
+    w.setText(total, 4, QStringLiteral("TOPLAM :"));
+    w.setMoney(total, 5, d.sum(QStringLiteral("Alacak")));
+    w.setMoney(total, 6, d.sum(QStringLiteral("Borc")));
+    const QVariant b = m_session->baglanti->scalar(QStringLiteral("SELECT ToplamBorc FROM Musteriler WHERE MusteriNo = ?"), {Label11->text().toLongLong()});
+    w.setMoney(total, 7, Money::fromUnits(b.isNull() ? 0 : b.toLongLong()));
+    w.autoFitColumns();
+    const QString path = Workbook::newExportPath(QStringLiteral("Cari_Hesap_Ekstresi_") + Label11->text());
+    w.save(path);
+    return path;
+}
+
+void TFormCariHesapEkstresi3::handOverWorkbook(const QString& path) { Workbook::handOver(path); }
 
 void TFormCariHesapEkstresi3::BitBtn2Click()
 {

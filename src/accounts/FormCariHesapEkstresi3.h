@@ -64,6 +64,9 @@ public:
     void setCustomer(const QString& musteriNo);
     // The ledger query view, opened on first use (kept to the same customer and range as the grid).
     Dataset* ledgerQuery();
+    // Writes the grid's rows as a workbook (the layout the operator knows from the spreadsheet
+    // export) and returns the saved file.
+    QString exportWorkbook();
     // Totals under the grid from the rows it lists and the customer's stored balance.
     void refreshTotals();
 
@@ -81,6 +84,7 @@ protected:
 
 private:
     bool checkDates();
+    void handOverWorkbook(const QString& path);
     QString customerFilter() const;
 
     Session* m_session;

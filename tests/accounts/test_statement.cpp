@@ -1,5 +1,6 @@
 #include "AccountsHarness.h"
 #include "platform/DataGrid.h"
+#include "platform/Workbook.h"
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QtTest>
@@ -296,6 +297,64 @@ private slots:
         s->S1->trigger();
         QVERIFY(Messages::lastText().contains(QStringLiteral("bulunamadı")));
         QCOMPARE(h->dump(), before);
+    }
+
+    void excelWritesTheGridAsAWorkbook()
+    {
+        cust = h->addCustomer(QStringLiteral("O'NEIL %_["), QStringLiteral("05320000001"));
+        h->addPurchase(cust, "1250,5", QStringLiteral("2026-12-01"));
+        addCash(cust, true, "100", "10", QStringLiteral("İndirim:10,00TL peşin"), QStringLiteral("2026-12-05"));
+        addCash(cust, false, "12,5", nullptr, QString(), QStringLiteral("2026-12-07"));
+        auto* s = statement(cust);
+        Workbook::clearHandedOver();
+        Workbook::setDesktopOpener({});
+        s->BitBtn3->click();
+        QCOMPARE(Messages::shownTexts(), QStringList());
+        QCOMPARE(Workbook::handedOver().size(), 1);
+        const QString path = Workbook::handedOver().first();
+        QVERIFY(path.endsWith(QStringLiteral(".xlsx")));
+        const Workbook::Book book = Workbook::read(path);
+        QCOMPARE(book.sheets.size(), 1);
+        const Workbook::Sheet& sh = book.sheets.first();
+        QCOMPARE(sh.cell(0, 2).text(), QStringLiteral("Müşteri Adı :"));
+        QCOMPARE(sh.cell(0, 3).text(), QStringLiteral("O'NEIL %_["));
+        QStringList head;
+        for (int c = 0; c < 7; ++c) head << sh.cell(1, c).text();
+        QCOMPARE(head, (QStringList{"Detaylı Tarih", "Hareket Tipi", "İşlem Tipi", "Açıklama", "Alınan(Borç)", "Verilen(Alacak)", "Güncel Bakiye"}));
+        for (int c = 0; c < 7; ++c) QVERIFY(sh.cell(2, c).isEmpty());
+        // newest first, as the grid lists them
+        QCOMPARE(sh.cell(3, 0).type, Workbook::Cell::Type::Date);
+        QCOMPARE(sh.cell(3, 0).dateTime, QDateTime(QDate(2026, 12, 7), QTime(11, 0)));
+        QCOMPARE(sh.cell(3, 1).text(), QStringLiteral("Ödeme"));
+        QCOMPARE(sh.cell(3, 5).type, Workbook::Cell::Type::Number);
+        QCOMPARE(sh.cell(3, 5).number, 12.5);
+        QVERIFY(sh.cell(3, 4).isEmpty());
+        QCOMPARE(sh.cell(4, 3).text(), QStringLiteral("İndirim:10,00TL peşin"));
+        QCOMPARE(sh.cell(4, 4).number, 110.0);
+        QCOMPARE(sh.cell(5, 4).number, -1250.5);
+        QCOMPARE(sh.cell(5, 6).number, -1250.5);
+        QCOMPARE(sh.cell(6, 3).text(), QStringLiteral("TOPLAM :"));
+        QCOMPARE(sh.cell(6, 4).number, -1140.5);
+        QCOMPARE(sh.cell(6, 5).number, 12.5);
+        QCOMPARE(sh.cell(6, 6).number, -1348.0);
+        QCOMPARE(sh.rowCount(), 7);
+        // the grid's own cursor did not move
+        QCOMPARE(s->tableCariHareketleri->recNo(), 1);
+    }
+
+    void excelWithoutASpreadsheetProgramNamesTheFile()
+    {
+        cust = h->addCustomer(QStringLiteral("AHMET"), QStringLiteral("05320000001"));
+        h->addPurchase(cust, "10");
+        auto* s = statement(cust);
+        Workbook::clearHandedOver();
+        Workbook::setDesktopOpener([](const QUrl&) { return false; });
+        s->BitBtn3->click();
+        Workbook::setDesktopOpener({});
+        QCOMPARE(Messages::shown().size(), 1);
+        QVERIFY(QFileInfo::exists(Workbook::handedOver().first()));
+        QVERIFY2(Messages::lastText().contains(QDir::toNativeSeparators(QFileInfo(Workbook::handedOver().first()).absoluteFilePath())),
+                 qPrintable(Messages::lastText()));
     }
 
     void closingEnablesTheFinanceWindow()
