@@ -526,8 +526,6 @@ void TformAylikOdemeler3::keyPressEvent(QKeyEvent* e)
     ToolWindow::keyPressEvent(e);
 }
 
-bool TformAylikOdemeler3::eventFilter(QObject* watched, QEvent* event) { return ToolWindow::eventFilter(watched, event); }
-
 void TformAylikOdemeler3::FormClose()
 {
     Guard::run([this] {
