@@ -1,6 +1,7 @@
 // Benchmarks on a generated database. Prints one figure per line: name value unit.
 //   veldoran-bench [--receipts N] [--customers N] [--db PATH] [--keep]
 #include "bench/Generator.h"
+#include "bench/bench_accounts.h"
 #include "bench/bench_expenses.h"
 #include "app/MdiForm.h"
 #include "data/Settings.h"
@@ -229,7 +230,7 @@ int main(int argc, char** argv)
     }
 
     runExpensesBench();
-
+    benchAccounts(cfg);
     print("peak_rss_mb", peakRssMb(), "MB");
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "security/FormGuvenlik.h"
 #include "security/FormIsYeriAyari.h"
 #include "security/FormSifreDegisimi.h"
+#include "accounts/FormAylikOdemeler3.h"
 #include "accounts/FormCariListesi.h"
 #include "intake/FormTasarimDizayn.h"
 #include "intake/FormUretimiptal.h"
@@ -575,7 +576,7 @@ void TMdiForm::sSkinSelector1Change()
 
 // Commands: each opens its window over this one with the session.
 void TMdiForm::Button25Click() { openCustomerList(session, intake, this); }
-void TMdiForm::sSpeedButton4Click() {}
+void TMdiForm::sSpeedButton4Click() { openFinanceWindow(session, this); }
 void TMdiForm::sSpeedButton59Click() { openExpensesWindow(session, this); }
 void TMdiForm::sSpeedButton5Click() { openCancelledReceipts(session, this); }
 

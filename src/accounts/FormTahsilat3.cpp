@@ -1,0 +1,588 @@
+#include "accounts/FormTahsilat3.h"
+#include "accounts/FormAylikOdemeler3.h"
+#include "accounts/FormCariHesapEkstresi3.h"
+#include "accounts/Posting.h"
+#include "data/Session.h"
+#include "data/ViewScope.h"
+#include "intake/ReceiptPrinting.h"
+#include "platform/Clock.h"
+#include "platform/Guard.h"
+#include "platform/Messages.h"
+#include "platform/Regional.h"
+#include "platform/report/Report.h"
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+QPointer<TFormTahsilat3> FormTahsilat3;
+QPointer<TFormOdeme3> FormOdeme3;
+
+namespace {
+QLabel* label(const char* name, const QString& text, QWidget* parent, int px = 15)
+{
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setStyleSheet(QStringLiteral("font-weight: bold; font-size: %1px;").arg(px));
+    return l;
+}
+
+QPushButton* button(const char* name, const QString& text, const QString& colour, QWidget* parent)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setMinimumHeight(52);
+    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; font-weight: bold; font-size: 16px; "
+                                    "border-radius: 6px; padding: 4px 12px; } QPushButton:disabled { background: #9e9e9e; }")
+                         .arg(colour));
+    return b;
+}
+
+QString finansNotFound()
+{
+    return QStringLiteral("Bu harekete ait Tahsilat/Ödeme kaydı bulunamadı. Hareket değiştirilemez; hiçbir kayıt değiştirilmedi.");
+}
+
+// The note stored with a collection that carried a discount.
+QString discountNote(Money discount, const QString& note)
+{
+    return QStringLiteral("İndirim:") + discount.text() + QStringLiteral("TL ") + note;
+}
+
+QDateTime today() { return QDateTime(Clock::today(), QTime(0, 0)); }
+} // namespace
+
+TCashWindow::TCashWindow(Kind kind, Session* session, TformAylikOdemeler3* finance, QWidget* opener)
+    : ToolWindow(opener, true), m_kind(kind), m_session(session), m_finance(finance)
+{
+    const bool c = kind == Kind::Collection;
+    setWindowTitle(c ? QStringLiteral("PARA ALIYORUM") : QStringLiteral("PARA VERİYORUM"));
+    setStyleSheet(QStringLiteral("TFormTahsilat3, TFormOdeme3 { border: 2px solid %1; }").arg(c ? QStringLiteral("#2e9d4f") : QStringLiteral("#c0392b")));
+    Database* db = session->baglanti;
+    m_finans = new Dataset(db, QStringLiteral("Finans"), this);
+    m_finans->setObjectName(c ? QStringLiteral("tableTahsilat") : QStringLiteral("tabelOdeme"));
+    m_finans->open();
+    YEDEK1_TABLO = new Dataset(db, QStringLiteral("YEDEK_1"), this);
+    YEDEK1_TABLO->setObjectName(QStringLiteral("YEDEK1_TABLO"));
+    YEDEK1_TABLO->open();
+    m_report = c ? createCollectionReceiptReport(this, YEDEK1_TABLO, session->tableUreticiler)
+                 : createPaymentReceiptReport(this, YEDEK1_TABLO, session->tableUreticiler);
+    m_report->setObjectName(c ? QStringLiteral("frxTAHSILAT") : QStringLiteral("frxODEME"));
+
+    auto* panel = new QFrame(this);
+    panel->setObjectName(QStringLiteral("Panel1"));
+    panel->setStyleSheet(QStringLiteral("QFrame#Panel1 { background: %1; border-radius: 8px; }").arg(c ? QStringLiteral("#2e9d4f") : QStringLiteral("#c0392b")));
+    Label8 = label("Label8", c ? QStringLiteral("PARA ALIYORUM") : QStringLiteral("PARA VERİYORUM"), panel, 26);
+    Label8->setStyleSheet(Label8->styleSheet() + QStringLiteral(" color: white;"));
+    Label8->setAlignment(Qt::AlignCenter);
+    auto* pl = new QVBoxLayout(panel);
+    pl->addWidget(Label8);
+    sLabelFX3 = label("sLabelFX3", c ? QStringLiteral("ALINAN / TAHSİLAT") : QStringLiteral("VERİLEN / ÖDEME"), this, 18);
+    sLabelFX3->setAlignment(Qt::AlignCenter);
+    sLabelFX2 = label("sLabelFX2", c ? QStringLiteral("PARA ALDIĞINIZ KİŞİ") : QStringLiteral("PARA VERDİĞİNİZ KİŞİ"), this);
+    Label5 = label("Label5", QString(), this, 18);
+    sLabelFX1 = label("sLabelFX1", c ? QStringLiteral("ALDIĞINIZ PARA MİKTARI") : QStringLiteral("VERDİĞİNİZ PARA MİKTARI"), this);
+    m_amount = new QLineEdit(this);
+    m_amount->setObjectName(c ? QStringLiteral("tahsilatMiktari") : QStringLiteral("odemeMiktari"));
+    sLabelFX5 = label("sLabelFX5", c ? QStringLiteral("TAHSİLAT TİPİ") : QStringLiteral("ÖDEME TİPİ"), this);
+    TahsilatTipi = new QComboBox(this);
+    TahsilatTipi->setObjectName(QStringLiteral("TahsilatTipi"));
+    TahsilatTipi->setEditable(true);
+    sLabelFX4 = label("sLabelFX4", QStringLiteral("AÇIKLAMA  (NOT)"), this);
+    Aciklama = new QPlainTextEdit(this);
+    Aciklama->setObjectName(QStringLiteral("Aciklama"));
+    Aciklama->setMaximumHeight(90);
+    m_save = button(c ? "kaydet" : "BitBtn1", QStringLiteral("Kaydet"), QStringLiteral("#2e9d4f"), this);
+    yenile = button("yenile", QStringLiteral("Yenile"), QStringLiteral("#e08a1e"), this);
+    BitBtn2 = button("BitBtn2", QStringLiteral("Sil"), QStringLiteral("#7f1d1d"), this);
+    BitBtn2->setVisible(false);
+    BitBtn3 = button("BitBtn3", QStringLiteral("KAPAT"), QStringLiteral("#d32f2f"), this);
+    Label6 = new QLabel(this);
+    Label6->setObjectName(QStringLiteral("Label6"));
+    Label6->setVisible(false);
+    m_number = new QLabel(this);
+    m_number->setObjectName(c ? QStringLiteral("Label11") : QStringLiteral("Label9"));
+    m_number->setVisible(false);
+    m_editCheck = new QCheckBox(this);
+    m_editCheck->setObjectName(c ? QStringLiteral("duzenletahsilat") : QStringLiteral("duzenleodeme"));
+    m_editCheck->setVisible(false);
+    for (QWidget* w : {static_cast<QWidget*>(m_amount), static_cast<QWidget*>(TahsilatTipi)}) {
+        w->setMinimumHeight(40);
+        w->setStyleSheet(QStringLiteral("font-size: 18px;"));
+    }
+    m_amount->installEventFilter(this);
+
+    auto* form = new QGridLayout;
+    int row = 0;
+    form->addWidget(sLabelFX2, row, 0);
+    form->addWidget(Label5, row++, 1);
+    form->addWidget(sLabelFX1, row, 0);
+    form->addWidget(m_amount, row++, 1);
+    if (c) {
+        m_fromFinance = new QCheckBox(this);
+        m_fromFinance->setObjectName(QStringLiteral("gizliaylikodeme"));
+        m_fromFinance->setVisible(false);
+        m_discount = new QLineEdit(this);
+        m_discount->setObjectName(QStringLiteral("Edit1"));
+        m_discount->setMinimumHeight(40);
+        m_discount->setStyleSheet(QStringLiteral("font-size: 18px;"));
+        m_discount->installEventFilter(this);
+        form->addWidget(label("sLabelFX6", QStringLiteral("ZEMRA SATIŞ İNDİRİMİ"), this), row, 0);
+        form->addWidget(m_discount, row++, 1);
+    }
+    form->addWidget(sLabelFX5, row, 0);
+    form->addWidget(TahsilatTipi, row++, 1);
+    form->addWidget(sLabelFX4, row, 0, Qt::AlignTop);
+    form->addWidget(Aciklama, row++, 1);
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* b : {m_save, yenile, BitBtn2, BitBtn3}) buttons->addWidget(b);
+    auto* lay = new QVBoxLayout(this);
+    lay->setContentsMargins(14, 12, 14, 12);
+    lay->addWidget(panel);
+    lay->addWidget(sLabelFX3);
+    lay->addLayout(form);
+    lay->addLayout(buttons);
+    resize(620, c ? 520 : 470);
+
+    connect(m_save, &QPushButton::clicked, this, guarded(this, &TCashWindow::saveClick));
+    connect(yenile, &QPushButton::clicked, this, guarded(this, &TCashWindow::yenileClick));
+    connect(BitBtn2, &QPushButton::clicked, this, guarded(this, &TCashWindow::BitBtn2Click));
+    connect(BitBtn3, &QPushButton::clicked, this, guarded(this, &TCashWindow::BitBtn3Click));
+    // an amount box never stays empty: it shows 0
+    connect(m_amount, &QLineEdit::textChanged, this, [this](const QString& t) {
+        if (t.isEmpty()) m_amount->setText(QStringLiteral("0"));
+    });
+    connect(m_editCheck, &QCheckBox::toggled, this, [this](bool on) {
+        if (on) Guard::run([this] { editModeSetup(); });
+    });
+    if (m_fromFinance)
+        connect(m_fromFinance, &QCheckBox::toggled, this, [this](bool on) {
+            if (on && m_finance) m_finance->setEnabled(false);
+        });
+    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(esc, &QShortcut::activated, this, &QWidget::close);
+
+    // creation
+    TahsilatTipi->addItems({QStringLiteral("Nakit"), QStringLiteral("Kredi Kartı"), QStringLiteral("Çek")});
+    TahsilatTipi->setCurrentIndex(-1);
+    (c ? tahsilatAcik : odemeAcik) = true;
+    if (m_finance && m_finance->dSetMusteriler->currentKey() >= 0) {
+        Dataset& m = *m_finance->dSetMusteriler;
+        m_customerNo = m.currentKey();
+        m_customerName = m[QStringLiteral("AdiSoyadi")].asString();
+        m_finance->tableOdemeler->setFiltered(false);
+        m_finance->tableOdemeler->setFilter(QStringLiteral("[MusteriNo]=") + quoted(m_customerNo));
+        m_finance->tableOdemeler->setFiltered(true);
+        Label5->setText(m_customerName);
+        Label6->setText(m[QStringLiteral("ToplamBorc")].asMoney().plainText());
+    }
+    centre();
+}
+
+QString TCashWindow::text(const char* collection, const char* payment) const
+{
+    return QString::fromUtf8(m_kind == Kind::Collection ? collection : payment);
+}
+
+bool TCashWindow::amountKey(QLineEdit* box, QKeyEvent* e, bool enterMovesOn)
+{
+    // true: the key is refused
+    const int key = e->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        if (enterMovesOn) focusNextChild();
+        return enterMovesOn;
+    }
+    if (key == Qt::Key_Backspace) return false;
+    const QString t = e->text();
+    if (t.isEmpty() || e->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return false;   // navigation, shortcuts
+    const QChar ch = t.at(0);
+    if (!ch.isPrint()) return false;
+    const bool digit = ch >= QLatin1Char('0') && ch <= QLatin1Char('9');
+    if (box->text().isEmpty() && ch == QLatin1Char(',')) return true;
+    if (box->text().contains(QLatin1Char(','))) return !digit;
+    return !(digit || ch == QLatin1Char(','));
+}
+
+bool TCashWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && (watched == m_amount || (m_discount && watched == m_discount)))
+        if (amountKey(static_cast<QLineEdit*>(watched), static_cast<QKeyEvent*>(event), watched == m_amount)) return true;
+    return ToolWindow::eventFilter(watched, event);
+}
+
+void TCashWindow::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    ToolWindow::keyPressEvent(e);
+}
+
+void TCashWindow::yenileClick()
+{
+    m_amount->clear();
+    TahsilatTipi->setCurrentIndex(-1);
+    TahsilatTipi->setEditText(QString());
+    Aciklama->clear();
+}
+
+bool TCashWindow::readInputs(Money* amount, Money* discount)
+{
+    auto refuse = [](const QString& msg, QWidget* focus) {
+        Messages::warning(msg);
+        focus->setFocus();
+        return false;
+    };
+    if (m_amount->text().isEmpty())
+        return refuse(text("Tahsilat Miktarınız boş olamaz.", "Ödeme Miktarınız boş olamaz."), m_amount);
+    if (TahsilatTipi->currentText().isEmpty())
+        return refuse(text("Lütfen Tahsilat Tipini Seçiniz.", "Lütfen Ödeme Tipini Seçiniz."), TahsilatTipi);
+    // pasted text passes no key filter: letters or several commas are refused here
+    if (!Money::tryParse(m_amount->text(), amount))
+        return refuse(text("Tahsilat Miktarınız geçerli bir sayı olmalıdır.", "Ödeme Miktarınız geçerli bir sayı olmalıdır."), m_amount);
+    if (*amount <= Money())
+        return refuse(text("Tahsilat Miktarınız \"0\" dan büyük olmalıdır.", "Ödeme Miktarınız \"0\" dan büyük olmalıdır."), m_amount);
+    *discount = Money();
+    if (m_discount && !m_discount->text().isEmpty() && !m_discount->isReadOnly()) {
+        if (!Money::tryParse(m_discount->text(), discount) || *discount < Money())
+            return refuse(QStringLiteral("İndirim miktarı geçerli bir sayı olmalıdır."), m_discount);
+    }
+    return true;
+}
+
+void TCashWindow::saveClick()
+{
+    Money amount, discount;
+    if (!readInputs(&amount, &discount)) return;
+    if (m_editCheck->isChecked()) postEdit(amount);
+    else postNew(amount, discount);
+}
+
+void TCashWindow::postNew(Money a, Money d)
+{
+    if (!m_finance || m_customerNo < 0) throw AppError(QStringLiteral("Seçili müşteri yok."));
+    const bool c = m_kind == Kind::Collection;
+    const QString type = TahsilatTipi->currentText();
+    const QString n = Aciklama->toPlainText();
+    const QString note = (c && !d.isZero()) ? discountNote(d, n) : n;
+    Dataset* customers = m_finance->dSetMusteriler;
+    Dataset* ledger = m_session->tableCariHareketleri;
+    qint64 finansNo = -1;
+    Money after;
+    runPosting(m_session->baglanti, {m_finans, customers, ledger}, [&] {
+        // the finance window is disabled while this window is open, so its row is the customer;
+        // otherwise it is looked up for the length of the posting
+        std::unique_ptr<ViewScope> scope;
+        if (customers->currentKey() != m_customerNo) {
+            scope = std::make_unique<ViewScope>(customers, QStringLiteral("[MusteriNo]=") + quoted(m_customerNo));
+            if (customers->currentKey() < 0) throw AppError(QStringLiteral("Müşteri kaydı bulunamadı."));
+        }
+        const Money before = customers->fieldByName(QStringLiteral("ToplamBorc")).asMoney();   // empty reads 0
+        after = c ? before - (a + d) : before + a;
+
+        Dataset& f = *m_finans;
+        f.append();
+        f[QStringLiteral("MusteriNo")].setAsInteger(m_customerNo);
+        f[QStringLiteral("Tarih")].setAsDateTime(today());
+        f[QStringLiteral("saat")].setAsDateTime(Clock::now());
+        f[QStringLiteral("deger")].setAsInteger(1);
+        f[QStringLiteral("MusteriAdi")].setAsString(m_customerName);
+        f[QStringLiteral("islemTipi")].setAsString(type);
+        f[c ? QStringLiteral("TahsilatMiktari") : QStringLiteral("OdemeMiktari")].setAsMoney(a);
+        f[QStringLiteral("Aciklama")].setAsString(note);
+        f[QStringLiteral("bakiye")].setAsMoney(before);
+        if (c) f[QStringLiteral("indirim")].setAsMoney(d);
+        f.post();
+        finansNo = f.currentKey();   // the row just stored
+
+        customers->edit();
+        customers->fieldByName(QStringLiteral("ToplamBorc")).setAsMoney(after);
+        customers->post();
+
+        Dataset& l = *ledger;
+        l.append();
+        l[QStringLiteral("Tarih")].setAsDateTime(today());
+        l[QStringLiteral("DetayliTarih")].setAsDateTime(Clock::now());
+        l[QStringLiteral("HareketTipi")].setAsString(c ? QStringLiteral("Tahsilat") : QStringLiteral("Ödeme"));
+        l[QStringLiteral("islemTipi")].setAsString(type);
+        l[QStringLiteral("MusteriAdi")].setAsString(m_customerName);
+        l[QStringLiteral("MusteriNo")].setAsString(QString::number(m_customerNo));
+        l[c ? QStringLiteral("Alacak") : QStringLiteral("Borc")].setAsMoney(c ? a + d : a);
+        l[QStringLiteral("Bakiye")].setAsMoney(c ? before : after);
+        l[QStringLiteral("Aciklama")].setAsString(note);
+        l[QStringLiteral("SatisNo")].setAsString(QString::number(finansNo));
+        l.post();
+    });
+    if (m_finance) m_finance->showBalance();
+    if (Messages::question(text("Tahsilat Başarıyla Eklendi. Yazdırmak İster misiniz?", "Ödeme Başarıyla Eklendi. Yazdırmak İster misiniz?"),
+                           text("TAHSİLAT - PARA ALDIM", "ÖDEME - PARA VERDİM")))
+        printReceipt(QString::number(finansNo), n);
+    BitBtn3Click();
+}
+
+void TCashWindow::printReceipt(const QString& documentNo, const QString& note)
+{
+    Dataset& y = *YEDEK1_TABLO;
+    emptyPrintBuffer(&y);
+    Money balance;
+    if (m_customerNo >= 0) {
+        Dataset c(m_session->baglanti, QStringLiteral("Musteriler"));
+        c.setFilter(QStringLiteral("[MusteriNo]=") + quoted(m_customerNo));
+        c.setFiltered(true);
+        c.open();
+        balance = c.fieldByName(QStringLiteral("ToplamBorc")).asMoney();
+    }
+    y.append();
+    y[QStringLiteral("Alan1")].setAsString(documentNo);
+    y[QStringLiteral("Alan2")].setAsString(m_customerName);
+    y[QStringLiteral("Alan3")].setAsString(QString::number(m_customerNo));
+    y[QStringLiteral("Alan4")].setAsString(Regional::dateTimeText(Clock::now()));
+    y[QStringLiteral("Alan5")].setAsString(m_amount->text());
+    y[QStringLiteral("Alan6")].setAsString(TahsilatTipi->currentText());
+    y[QStringLiteral("Alan7")].setAsString(note);
+    y[QStringLiteral("Alan8")].setAsString(balance.plainText());
+    if (m_discount && !m_discount->text().isEmpty())
+        y[QStringLiteral("Alan9")].setAsString(QStringLiteral("İNDİRİM : ") + m_discount->text());
+    y.post();
+    printCashReceipt(m_report, &y);
+}
+
+bool TCashWindow::locateFinans(Dataset* finans)
+{
+    if (m_finansKey < 0) return false;
+    finans->setFiltered(false);
+    finans->setFilter(QStringLiteral("[FinansNo]=") + quoted(m_finansKey));
+    finans->setFiltered(true);
+    return finans->currentKey() == m_finansKey;
+}
+
+void TCashWindow::editModeSetup()
+{
+    const bool c = m_kind == Kind::Collection;
+    m_statement = FormCariHesapEkstresi3;
+    if (!m_statement) throw AppError(QStringLiteral("Cari hesap ekstresi açık değil."));
+    if (c) {
+        m_statement->setEnabled(false);
+        yenile->setVisible(false);
+    } else {
+        m_save->setFixedWidth(113);
+        yenile->setFixedWidth(105);
+    }
+    BitBtn2->setVisible(true);
+    (c ? tahsilatAcik : odemeAcik) = true;
+
+    Dataset& mv = *m_statement->tableCariHareketleri;
+    if (mv.currentKey() < 0) throw AppError(QStringLiteral("Seçili hareket yok."));
+    m_ledgerKey = mv.currentKey();
+    m_customerNo = mv[QStringLiteral("MusteriNo")].asInteger();
+    if (m_customerName.isEmpty()) m_customerName = mv[QStringLiteral("MusteriAdi")].asString();
+    const QString satisNo = mv[QStringLiteral("SatisNo")].asString();
+    const Money alacak = mv[QStringLiteral("Alacak")].asMoney();
+    const Money borc = mv[QStringLiteral("Borc")].asMoney();
+    const QString type = mv[QStringLiteral("islemTipi")].asString();
+    const QString stored = mv[QStringLiteral("Aciklama")].asString();
+    m_number->setText(satisNo);
+
+    // the movement's Finans row: by its number, or for rows without one by their contents
+    {
+        ViewScope f(m_finans);
+        QString filter;
+        bool usable = true;
+        if (!satisNo.isEmpty()) {
+            qint64 no = 0;
+            bool ok = false;
+            no = satisNo.toLongLong(&ok);
+            usable = ok;
+            filter = QStringLiteral("[FinansNo]=") + quoted(no);
+        } else {
+            filter = QStringLiteral("([MusteriNo]=") + quoted(m_customerNo) + QStringLiteral(") and ([islemTipi]=") + quoted(type) +
+                     (c ? QStringLiteral(") and ([tahsilatMiktari]=") + quoted(alacak.plainText())
+                        : QStringLiteral(") and ([OdemeMiktari]=") + quoted(borc.plainText())) +
+                     QStringLiteral(") and ([Aciklama]=") + quoted(stored) + QStringLiteral(")");
+        }
+        if (usable) f.setFilter(filter);
+        m_finansKey = usable ? m_finans->currentKey() : -1;
+        if (m_finansKey >= 0 && c) m_storedDiscount = m_finans->fieldByName(QStringLiteral("indirim")).asMoney();   // empty reads 0
+    }
+
+    if (c) {
+        m_amount->setText((m_storedDiscount > Money() ? alacak - m_storedDiscount : alacak).plainText());
+        m_discount->setText(m_storedDiscount.plainText());
+        m_discount->setReadOnly(true);   // an edit keeps the discount stored with the collection
+        const int i = TahsilatTipi->findText(type);
+        TahsilatTipi->setCurrentIndex(i);
+        if (i < 0) TahsilatTipi->setEditText(type);
+        // only the prefix this window writes is taken off; a note of the operator's own stays whole
+        QString memo = stored;
+        if (stored.startsWith(QStringLiteral("İndirim:")) && stored.contains(QStringLiteral("TL")))
+            memo = stored.mid(stored.indexOf(QStringLiteral("TL")) + 2).trimmed();
+        Aciklama->setPlainText(memo);
+    } else {
+        m_amount->setText(borc.plainText());
+        TahsilatTipi->setCurrentIndex(-1);
+        TahsilatTipi->setEditText(type);
+        Aciklama->setPlainText(stored);
+    }
+    if (m_finansKey < 0) {
+        m_save->setEnabled(false);
+        BitBtn2->setEnabled(false);
+        Messages::warning(finansNotFound());
+    }
+}
+
+void TCashWindow::postEdit(Money a)
+{
+    const bool c = m_kind == Kind::Collection;
+    (c ? tahsilatAcik : odemeAcik) = true;
+    if (m_finansKey < 0 || !m_statement || !m_finance) {
+        Messages::warning(finansNotFound());
+        return;
+    }
+    const QString type = TahsilatTipi->currentText();
+    const QString n = Aciklama->toPlainText();
+    const QString note = (c && m_storedDiscount > Money()) ? discountNote(m_storedDiscount, n) : n;
+    Dataset* customers = m_finance->dSetMusteriler;
+    Dataset* ledger = m_statement->ledgerQuery();
+    bool found = true;
+    runPosting(m_session->baglanti, {m_finans, customers, ledger}, [&] {
+        ViewScope f(m_finans);
+        if (!locateFinans(m_finans)) { found = false; return; }
+        ViewScope l(ledger, QStringLiteral("[no]=") + quoted(m_ledgerKey));
+        if (ledger->currentKey() < 0) { found = false; return; }
+        ViewScope cu(customers, QStringLiteral("([MusteriNo]=") + quoted(m_customerNo) + QStringLiteral(")"));
+        if (customers->currentKey() < 0) { found = false; return; }
+
+        // the balance moves by the change of the movement's effect
+        const Money oldEffect = c ? ledger->fieldByName(QStringLiteral("Alacak")).asMoney() : ledger->fieldByName(QStringLiteral("Borc")).asMoney();
+        const Money newEffect = c ? a + m_storedDiscount : a;
+        const Money balance = customers->fieldByName(QStringLiteral("ToplamBorc")).asMoney();
+        customers->edit();
+        customers->fieldByName(QStringLiteral("ToplamBorc")).setAsMoney(c ? balance + (oldEffect - newEffect) : balance - (oldEffect - newEffect));
+        customers->post();
+
+        m_finans->edit();
+        m_finans->fieldByName(QStringLiteral("Tarih")).setAsDateTime(today());
+        m_finans->fieldByName(QStringLiteral("saat")).setAsDateTime(Clock::now());
+        m_finans->fieldByName(QStringLiteral("islemTipi")).setAsString(type);
+        if (c) {
+            m_finans->fieldByName(QStringLiteral("TahsilatMiktari")).setAsMoney(a);
+        } else {
+            m_finans->fieldByName(QStringLiteral("OdemeMiktari")).setAsMoney(a);
+            m_finans->fieldByName(QStringLiteral("TahsilatMiktari")).setAsMoney(Money());
+        }
+        m_finans->fieldByName(QStringLiteral("Aciklama")).setAsString(note);
+        m_finans->post();
+
+        ledger->edit();
+        ledger->fieldByName(QStringLiteral("DetayliTarih")).setAsDateTime(Clock::now());
+        ledger->fieldByName(QStringLiteral("Alacak")).setAsMoney(c ? newEffect : Money());
+        ledger->fieldByName(QStringLiteral("Borc")).setAsMoney(c ? Money() : a);
+        ledger->fieldByName(QStringLiteral("islemTipi")).setAsString(type);
+        ledger->fieldByName(QStringLiteral("Aciklama")).setAsString(note);
+        ledger->post();
+    });
+    if (!found) {
+        Messages::warning(finansNotFound());
+        return;
+    }
+    if (m_finance) m_finance->showBalance();
+    if (m_statement) m_statement->refreshTotals();
+    if (Messages::question(text("Tahsilat Başarıyla Güncellendi. Yazdırmak İster misiniz?", "Ödeme Başarıyla Güncellendi. Yazdırmak İster misiniz?"),
+                           text("TAHSİLAT - PARA ALDIM", "ÖDEME - PARA VERDİM")))
+        printReceipt(QString::number(m_finansKey), n);
+    close();
+}
+
+void TCashWindow::BitBtn2Click()
+{
+    if (!Messages::question(QStringLiteral("Seçili Kaydı Silmek İstediğinizden Emin misiniz ?"), QStringLiteral("Cari Hesap Ekstresi"))) return;
+    const bool c = m_kind == Kind::Collection;
+    if (m_finansKey < 0 || !m_statement || !m_finance) {
+        Messages::warning(finansNotFound());
+        return;
+    }
+    Dataset* customers = m_finance->dSetMusteriler;
+    Dataset* ledger = m_statement->ledgerQuery();
+    bool found = true;
+    runPosting(m_session->baglanti, {m_finans, customers, ledger, m_statement->tableCariHareketleri}, [&] {
+        ViewScope f(m_finans);
+        if (!locateFinans(m_finans)) { found = false; return; }
+        ViewScope l(ledger, QStringLiteral("[no]=") + quoted(m_ledgerKey));
+        if (ledger->currentKey() < 0) { found = false; return; }
+        ViewScope cu(customers, QStringLiteral("[MusteriNo]=") + quoted(m_customerNo));
+        if (customers->currentKey() < 0) { found = false; return; }
+        // the stored effect of the movement is reversed, whatever the boxes hold now
+        const Money balance = customers->fieldByName(QStringLiteral("ToplamBorc")).asMoney();
+        const Money effect = c ? ledger->fieldByName(QStringLiteral("Alacak")).asMoney() : ledger->fieldByName(QStringLiteral("Borc")).asMoney();
+        customers->edit();
+        customers->fieldByName(QStringLiteral("ToplamBorc")).setAsMoney(c ? balance + effect : balance - effect);
+        customers->post();
+        ledger->remove();
+        m_finans->remove();
+    });
+    if (!found) {
+        Messages::warning(finansNotFound());
+        return;
+    }
+    if (m_finance) m_finance->showBalance();
+    Messages::info(QStringLiteral("Silme İşleminiz Başarılı Bir Şekilde Gerçekleştirilmiştir"));
+    QPointer<TFormCariHesapEkstresi3> statement = m_statement;
+    close();
+    if (statement) statement->close();
+}
+
+void TCashWindow::BitBtn3Click()
+{
+    if (m_finance && (m_kind == Kind::Payment || !m_editCheck->isChecked())) m_finance->setEnabled(true);
+    close();
+}
+
+void TCashWindow::FormClose()
+{
+    const bool c = m_kind == Kind::Collection;
+    if (c) {
+        if (m_editCheck->isChecked() && m_statement) m_statement->setEnabled(true);
+        if (m_fromFinance && m_fromFinance->isChecked() && m_finance) m_finance->setEnabled(true);
+        tahsilatAcik = false;
+    } else {
+        // a payment edited from an open statement leaves the finance window to the statement
+        if (m_finance && !(ekstreAcik && FormCariHesapEkstresi3)) m_finance->setEnabled(true);
+        odemeAcik = false;
+    }
+    Guard::run([this] {
+        if (!m_finance) return;
+        m_finance->dSetMusteriler->setFiltered(false);
+        m_finance->tableCariHareketleri->refresh();
+        m_finance->showBalance();
+    });
+    if (m_statement) Guard::run([this] { m_statement->refreshTotals(); });
+}
+
+TFormTahsilat3::TFormTahsilat3(Session* session, TformAylikOdemeler3* finance, QWidget* opener)
+    : TCashWindow(Kind::Collection, session, finance, opener)
+{
+    setObjectName(QStringLiteral("FormTahsilat3"));
+    tahsilatMiktari = m_amount;
+    Edit1 = m_discount;
+    sLabelFX6 = findChild<QLabel*>(QStringLiteral("sLabelFX6"));
+    kaydet = m_save;
+    Label11 = m_number;
+    duzenletahsilat = m_editCheck;
+    gizliaylikodeme = m_fromFinance;
+    tableTahsilat = m_finans;
+    frxTAHSILAT = m_report;
+}
+
+TFormOdeme3::TFormOdeme3(Session* session, TformAylikOdemeler3* finance, QWidget* opener)
+    : TCashWindow(Kind::Payment, session, finance, opener)
+{
+    setObjectName(QStringLiteral("FormOdeme3"));
+    odemeMiktari = m_amount;
+    BitBtn1 = m_save;
+    Label9 = m_number;
+    duzenleodeme = m_editCheck;
+    tabelOdeme = m_finans;
+    frxODEME = m_report;
+}
