@@ -16,6 +16,8 @@ public:
     virtual void setCurrentRow(int row) = 0;
     virtual QStringList fieldNames() = 0;
     virtual bool isMoneyField(const QString& field) { Q_UNUSED(field); return false; }
+    // The rows a grid is about to paint: a source may read them all at once here.
+    virtual void prefetch(int firstRow, int count) { Q_UNUSED(firstRow); Q_UNUSED(count); }
 signals:
     void rowsReset();                // the set of rows or their order changed
     void currentRowChanged(int row);
