@@ -323,8 +323,10 @@ Dataset::Where Dataset::baseWhere() const
     QStringList parts;
     if (!m_queryWhere.sql.isEmpty()) { parts << m_queryWhere.sql; w.params << m_queryWhere.params; }
     if (m_filtered && !m_filterWhere.sql.isEmpty()) { parts << m_filterWhere.sql; w.params << m_filterWhere.params; }
-    parts << QStringLiteral("+rowid <= ?");
-    w.params << m_bound;
+    // rows added after the view fixed its rows stay out; while there are none (the newest key
+    // is still the bound, found once per statement) no row needs the check
+    parts << QStringLiteral("((SELECT max(rowid) FROM %1) <= ? OR +rowid <= ?)").arg(q(m_table->name));
+    w.params << m_bound << m_bound;
     w.sql = parts.join(QStringLiteral(" AND "));
     return w;
 }
@@ -401,9 +403,10 @@ Dataset::Page Dataset::runPage(bool hasAnchor, const QVariantList& vals, qint64 
     Page page;
     if (limit <= 0) return page;
     const auto keys = orderKeys();
-    QStringList cols{QStringLiteral("rowid")};
-    if (values) for (const auto& c : m_table->columns) cols << q(c.name);
-    else for (const auto& k : keys) cols << q(m_table->columns[k.col].name);
+    // the rows are found and skipped on the index alone (key and sort values); only the page's
+    // own rows are read from the table
+    QStringList cols{QStringLiteral("rowid AS k_")};
+    for (int i = 0; i < keys.size(); ++i) cols << q(m_table->columns[keys[i].col].name) + QStringLiteral(" AS s%1_").arg(i);
     const QString select = cols.join(QLatin1Char(','));
     const Where w = baseWhere();
     const QString order = orderBy(backwards);
@@ -430,6 +433,13 @@ Dataset::Page Dataset::runPage(bool hasAnchor, const QVariantList& vals, qint64 
             sql = parts.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(" LIMIT ? OFFSET ?");
             params << limit << skip;
         }
+    }
+    if (values) {
+        // a cross join keeps the page's order: its rows are the outer loop
+        QStringList all{QStringLiteral("p_.k_")};
+        for (const auto& c : m_table->columns) all << QStringLiteral("t_.") + q(c.name);
+        sql = QStringLiteral("SELECT %1 FROM (%2) AS p_ CROSS JOIN %3 AS t_ ON t_.rowid = p_.k_")
+                  .arg(all.join(QLatin1Char(',')), sql, q(m_table->name));
     }
     if (values) {
         const quint64 gen = m_db->generation();
@@ -490,11 +500,14 @@ void Dataset::fetchPage(int from, int count, bool values)
     if (count <= 0) return;
     struct Choice { bool anchor; QVariantList vals; qint64 key; bool backwards; int skip; };
     std::optional<Choice> best;
+    qint64 bestCost = 0;
     auto consider = [&](bool anchor, const QVariantList& vals, qint64 key, int anchorPos, bool backwards) {
         int skip;
         if (!backwards) { if (from <= anchorPos) return; skip = from - anchorPos - 1; }
         else { if (from + count - 1 >= anchorPos) return; skip = anchorPos - (from + count); }
-        if (!best || skip < best->skip) best = Choice{anchor, vals, key, backwards, skip};
+        // an anchored fetch may run as several parts: take it when it saves a good part of the way
+        const qint64 cost = anchor ? qint64(skip) * 3 / 2 : qint64(skip);
+        if (!best || cost < bestCost) { best = Choice{anchor, vals, key, backwards, skip}; bestCost = cost; }
     };
     const int p = int(m_keys.size());
     if (p == 0) consider(false, {}, -1, -1, false);
