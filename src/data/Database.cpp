@@ -317,7 +317,7 @@ PreparedStatement Database::prepared(const QString& sql)
     auto it = m_statements.find(sql);
     if (it != m_statements.end() && it.value()->inUse) {
         // the cached one is being read by an outer caller: this run gets its own
-        return PreparedStatement(std::make_shared<Statement>(m_db, sql), nullptr);
+        return PreparedStatement(std::make_shared<Statement>(m_db, sql), nullptr, nullptr);
     }
     if (it == m_statements.end()) {
         if (m_statements.size() > 200) {
@@ -329,10 +329,10 @@ PreparedStatement Database::prepared(const QString& sql)
         c->st = std::make_shared<Statement>(m_db, sql);
         it = m_statements.insert(sql, c);
     }
-    Cached& c = *it.value();
-    c.st->reset();
-    c.inUse = true;
-    return PreparedStatement(c.st, &c.inUse);
+    std::shared_ptr<Cached> c = it.value();
+    c->st->reset();
+    c->inUse = true;
+    return PreparedStatement(c->st, c, &c->inUse);
 }
 
 quint64 Database::generation() const

@@ -43,7 +43,8 @@ private:
 // cache never drops it; it goes back (reset) when the holder is done.
 class PreparedStatement {
 public:
-    PreparedStatement(PreparedStatement&& o) noexcept : m_st(std::move(o.m_st)), m_inUse(o.m_inUse) { o.m_inUse = nullptr; }
+    PreparedStatement(PreparedStatement&& o) noexcept
+        : m_st(std::move(o.m_st)), m_entry(std::move(o.m_entry)), m_inUse(o.m_inUse) { o.m_inUse = nullptr; }
     PreparedStatement& operator=(PreparedStatement&&) = delete;
     ~PreparedStatement();
     Statement& operator*() const { return *m_st; }
@@ -58,8 +59,10 @@ public:
     bool isNull(int col) const { return m_st->isNull(col); }
 private:
     friend class Database;
-    PreparedStatement(std::shared_ptr<Statement> st, bool* inUse) : m_st(std::move(st)), m_inUse(inUse) {}
+    PreparedStatement(std::shared_ptr<Statement> st, std::shared_ptr<void> entry, bool* inUse)
+        : m_st(std::move(st)), m_entry(std::move(entry)), m_inUse(inUse) {}
     std::shared_ptr<Statement> m_st;
+    std::shared_ptr<void> m_entry;      // keeps the cache entry (and its flag) alive
     bool* m_inUse;
 };
 
