@@ -17,6 +17,8 @@
 #include "intake/ReceiptLayouts.h"
 #include "platform/report/Report.h"
 #include "platform/Clock.h"
+#include "platform/DataGrid.h"
+#include <QScrollBar>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -168,6 +170,46 @@ int main(int argc, char** argv)
     print("name_search_hits", hits, "rows");
 
     benchReceiptWindows(cfg, &v);
+    // A grid over every receipt sorted by name: jump to the middle and paint one screen; then
+    // page down and count the statements each new screen costs.
+    {
+        Dataset view(db.get(), QStringLiteral("uretim_hizmet"));
+        view.open();
+        view.setSort(QStringLiteral("[MusteriAdi] ASC"));
+        DataGrid grid;
+        grid.resize(1000, 700);
+        grid.setSource(&view);
+        grid.show();
+        QCoreApplication::processEvents();
+        grid.viewport()->repaint();
+        const int n = view.recordCount();
+        std::vector<double> later;
+        double firstJump = 0;
+        for (int run = 0; run < 9; ++run) {
+            // each jump lands where nothing has been read yet
+            const int target = n / 2 - 10000 + (run * 7919) % 20000;
+            QElapsedTimer t;
+            t.start();
+            view.setRecNo(target + 1);
+            grid.viewport()->repaint();
+            const double e = ms(t);
+            if (run == 0) firstJump = e;
+            else later.push_back(e);
+            if (view.recNo() != target + 1 || grid.currentIndex().row() != target)
+                std::fprintf(stderr, "grid jump landed on %d, not %d\n", grid.currentIndex().row(), target);
+        }
+        print("grid_far_jump_first_ms", firstJump, "ms");
+        print("grid_far_jump_ms", median(later), "ms");
+        quint64 worst = 0;
+        for (int page = 0; page < 6; ++page) {
+            const quint64 before = Statement::executions();
+            QScrollBar* bar = grid.verticalScrollBar();
+            bar->setValue(bar->value() + bar->pageStep());
+            grid.viewport()->repaint();
+            worst = std::max(worst, Statement::executions() - before);
+        }
+        print("grid_page_queries", double(worst), "queries");
+    }
 
     // Windows at work on a copy of the large database: intake saves change it.
     QTemporaryDir work;

@@ -254,14 +254,7 @@ TMdiForm::~TMdiForm()
 {
     // Tool windows have no Qt parent and work on this connection: they go first, then the
     // views, and the connection last.
-    // Deleting one window may delete others (its pop-ups, windows it owns): walk guarded
-    // pointers so that none is touched after it is gone.
-    QList<QPointer<QWidget>> tools;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (qobject_cast<ToolWindow*>(w))
-            tools << w;
-    for (const QPointer<QWidget>& w : tools)
-        delete w.data();
+    ToolWindow::closeAll();
     delete session;
     session = nullptr;
     if (MdiForm == this)

@@ -4,12 +4,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <sqlite3.h>
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 namespace {
 
 QString g_failingWrite;
+bool g_failingBackupRename = false;
+quint64 g_executions = 0;
 
 // --- Turkish text rules on code points -------------------------------------------------------
 
@@ -196,6 +201,15 @@ void likeFunc(sqlite3_context* ctx, int, sqlite3_value** argv)
     sqlite3_result_int(ctx, pat->match(v) ? 1 : 0);
 }
 
+std::filesystem::path fsPath(const QString& p)
+{
+#ifdef Q_OS_WIN
+    return std::filesystem::path(p.toStdWString());
+#else
+    return std::filesystem::path(QFile::encodeName(p).toStdString());
+#endif
+}
+
 QString engineText(sqlite3* db) { return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("bellek yetersiz"); }
 
 } // namespace
@@ -247,6 +261,7 @@ bool Statement::step()
         if (sql.contains(g_failingWrite))
             throw DbError(QStringLiteral("disk I/O error (yazma başarısız)"));
     }
+    if (!sqlite3_stmt_busy(m_stmt)) ++g_executions;
     const int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
@@ -261,6 +276,7 @@ bool Statement::step()
 }
 
 void Statement::reset() { sqlite3_reset(m_stmt); sqlite3_clear_bindings(m_stmt); }
+quint64 Statement::executions() { return g_executions; }
 int Statement::columnCount() const { return sqlite3_column_count(m_stmt); }
 qint64 Statement::integer(int c) const { return sqlite3_column_int64(m_stmt, c); }
 double Statement::real(int c) const { return sqlite3_column_double(m_stmt, c); }
@@ -285,20 +301,72 @@ QVariant Statement::value(int c) const
 
 Database::~Database()
 {
+    for (RollbackListener* l : m_listeners) l->m_listenedDb = nullptr;
     m_statements.clear();
     if (m_db) sqlite3_close_v2(m_db);
 }
 
-Statement& Database::prepared(const QString& sql)
+PreparedStatement::~PreparedStatement()
+{
+    if (m_st) m_st->reset();
+    if (m_inUse) *m_inUse = false;
+}
+
+PreparedStatement Database::prepared(const QString& sql)
 {
     auto it = m_statements.find(sql);
-    if (it == m_statements.end()) {
-        if (m_statements.size() > 200) m_statements.clear();
-        it = m_statements.insert(sql, std::make_shared<Statement>(m_db, sql));
+    if (it != m_statements.end() && it.value()->inUse) {
+        // the cached one is being read by an outer caller: this run gets its own
+        return PreparedStatement(std::make_shared<Statement>(m_db, sql), nullptr, nullptr);
     }
-    Statement& st = *it.value();
-    st.reset();
-    return st;
+    if (it == m_statements.end()) {
+        if (m_statements.size() > 200) {
+            // make room, but never under a statement somebody holds
+            for (auto e = m_statements.begin(); e != m_statements.end();)
+                e = e.value()->inUse ? std::next(e) : m_statements.erase(e);
+        }
+        auto c = std::make_shared<Cached>();
+        c->st = std::make_shared<Statement>(m_db, sql);
+        it = m_statements.insert(sql, c);
+    }
+    std::shared_ptr<Cached> c = it.value();
+    c->st->reset();
+    c->inUse = true;
+    return PreparedStatement(c->st, c, &c->inUse);
+}
+
+quint64 Database::generation() const
+{
+    // writes through any statement of this connection count, not only those through exec()
+    return m_generation + quint64(sqlite3_total_changes64(m_db));
+}
+
+RollbackListener::~RollbackListener()
+{
+    if (!m_listenedDb) return;
+    auto& v = m_listenedDb->m_listeners;
+    v.erase(std::remove(v.begin(), v.end(), this), v.end());
+}
+
+void RollbackListener::listenTo(Database* db)
+{
+    if (m_listenedDb == db) return;
+    if (m_listenedDb) {
+        auto& v = m_listenedDb->m_listeners;
+        v.erase(std::remove(v.begin(), v.end(), this), v.end());
+    }
+    m_listenedDb = db;
+    if (db) db->m_listeners.push_back(this);
+}
+
+void Database::tellRolledBack()
+{
+    // a listener may open or close other listeners while it is told: walk a copy and skip the gone
+    const std::vector<RollbackListener*> all = m_listeners;
+    for (RollbackListener* l : all) {
+        if (std::find(m_listeners.begin(), m_listeners.end(), l) == m_listeners.end()) continue;
+        try { l->rolledBack(); } catch (...) {}
+    }
 }
 
 void Database::registerFunctions(sqlite3* db)
@@ -338,6 +406,22 @@ std::unique_ptr<Database> Database::open(const QString& path)
     } catch (const DbError& e) {
         throw DbError(QStringLiteral("Veritabanı açılamadı: %1 (%2)").arg(e.text(), QDir::toNativeSeparators(path)));
     }
+    // the layout version the file was made with: a newer program's file may hold what this one
+    // would misread or break
+    qint64 version = 0;
+    try {
+        Statement st(d->m_db, QStringLiteral("PRAGMA user_version"));
+        if (st.step()) version = st.integer(0);
+    } catch (const DbError& e) {
+        throw DbError(QStringLiteral("Veritabanı açılamadı: %1 (%2)").arg(e.text(), QDir::toNativeSeparators(path)));
+    }
+    if (version > Schema::version())
+        throw DbError(QStringLiteral("Veritabanı açılamadı: dosya programın daha yeni bir sürümüyle oluşturulmuş "
+                                     "(veritabanı sürümü %1, bu program en çok %2 sürümünü açabilir). Lütfen programı güncelleyiniz. (%3)")
+                          .arg(version).arg(Schema::version()).arg(QDir::toNativeSeparators(path)));
+    if (version < 1)
+        throw DbError(QStringLiteral("Veritabanı açılamadı: dosya bu programın veritabanı değil (sürüm bilgisi yok) (%1)")
+                          .arg(QDir::toNativeSeparators(path)));
     for (const auto& t : Schema::tables()) {
         bool found = false;
         for (const auto& p : present) if (p.compare(t.name, Qt::CaseInsensitive) == 0) { found = true; break; }
@@ -406,9 +490,9 @@ void Database::exec(const QString& sql, const QVariantList& params)
         while (st.step()) {}
         return;
     }
-    Statement& st = prepared(sql);
+    PreparedStatement st = prepared(sql);
     st.bindAll(params);
-    const bool writes = !sqlite3_stmt_readonly(st.handle());
+    const bool writes = !sqlite3_stmt_readonly(st->handle());
     try {
         while (st.step()) {}
     } catch (...) {
@@ -422,7 +506,7 @@ void Database::exec(const QString& sql, const QVariantList& params)
 
 QVariant Database::scalar(const QString& sql, const QVariantList& params)
 {
-    Statement& st = prepared(sql);
+    PreparedStatement st = prepared(sql);
     st.bindAll(params);
     QVariant v;
     if (st.step()) v = st.value(0);
@@ -463,6 +547,7 @@ void Database::rollback()
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, &msg);
         sqlite3_free(msg);
         ++m_generation;
+        tellRolledBack();
         return;
     }
     m_rollbackOnly = true;   // an inner failure dooms the outer transaction
@@ -502,24 +587,19 @@ void Database::backupTo(const QString& targetPath)
         QFile::remove(tmp);
         throw DbError(e);
     }
-    if (QFileInfo::exists(targetPath) && !QFile::remove(targetPath)) {
+    // one step from the new copy to the target: the old backup stays until the new one is in place
+    std::error_code ec;
+    if (g_failingBackupRename) ec = std::make_error_code(std::errc::permission_denied);
+    else std::filesystem::rename(fsPath(tmp), fsPath(targetPath), ec);
+    if (ec) {
         QFile::remove(tmp);
-        throw DbError(QStringLiteral("Hedef dosya değiştirilemedi: %1").arg(targetPath));
+        throw DbError(QStringLiteral("Yedek dosyası yazılamadı, önceki yedek yerinde duruyor: %1 (%2)")
+                          .arg(QDir::toNativeSeparators(targetPath), QString::fromLocal8Bit(ec.message().c_str())));
     }
-    if (!QFile::rename(tmp, targetPath)) {
-        QFile::remove(tmp);
-        throw DbError(QStringLiteral("Hedef dosya yazılamadı: %1").arg(targetPath));
-    }
-}
-
-QString Database::lastErrorText() const { return engineText(m_db); }
-
-void Database::raise(const QString& context) const
-{
-    throw DbError(context.isEmpty() ? engineText(m_db) : context + QStringLiteral(": ") + engineText(m_db));
 }
 
 void Database::setFailingWrite(const QString& fragment) { g_failingWrite = fragment; }
+void Database::setFailingBackupRename(bool on) { g_failingBackupRename = on; }
 
 namespace TextRules {
 QString fold(const QString& s) { return TurkceBuyukHarf(s); }

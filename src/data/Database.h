@@ -6,9 +6,11 @@
 #include <QVariant>
 #include <QVector>
 #include <memory>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
+class Database;
 
 // A prepared statement with bound parameters. Values: QString, qint64/int, double, null QVariant.
 class Statement {
@@ -29,17 +31,61 @@ public:
     bool isNull(int col) const;
     QString columnName(int col) const;
     sqlite3_stmt* handle() const { return m_stmt; }
+    // Statements run so far on every connection (a run is counted at its first step): lets a
+    // test or the benchmark count what an operation costs.
+    static quint64 executions();
 private:
     sqlite3* m_db;
     sqlite3_stmt* m_stmt = nullptr;
+};
+
+// A statement lent from a connection's cache. While it is held nobody else gets it and the
+// cache never drops it; it goes back (reset) when the holder is done.
+class PreparedStatement {
+public:
+    PreparedStatement(PreparedStatement&& o) noexcept
+        : m_st(std::move(o.m_st)), m_entry(std::move(o.m_entry)), m_inUse(o.m_inUse) { o.m_inUse = nullptr; }
+    PreparedStatement& operator=(PreparedStatement&&) = delete;
+    ~PreparedStatement();
+    Statement& operator*() const { return *m_st; }
+    Statement* operator->() const { return m_st.get(); }
+    void bind(int index, const QVariant& value) { m_st->bind(index, value); }
+    void bindAll(const QVariantList& values) { m_st->bindAll(values); }
+    bool step() { return m_st->step(); }
+    void reset() { m_st->reset(); }
+    QVariant value(int col) const { return m_st->value(col); }
+    qint64 integer(int col) const { return m_st->integer(col); }
+    QString text(int col) const { return m_st->text(col); }
+    bool isNull(int col) const { return m_st->isNull(col); }
+private:
+    friend class Database;
+    PreparedStatement(std::shared_ptr<Statement> st, std::shared_ptr<void> entry, bool* inUse)
+        : m_st(std::move(st)), m_entry(std::move(entry)), m_inUse(inUse) {}
+    std::shared_ptr<Statement> m_st;
+    std::shared_ptr<void> m_entry;      // keeps the cache entry (and its flag) alive
+    bool* m_inUse;
+};
+
+// Told when the connection rolls a transaction back: whatever it fixed from the database since
+// may name rows that no longer exist.
+class RollbackListener {
+public:
+    virtual ~RollbackListener();
+    virtual void rolledBack() = 0;
+protected:
+    void listenTo(Database* db);
+private:
+    friend class Database;
+    Database* m_listenedDb = nullptr;
 };
 
 // The one connection to the business database.
 class Database {
 public:
     ~Database();
-    // Opens an existing database; a missing, unreadable or foreign file raises DbError with the
-    // engine's text and is left untouched. Never creates a file.
+    // Opens an existing database; a missing, unreadable or foreign file, or one written by a newer
+    // version of the program, raises DbError with a clear text and is left untouched. Never
+    // creates a file.
     static std::unique_ptr<Database> open(const QString& path);
     // Creates a new database with the schema and the shipped rows; refuses an existing file.
     static void create(const QString& path);
@@ -61,33 +107,41 @@ public:
     void rollback();
     bool inTransaction() const { return m_depth > 0; }
 
-    // Bumped by every write and rollback; views use it to know when their cursor went stale.
-    quint64 generation() const { return m_generation; }
-    void touch() { ++m_generation; }
+    // Grows with every write on this connection and every rollback; views use it to know when
+    // the values they hold went stale.
+    quint64 generation() const;
 
     // Consistent copy of the live database into a new file (online backup); throws DbError.
     void backupTo(const QString& targetPath);
 
-    // A statement prepared once and kept: reset, bindings cleared, ready to bind and step.
-    // Callers finish with it before the next call that may use the same SQL.
-    Statement& prepared(const QString& sql);
+    // A statement prepared once and kept: reset, bindings cleared, ready to bind and step. A
+    // statement still held elsewhere (the same SQL run again while the first run is being read)
+    // is never handed out twice: the second holder gets a fresh one.
+    PreparedStatement prepared(const QString& sql);
+    int cachedStatements() const { return int(m_statements.size()); }
 
-    QString lastErrorText() const;
-    [[noreturn]] void raise(const QString& context = QString()) const;
-
-    // Test seam: a write whose SQL contains this text fails as if the engine refused it.
+    // Test seams: a write whose SQL contains this text fails as if the engine refused it; a
+    // backup fails at the moment it would replace its target.
     static void setFailingWrite(const QString& sqlFragment);
+    static void setFailingBackupRename(bool on);
 
 private:
     Database() = default;
     static void registerFunctions(sqlite3* db);
+    void tellRolledBack();
+    struct Cached {
+        std::shared_ptr<Statement> st;
+        bool inUse = false;
+    };
     sqlite3* m_db = nullptr;
     QString m_path;
-    QHash<QString, std::shared_ptr<Statement>> m_statements;
+    QHash<QString, std::shared_ptr<Cached>> m_statements;
+    std::vector<RollbackListener*> m_listeners;
     int m_depth = 0;
     bool m_rollbackOnly = false;
     quint64 m_generation = 1;
     friend class Transaction;
+    friend class RollbackListener;
 };
 
 // All or nothing: commits only when commit() is called, rolls back when left otherwise.

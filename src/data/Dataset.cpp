@@ -4,6 +4,8 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -29,35 +31,41 @@ int findKeyword(const QString& s, const QString& word, int from = 0)
     return -1;
 }
 
-// "[A] DESC, B" -> "\"A\" DESC, \"B\" ASC" checked against the table.
-QString compileOrder(const TableInfo& t, const QString& text)
+struct OrderItem { int col; bool desc; };
+
+// "[A] DESC, B" -> the columns and directions, checked against the table.
+QVector<OrderItem> compileOrder(const TableInfo& t, const QString& text)
 {
-    QStringList parts;
+    QVector<OrderItem> keys;
     for (QString item : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         item = item.trimmed();
         if (item.isEmpty()) continue;
-        QString dir = QStringLiteral("ASC");
         static const QRegularExpression re(QStringLiteral("^\\[?([^\\]\\s]+)\\]?\\s*(asc|desc)?$"), QRegularExpression::CaseInsensitiveOption);
         const auto m = re.match(item);
         if (!m.hasMatch()) throw DbError(QStringLiteral("Sıralama anlaşılamadı: %1").arg(text));
-        const ColumnInfo* c = t.column(m.captured(1));
-        if (!c) throw DbError(QStringLiteral("Sıralama alanı yok: %1").arg(m.captured(1)));
-        if (m.captured(2).compare(QLatin1String("desc"), Qt::CaseInsensitive) == 0) dir = QStringLiteral("DESC");
-        parts << q(c->name) + QLatin1Char(' ') + dir;
+        const int c = t.columnIndex(m.captured(1));
+        if (c < 0) throw DbError(QStringLiteral("Sıralama alanı yok: %1").arg(m.captured(1)));
+        keys.append({c, m.captured(2).compare(QLatin1String("desc"), Qt::CaseInsensitive) == 0});
     }
+    return keys;
+}
+
+QString orderText(const TableInfo& t, const QVector<OrderItem>& keys)
+{
+    QStringList parts;
+    for (const auto& k : keys) parts << q(t.columns[k.col].name) + (k.desc ? QStringLiteral(" DESC") : QStringLiteral(" ASC"));
     return parts.join(QStringLiteral(", "));
 }
 
-QString reverseOrder(const QString& order)
-{
-    QStringList out;
-    for (const QString& p : order.split(QStringLiteral(", "))) {
-        if (p.endsWith(QLatin1String(" ASC"))) out << p.left(p.size() - 4) + QStringLiteral(" DESC");
-        else if (p.endsWith(QLatin1String(" DESC"))) out << p.left(p.size() - 5) + QStringLiteral(" ASC");
-        else out << p;
-    }
-    return out.join(QStringLiteral(", "));
-}
+// Rows of a statement's values fetched in one go for the row cache and the grids' pages.
+constexpr int kRowBatch = 64;
+// How far past the keys known from the first row a walk keeps fetching in order.
+constexpr int kWalkReach = 4096;
+// A far row is fetched with the page around it; more before it, as a grid scrolled down shows
+// the current row at its bottom.
+constexpr int kFarBefore = 96;
+constexpr int kFarPage = 128;
+constexpr int kRowCacheMax = 4096;
 
 // Stored form -> the typed value the program sees.
 QVariant fromStorage(const ColumnInfo& c, const QVariant& v)
@@ -260,6 +268,7 @@ Dataset::Dataset(Database* db, const QString& table, QObject* parent)
 {
     if (!m_table) throw DbError(QStringLiteral("'%1' tablosu yok.").arg(table));
     for (int i = 0; i < m_table->columns.size(); ++i) m_visible << i;
+    listenTo(db);
 }
 
 Dataset* Dataset::query(Database* db, const QString& commandText, QObject* parent)
@@ -270,10 +279,11 @@ Dataset* Dataset::query(Database* db, const QString& commandText, QObject* paren
     static const QRegularExpression tableRe(QStringLiteral("^\\s*\\[?([\\w]+)\\]?"), QRegularExpression::UseUnicodePropertiesOption);
     const auto m = tableRe.match(commandText.mid(from + 4));
     if (!m.hasMatch()) throw DbError(QStringLiteral("Sorgu anlaşılamadı: %1").arg(commandText));
-    auto* d = new Dataset(db, m.captured(1), parent);
+    // a refused command leaves nothing behind, under the parent or elsewhere
+    std::unique_ptr<Dataset> d(new Dataset(db, m.captured(1), parent));
     d->m_kind = Kind::Query;
     d->setCommandText(commandText);
-    return d;
+    return d.release();
 }
 
 QString Dataset::tableName() const { return m_table->name; }
@@ -315,7 +325,7 @@ void Dataset::setCommandText(const QString& sql)
         const CompiledFilter f = FilterExpression::compile(*t, sql.mid(where + 5, end - where - 5));
         w = {f.sql, f.params};
     }
-    QString ord;
+    QVector<OrderItem> ord;
     if (order >= 0) {
         const int by = findKeyword(sql, QStringLiteral("by"), order);
         ord = compileOrder(*t, sql.mid(by + 2));
@@ -323,12 +333,15 @@ void Dataset::setCommandText(const QString& sql)
     m_table = t;
     m_visible = visible;
     m_queryWhere = w;
-    m_queryOrder = ord;
+    m_queryOrder = orderText(*t, ord);
+    m_queryKeys.clear();
+    for (const auto& k : ord) m_queryKeys.append({k.col, k.desc});
     m_command = sql;
     // a filter written for another table no longer applies
     m_filterWhere = {};
     m_filterText.clear();
     m_sortSql.clear();
+    m_sortKeys.clear();
     m_sortText.clear();
 }
 
@@ -338,34 +351,281 @@ Dataset::Where Dataset::baseWhere() const
     QStringList parts;
     if (!m_queryWhere.sql.isEmpty()) { parts << m_queryWhere.sql; w.params << m_queryWhere.params; }
     if (m_filtered && !m_filterWhere.sql.isEmpty()) { parts << m_filterWhere.sql; w.params << m_filterWhere.params; }
-    parts << QStringLiteral("+rowid <= ?");
-    w.params << m_bound;
+    // rows added after the view fixed its rows stay out; while there are none (the newest key
+    // is still the bound, found once per statement) no row needs the check
+    parts << QStringLiteral("((SELECT max(rowid) FROM %1) <= ? OR +rowid <= ?)").arg(q(m_table->name));
+    w.params << m_bound << m_bound;
     w.sql = parts.join(QStringLiteral(" AND "));
     return w;
 }
 
-QString Dataset::orderBy() const
+QVector<Dataset::OrderKey> Dataset::orderKeys() const { return !m_sortKeys.isEmpty() ? m_sortKeys : m_queryKeys; }
+
+// ties keep the direction of the last sort key
+bool Dataset::tieDesc() const
 {
-    const QString main = !m_sortSql.isEmpty() ? m_sortSql : m_queryOrder;
-    if (main.isEmpty()) return QStringLiteral("rowid ASC");
-    // ties keep the direction of the last sort key
-    return main + (main.endsWith(QLatin1String(" DESC")) ? QStringLiteral(", rowid DESC") : QStringLiteral(", rowid ASC"));
+    const auto k = orderKeys();
+    return !k.isEmpty() && k.last().desc;
 }
 
-QString Dataset::orderByReversed() const { return reverseOrder(orderBy()); }
+QString Dataset::orderBy(bool reversed) const
+{
+    QStringList parts;
+    for (const auto& k : orderKeys())
+        parts << q(m_table->columns[k.col].name) + ((k.desc != reversed) ? QStringLiteral(" DESC") : QStringLiteral(" ASC"));
+    parts << ((tieDesc() != reversed) ? QStringLiteral("rowid DESC") : QStringLiteral("rowid ASC"));
+    return parts.join(QStringLiteral(", "));
+}
+
+// Conditions, in view order (reversed when `backwards`), whose rows together are exactly the
+// rows after the one with these sort values and key: each an equality prefix and one range, so
+// that an index seeks to it. SQL puts empty values first in ascending order.
+QStringList Dataset::keysetSegments(const QVariantList& vals, qint64 key, bool backwards, QList<QVariantList>& params) const
+{
+    const auto keys = orderKeys();
+    const QString rowidCol = (keys.isEmpty() && isNarrowed()) ? QStringLiteral("+rowid") : QStringLiteral("rowid");
+    QStringList segs;
+    for (int i = keys.size(); i >= 0; --i) {
+        QStringList eq;
+        QVariantList eqParams;
+        for (int j = 0; j < i; ++j) {
+            const QString c = q(m_table->columns[keys[j].col].name);
+            const QVariant& v = vals.value(j);
+            if (v.isNull() || !v.isValid()) eq << c + QStringLiteral(" IS NULL");
+            else { eq << c + QStringLiteral(" = ?"); eqParams << v; }
+        }
+        auto add = [&](const QString& range, const QVariantList& rangeParams) {
+            segs << (eq + QStringList{range}).join(QStringLiteral(" AND "));
+            params << (eqParams + rangeParams);
+        };
+        if (i == keys.size()) {
+            add(rowidCol + ((tieDesc() != backwards) ? QStringLiteral(" < ?") : QStringLiteral(" > ?")), {key});
+            continue;
+        }
+        const QString c = q(m_table->columns[keys[i].col].name);
+        const QVariant& v = vals.value(i);
+        const bool vNull = v.isNull() || !v.isValid();
+        if (keys[i].desc == backwards) {            // ascending here
+            if (vNull) add(c + QStringLiteral(" IS NOT NULL"), {});
+            else add(c + QStringLiteral(" > ?"), {v});
+        } else if (!vNull) {                        // descending: smaller values, then the empty ones
+            add(c + QStringLiteral(" < ?"), {v});
+            add(c + QStringLiteral(" IS NULL"), {});
+        }
+    }
+    return segs;
+}
+
+QVariantList Dataset::sortValuesOf(const QVariantList& row) const
+{
+    QVariantList v;
+    for (const auto& k : orderKeys()) v << row.value(k.col);
+    return v;
+}
+
+// One statement: the rows after the anchor (from the first row when there is none), in view
+// order or reversed, skipping `skip`, at most `limit`; with all stored values when `values`
+// (they go to the row cache), else with the sort values only.
+Dataset::Page Dataset::runPage(bool hasAnchor, const QVariantList& vals, qint64 key, bool backwards, int skip, int limit, bool values)
+{
+    Page page;
+    if (limit <= 0) return page;
+    const auto keys = orderKeys();
+    // the rows are found and skipped on the index alone (key and sort values); only the page's
+    // own rows are read from the table
+    QStringList cols{QStringLiteral("rowid AS k_")};
+    for (int i = 0; i < keys.size(); ++i) cols << q(m_table->columns[keys[i].col].name) + QStringLiteral(" AS s%1_").arg(i);
+    const QString select = cols.join(QLatin1Char(','));
+    const Where w = baseWhere();
+    const QString order = orderBy(backwards);
+    QString sql;
+    QVariantList params;
+    if (!hasAnchor) {
+        sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4 LIMIT ? OFFSET ?").arg(select, q(m_table->name), w.sql, order);
+        params << w.params << limit << skip;
+    } else {
+        QList<QVariantList> segParams;
+        const QStringList segs = keysetSegments(vals, key, backwards, segParams);
+        if (segs.isEmpty()) return page;
+        if (segs.size() == 1) {
+            sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 AND %4 ORDER BY %5 LIMIT ? OFFSET ?").arg(select, q(m_table->name), w.sql, segs[0], order);
+            params << w.params << segParams[0] << limit << skip;
+        } else {
+            // each part seeks its own range and stops early; together they run in view order
+            QStringList parts;
+            for (int i = 0; i < segs.size(); ++i) {
+                parts << QStringLiteral("SELECT * FROM (SELECT %1 FROM %2 WHERE %3 AND %4 ORDER BY %5 LIMIT ?)")
+                             .arg(select, q(m_table->name), w.sql, segs[i], order);
+                params << w.params << segParams[i] << qint64(limit) + skip;
+            }
+            sql = parts.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(" LIMIT ? OFFSET ?");
+            params << limit << skip;
+        }
+    }
+    if (values) {
+        // a cross join keeps the page's order: its rows are the outer loop
+        QStringList all{QStringLiteral("p_.k_")};
+        for (const auto& c : m_table->columns) all << QStringLiteral("t_.") + q(c.name);
+        sql = QStringLiteral("SELECT %1 FROM (%2) AS p_ CROSS JOIN %3 AS t_ ON t_.rowid = p_.k_")
+                  .arg(all.join(QLatin1Char(',')), sql, q(m_table->name));
+    }
+    if (values) {
+        const quint64 gen = m_db->generation();
+        if (gen != m_rowsGen) { m_rows.clear(); m_rowsGen = gen; }
+    }
+    PreparedStatement st = m_db->prepared(sql);
+    st.bindAll(params);
+    const int n = m_table->columns.size();
+    while (st.step()) {
+        const qint64 k = st.integer(0);
+        page.keys.push_back(k);
+        if (values) {
+            QVariantList row;
+            row.reserve(n);
+            for (int i = 0; i < n; ++i) row << st.value(i + 1);
+            page.sortVals.push_back(sortValuesOf(row));
+            if (m_rows.size() > kRowCacheMax) m_rows.clear();
+            m_rows.insert(k, row);
+        } else {
+            QVariantList sv;
+            for (int i = 0; i < keys.size(); ++i) sv << st.value(i + 1);
+            page.sortVals.push_back(sv);
+        }
+    }
+    if (backwards) {
+        std::reverse(page.keys.begin(), page.keys.end());
+        std::reverse(page.sortVals.begin(), page.sortVals.end());
+    }
+    return page;
+}
+
+qint64 Dataset::knownKey(int index) const
+{
+    if (index < 0) return -1;
+    const int p = int(m_keys.size());
+    if (index < p) return m_keys[size_t(index)];
+    auto it = m_runs.upper_bound(index);
+    if (it != m_runs.begin()) {
+        --it;
+        if (index < it->first + int(it->second.keys.size())) return it->second.keys[size_t(index - it->first)];
+    }
+    const int snap = m_complete ? p : m_count;
+    if (snap >= 0 && index >= snap) {
+        const size_t a = size_t(index - snap);
+        return a < m_added.size() ? m_added[a] : -1;
+    }
+    return -2;
+}
+
+// Fetches rows [from, from + count) of the snapshot with one statement, starting from the known
+// row nearest to them: the last key known from the first row, either end of a far run, or
+// either end of the view.
+void Dataset::fetchPage(int from, int count, bool values)
+{
+    const int snap = snapshotCount();
+    from = std::max(from, 0);
+    count = std::min(count, snap - from);
+    if (count <= 0) return;
+    struct Choice { bool anchor; QVariantList vals; qint64 key; bool backwards; int skip; };
+    std::optional<Choice> best;
+    qint64 bestCost = 0;
+    auto consider = [&](bool anchor, const QVariantList& vals, qint64 key, int anchorPos, bool backwards) {
+        int skip;
+        if (!backwards) { if (from <= anchorPos) return; skip = from - anchorPos - 1; }
+        else { if (from + count - 1 >= anchorPos) return; skip = anchorPos - (from + count); }
+        // an anchored fetch may run as several parts: take it when it saves a good part of the way
+        const qint64 cost = anchor ? qint64(skip) * 3 / 2 : qint64(skip);
+        if (!best || cost < bestCost) { best = Choice{anchor, vals, key, backwards, skip}; bestCost = cost; }
+    };
+    const int p = int(m_keys.size());
+    if (p == 0) consider(false, {}, -1, -1, false);
+    else consider(true, m_tailVals, m_keys.back(), p - 1, false);
+    for (const auto& [start, run] : m_runs) {
+        const int last = start + int(run.keys.size()) - 1;
+        consider(true, run.headVals, run.keys.front(), start, false);
+        consider(true, run.tailVals, run.keys.back(), last, false);
+        consider(true, run.headVals, run.keys.front(), start, true);
+        consider(true, run.tailVals, run.keys.back(), last, true);
+    }
+    if (p > 0 && from > 0) consider(false, {}, -1, -1, false);
+    consider(false, {}, -1, snap, true);
+    if (!best) return;
+    Page page = runPage(best->anchor, best->vals, best->key, best->backwards, best->skip, count, values);
+    if (page.keys.empty()) {
+        if (!best->backwards && best->anchor && p > 0 && best->key == m_keys.back() && best->skip == 0) m_complete = true;
+        return;
+    }
+    const int start = best->backwards ? from + count - int(page.keys.size()) : from;
+    const bool fromPrefix = !best->backwards && best->skip == 0 && start == p;
+    Run run{page.keys, page.sortVals.front(), page.sortVals.back()};
+    insertRun(start, std::move(run));
+    if (fromPrefix && int(page.keys.size()) < count) m_complete = true;
+}
+
+void Dataset::insertRun(int start, Run r)
+{
+    int end = start + int(r.keys.size());
+    const int p = int(m_keys.size());
+    if (start <= p) {
+        if (end > p) {
+            m_keys.insert(m_keys.end(), r.keys.begin() + (p - start), r.keys.end());
+            m_tailVals = r.tailVals;
+        }
+        absorbRuns();
+        return;
+    }
+    auto it = m_runs.lower_bound(start);
+    if (it != m_runs.begin()) {
+        auto prev = std::prev(it);
+        if (prev->first + int(prev->second.keys.size()) >= start) it = prev;
+    }
+    while (it != m_runs.end() && it->first <= end) {
+        const int s2 = it->first;
+        const int e2 = s2 + int(it->second.keys.size());
+        const int ns = std::min(start, s2), ne = std::max(end, e2);
+        std::vector<qint64> keys(size_t(ne - ns), -1);
+        std::copy(it->second.keys.begin(), it->second.keys.end(), keys.begin() + (s2 - ns));
+        std::copy(r.keys.begin(), r.keys.end(), keys.begin() + (start - ns));
+        QVariantList head = start <= s2 ? r.headVals : it->second.headVals;
+        QVariantList tail = end >= e2 ? r.tailVals : it->second.tailVals;
+        r = Run{std::move(keys), std::move(head), std::move(tail)};
+        start = ns;
+        end = ne;
+        it = m_runs.erase(it);
+    }
+    m_runs[start] = std::move(r);
+}
+
+// Runs that the keys known from the first row have reached join them.
+void Dataset::absorbRuns()
+{
+    while (!m_runs.empty()) {
+        auto it = m_runs.begin();
+        const int p = int(m_keys.size());
+        if (it->first > p) break;
+        const int e = it->first + int(it->second.keys.size());
+        if (e > p) {
+            m_keys.insert(m_keys.end(), it->second.keys.begin() + (p - it->first), it->second.keys.end());
+            m_tailVals = it->second.tailVals;
+        }
+        m_runs.erase(it);
+    }
+    if (m_complete) m_runs.clear();
+}
 
 void Dataset::resetCursorState()
 {
     m_keys.clear();
+    m_tailVals.clear();
     m_added.clear();
-    m_sparse.clear();
+    m_runs.clear();
     m_complete = false;
     m_count = -1;
     m_pos = -1;
     m_curKey = -1;
     m_eof = m_bof = true;
     m_pending.clear();
-    m_cacheKey = -1;
+    m_rows.clear();
 }
 
 void Dataset::open()
@@ -408,7 +668,7 @@ void Dataset::refresh()
 void Dataset::reapply()
 {
     if (!isOpen()) return;
-    if (m_state == State::Edit || m_state == State::Insert) cancel();
+    requireBrowse("filter/sort");
     resetCursorState();
     // a new filter or sort takes the rows as they are stored now, own additions included
     m_bound = m_db->scalar(QStringLiteral("SELECT ifnull(max(rowid),0) FROM %1").arg(q(m_table->name))).toLongLong();
@@ -417,9 +677,29 @@ void Dataset::reapply()
     emit rowsReset();
 }
 
+void Dataset::rolledBack()
+{
+    // rows added, removed or changed since the view fixed its rows may be gone again: fix them
+    // anew, staying on the same row where it still exists
+    if (!isOpen()) return;
+    const qint64 key = m_state == State::Insert ? m_savedKey : m_curKey;
+    m_state = State::Browse;
+    try {
+        resetCursorState();
+        m_bound = m_db->scalar(QStringLiteral("SELECT ifnull(max(rowid),0) FROM %1").arg(q(m_table->name))).toLongLong();
+        fixSmallSet();
+        if (key < 0 || !gotoKey(key)) first();
+    } catch (...) {
+        resetCursorState();
+    }
+    emit rowsReset();
+    emit currentRowChanged(m_curKey < 0 ? -1 : m_pos);
+}
+
 void Dataset::setFilter(const QString& expression)
 {
     const CompiledFilter f = FilterExpression::compile(*m_table, expression);
+    if (m_filtered) requireBrowse("filter");
     m_filterText = expression;
     m_filterWhere = {f.sql, f.params};
     if (m_filtered) reapply();
@@ -428,13 +708,19 @@ void Dataset::setFilter(const QString& expression)
 void Dataset::setFiltered(bool on)
 {
     if (m_filtered == on) return;
+    if (isOpen()) requireBrowse("filter");
     m_filtered = on;
     reapply();
 }
 
 void Dataset::setSort(const QString& sort)
 {
-    m_sortSql = sort.trimmed().isEmpty() ? QString() : compileOrder(*m_table, sort);
+    QVector<OrderItem> keys;
+    if (!sort.trimmed().isEmpty()) keys = compileOrder(*m_table, sort);
+    if (isOpen()) requireBrowse("sort");
+    m_sortSql = orderText(*m_table, keys);
+    m_sortKeys.clear();
+    for (const auto& k : keys) m_sortKeys.append({k.col, k.desc});
     m_sortText = sort;
     reapply();
 }
@@ -442,42 +728,19 @@ void Dataset::setSort(const QString& sort)
 bool Dataset::ensureKeys(int count)
 {
     // Keys come in batches, each read by one statement run to its end: no read stays open
-    // between calls (an open read would keep the write-ahead log from being reset).
+    // between calls (an open read would keep the write-ahead log from being reset). Each batch
+    // continues after the sort values and key of the last row known, so rows removed elsewhere
+    // in the meantime shift nothing, and a long walk costs one pass over the index.
     while (int(m_keys.size()) < count && !m_complete) {
-        // batches grow with what is known, so a long walk in a sorted order costs no more
-        // than one pass over its offsets
         const int known = int(m_keys.size());
         const int want = std::max(count - known, std::clamp(known, 256, 262144));
-        Where w = baseWhere();
-        const bool natural = m_sortSql.isEmpty() && m_queryOrder.isEmpty();
-        QString sql;
-        if (natural) {
-            // stored order: continue after the last key, whatever happened before it
-            // a narrowed set is found through its condition's index, a whole table by its keys
-            sql = QStringLiteral("SELECT rowid FROM %1 WHERE %2 AND %3 > ? ORDER BY rowid ASC LIMIT ?")
-                      .arg(q(m_table->name), w.sql, isNarrowed() ? QStringLiteral("+rowid") : QStringLiteral("rowid"));
-            w.params << (m_keys.empty() ? qint64(-1) : m_keys.back()) << want;
-        } else {
-            sql = QStringLiteral("SELECT rowid FROM %1 WHERE %2 ORDER BY %3 LIMIT ? OFFSET ?").arg(q(m_table->name), w.sql, orderBy());
-            w.params << want << qint64(m_keys.size());
+        Page page = runPage(known > 0, m_tailVals, known > 0 ? m_keys.back() : -1, false, 0, want, false);
+        if (!page.keys.empty()) {
+            m_keys.insert(m_keys.end(), page.keys.begin(), page.keys.end());
+            m_tailVals = page.sortVals.back();
         }
-        Statement& st = m_db->prepared(sql);
-        st.bindAll(w.params);
-        int got = 0;
-        try {
-            while (st.step()) {
-                ++got;
-                const qint64 k = st.integer(0);
-                // rows removed elsewhere may shift an offset walk back onto known rows
-                const size_t look = std::min<size_t>(m_keys.size(), 64);
-                if (std::find(m_keys.end() - look, m_keys.end(), k) == m_keys.end()) m_keys.push_back(k);
-            }
-        } catch (...) {
-            st.reset();
-            throw;
-        }
-        st.reset();
-        if (got < want) m_complete = true;
+        if (int(page.keys.size()) < want) m_complete = true;
+        absorbRuns();
     }
     return int(m_keys.size()) >= count;
 }
@@ -501,30 +764,53 @@ int Dataset::recordCount()
 
 qint64 Dataset::keyAt(int index)
 {
-    if (index < 0) return -1;
-    if (index < int(m_keys.size())) return m_keys[size_t(index)];
-    if (!m_complete && index < int(m_keys.size()) + 5000) ensureKeys(index + 1);
-    if (index < int(m_keys.size())) return m_keys[size_t(index)];
-    if (m_complete) {
-        const size_t a = size_t(index) - m_keys.size();
-        return a < m_added.size() ? m_added[a] : -1;
+    qint64 k = knownKey(index);
+    if (k != -2) return k;
+    // a walk goes on from the last key known; a jump fetches the page around the row
+    if (!m_complete && index < int(m_keys.size()) + kWalkReach) {
+        ensureKeys(index + 1);
+        k = knownKey(index);
+        if (k != -2) return k;
     }
     const int snap = snapshotCount();
     if (index >= snap) {
-        const size_t a = size_t(index - snap);
-        return a < m_added.size() ? m_added[a] : -1;
+        k = knownKey(index);
+        return k < 0 ? -1 : k;
     }
-    auto it = m_sparse.find(index);
-    if (it != m_sparse.end()) return it->second;
-    const Where w = baseWhere();
-    const bool fromEnd = index > snap / 2;
-    Statement st(m_db->handle(), QStringLiteral("SELECT rowid FROM %1 WHERE %2 ORDER BY %3 LIMIT 1 OFFSET %4")
-                                     .arg(q(m_table->name), w.sql, fromEnd ? orderByReversed() : orderBy())
-                                     .arg(fromEnd ? snap - 1 - index : index));
-    st.bindAll(w.params);
-    const qint64 k = st.step() ? st.integer(0) : -1;
-    if (k >= 0) m_sparse[index] = k;
-    return k;
+    // walking on from a far row reads the page ahead of it (or behind it); a jump the page around
+    if (knownKey(index - 1) >= 0) fetchPage(index, kFarPage, true);
+    else if (index + 1 < snap && knownKey(index + 1) >= 0) fetchPage(index - kFarPage + 1, kFarPage, true);
+    else fetchPage(index - kFarBefore, kFarPage, true);
+    k = knownKey(index);
+    return k < 0 ? -1 : k;
+}
+
+void Dataset::prefetch(int firstRow, int count)
+{
+    if (!isOpen() || count <= 0) return;
+    const int n = recordCount();
+    const int from = std::max(firstRow, 0);
+    const int to = std::min(firstRow + count, n);
+    if (from >= to) return;
+    bool unknown = false;
+    for (int r = from; r < to && !unknown; ++r) unknown = knownKey(r) == -2;
+    if (unknown) {
+        if (from >= int(m_keys.size())) {
+            // keys and values of the whole screen in one statement
+            fetchPage(from, to - from, true);
+        } else {
+            ensureKeys(to);
+        }
+    }
+    const quint64 gen = m_db->generation();
+    if (gen != m_rowsGen) { m_rows.clear(); m_rowsGen = gen; }
+    std::vector<qint64> missing;
+    for (int r = from; r < to; ++r) {
+        const qint64 k = knownKey(r);
+        if (k >= 0 && !m_rows.contains(k)) missing.push_back(k);
+    }
+    for (size_t i = 0; i < missing.size(); i += kRowBatch)
+        loadRows(std::vector<qint64>(missing.begin() + i, missing.begin() + std::min(missing.size(), i + kRowBatch)));
 }
 
 int Dataset::resolvePos()
@@ -532,19 +818,27 @@ int Dataset::resolvePos()
     if (m_pos >= 0 || m_curKey < 0) return m_pos;
     auto it = std::find(m_keys.begin(), m_keys.end(), m_curKey);
     if (it != m_keys.end()) return m_pos = int(it - m_keys.begin());
+    for (const auto& [start, run] : m_runs) {
+        auto r = std::find(run.keys.begin(), run.keys.end(), m_curKey);
+        if (r != run.keys.end()) return m_pos = start + int(r - run.keys.begin());
+    }
     auto at = std::find(m_added.begin(), m_added.end(), m_curKey);
     if (at != m_added.end()) return m_pos = snapshotCount() + int(at - m_added.begin());
-    if (m_sortSql.isEmpty() && m_queryOrder.isEmpty()) {
-        // stored order: the rows before it are those with a smaller key
-        Where w = baseWhere();
-        w.params << m_curKey;
-        return m_pos = m_db->scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 AND rowid < ?").arg(q(m_table->name), w.sql), w.params).toInt();
+    if (m_complete) return m_pos;
+    // the rows before it in the view's order, counted in SQL
+    const QVariantList vals = sortValuesOf(rowValues(m_curKey));
+    QList<QVariantList> segParams;
+    const QStringList segs = keysetSegments(vals, m_curKey, true, segParams);
+    const Where w = baseWhere();
+    QStringList counts;
+    QVariantList params;
+    for (int i = 0; i < segs.size(); ++i) {
+        counts << QStringLiteral("(SELECT count(*) FROM %1 WHERE %2 AND %3)").arg(q(m_table->name), w.sql, segs[i]);
+        params << w.params << segParams[i];
     }
-    while (!m_complete) {
-        ensureKeys(int(m_keys.size()) + 4096);
-        it = std::find(m_keys.begin(), m_keys.end(), m_curKey);
-        if (it != m_keys.end()) return m_pos = int(it - m_keys.begin());
-    }
+    m_pos = counts.isEmpty() ? 0 : m_db->scalar(QStringLiteral("SELECT ") + counts.join(QStringLiteral(" + ")), params).toInt();
+    // the row anchors the pages fetched next to it
+    insertRun(m_pos, Run{{m_curKey}, vals, vals});
     return m_pos;
 }
 
@@ -566,15 +860,17 @@ void Dataset::checkBrowse(const char* op) const
     if (!isOpen()) throw DbError(QStringLiteral("Görünüm açık değil (%1): %2").arg(QString::fromLatin1(op), m_table->name));
 }
 
-void Dataset::leaveEditing()
+void Dataset::requireBrowse(const char* op) const
 {
-    if (m_state == State::Edit || m_state == State::Insert) cancel();
+    if (m_state == State::Edit || m_state == State::Insert)
+        throw DbError(QStringLiteral("Kayıt düzenlenirken başka kayda geçilemez; önce kaydedin ya da vazgeçin (%1: %2).")
+                          .arg(QString::fromLatin1(op), m_table->name));
 }
 
 void Dataset::first()
 {
     checkBrowse("first");
-    leaveEditing();
+    requireBrowse("first");
     moveTo(0);
     m_bof = true;
     m_eof = m_curKey < 0;
@@ -583,7 +879,7 @@ void Dataset::first()
 void Dataset::last()
 {
     checkBrowse("last");
-    leaveEditing();
+    requireBrowse("last");
     const int n = recordCount();
     moveTo(n - 1);
     m_eof = true;
@@ -593,7 +889,7 @@ void Dataset::last()
 void Dataset::next()
 {
     checkBrowse("next");
-    leaveEditing();
+    requireBrowse("next");
     if (m_curKey < 0) { m_eof = true; return; }
     const int p = resolvePos();
     if (keyAt(p + 1) >= 0) {
@@ -607,7 +903,7 @@ void Dataset::next()
 void Dataset::prior()
 {
     checkBrowse("prior");
-    leaveEditing();
+    requireBrowse("prior");
     if (m_curKey < 0) { m_bof = true; return; }
     const int p = resolvePos();
     if (p > 0) {
@@ -632,7 +928,7 @@ int Dataset::recNo()
 void Dataset::setRecNo(int recNo)
 {
     checkBrowse("recno");
-    leaveEditing();
+    requireBrowse("recno");
     moveTo(recNo - 1);
     m_eof = m_bof = m_curKey < 0;
 }
@@ -676,26 +972,50 @@ bool Dataset::isMoneyField(const QString& field)
     return c && c->type == ColType::Money;
 }
 
-const QVariantList& Dataset::rowValues(qint64 key)
+// A row's stored values, from the cache while no write has happened on the connection since
+// they were read. A miss reads the rows that follow it too (a walk or a report reads them next).
+QVariantList Dataset::rowValues(qint64 key, int pos)
 {
-    if (key == m_cacheKey && m_cacheGen == m_db->generation()) return m_cache;
-    if (!m_rowStmt || m_rowStmtTable != m_table) {
-        QStringList cols;
-        for (const auto& c : m_table->columns) cols << q(c.name);
-        m_rowStmt = std::make_unique<Statement>(m_db->handle(), QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(cols.join(QLatin1Char(',')), q(m_table->name)));
-        m_rowStmtTable = m_table;
+    const quint64 gen = m_db->generation();
+    if (gen != m_rowsGen) { m_rows.clear(); m_rowsGen = gen; }
+    auto it = m_rows.constFind(key);
+    if (it != m_rows.constEnd()) return it.value();
+    std::vector<qint64> want{key};
+    if (pos >= 0) {
+        for (int p = pos + 1; int(want.size()) < kRowBatch; ++p) {
+            const qint64 k = knownKey(p);
+            if (k < 0) break;
+            if (!m_rows.contains(k)) want.push_back(k);
+        }
     }
-    Statement& st = *m_rowStmt;
-    st.reset();
-    st.bind(1, key);
-    m_cache.clear();
-    m_cache.reserve(m_table->columns.size());
-    const bool found = st.step();
-    for (int i = 0; i < m_table->columns.size(); ++i) m_cache << (found ? st.value(i) : QVariant());
-    st.reset();
-    m_cacheKey = key;
-    m_cacheGen = m_db->generation();
-    return m_cache;
+    loadRows(want);
+    return m_rows.value(key);
+}
+
+void Dataset::loadRows(const std::vector<qint64>& keys)
+{
+    if (keys.empty()) return;
+    static const QString marks = [] {
+        QStringList m;
+        for (int i = 0; i < kRowBatch; ++i) m << QStringLiteral("?");
+        return m.join(QLatin1Char(','));
+    }();
+    QStringList cols{QStringLiteral("rowid")};
+    for (const auto& c : m_table->columns) cols << q(c.name);
+    // one text per table: unused places stay empty and match nothing
+    PreparedStatement st = m_db->prepared(QStringLiteral("SELECT %1 FROM %2 WHERE rowid IN (%3)").arg(cols.join(QLatin1Char(',')), q(m_table->name), marks));
+    for (size_t i = 0; i < keys.size() && i < size_t(kRowBatch); ++i) st.bind(int(i) + 1, keys[i]);
+    if (m_rows.size() + int(keys.size()) > kRowCacheMax) m_rows.clear();
+    const int n = m_table->columns.size();
+    while (st.step()) {
+        QVariantList row;
+        row.reserve(n);
+        for (int i = 0; i < n; ++i) row << st.value(i + 1);
+        m_rows.insert(st.integer(0), row);
+    }
+    // a row deleted meanwhile reads empty
+    for (qint64 k : keys)
+        if (!m_rows.contains(k)) m_rows.insert(k, QVariantList());
 }
 
 QVariant Dataset::columnValue(int col)
@@ -706,7 +1026,7 @@ QVariant Dataset::columnValue(int col)
         if (m_state == State::Insert) return QVariant();
     }
     if (!isOpen() || m_curKey < 0) return QVariant();
-    return fromStorage(m_table->columns[col], rowValues(m_curKey).value(col));
+    return fromStorage(m_table->columns[col], rowValues(m_curKey, m_pos).value(col));
 }
 
 void Dataset::setColumnValue(int col, const QVariant& v)
@@ -727,7 +1047,7 @@ QVariant Dataset::storedColumnValue(int col)
         if (m_state == State::Insert) return QVariant();
     }
     if (!isOpen() || m_curKey < 0) return QVariant();
-    return rowValues(m_curKey).value(col);
+    return rowValues(m_curKey, m_pos).value(col);
 }
 
 QVariant Dataset::valueAt(int row, const QString& field)
@@ -736,13 +1056,13 @@ QVariant Dataset::valueAt(int row, const QString& field)
     if (row == m_pos && (m_state == State::Edit || m_state == State::Insert)) return columnValue(col);
     const qint64 k = keyAt(row);
     if (k < 0) return QVariant();
-    return fromStorage(m_table->columns[col], rowValues(k).value(col));
+    return fromStorage(m_table->columns[col], rowValues(k, row).value(col));
 }
 
 void Dataset::append()
 {
     checkBrowse("append");
-    leaveEditing();
+    requireBrowse("append");
     m_savedKey = m_curKey;
     m_savedPos = m_pos;
     m_pending.clear();
@@ -753,7 +1073,7 @@ void Dataset::edit()
 {
     checkBrowse("edit");
     if (m_state == State::Edit) return;
-    leaveEditing();
+    requireBrowse("edit");
     if (m_curKey < 0) throw DbError(QStringLiteral("Düzenlenecek kayıt yok (%1).").arg(m_table->name));
     m_pending.clear();
     m_state = State::Edit;
@@ -761,8 +1081,7 @@ void Dataset::edit()
 
 void Dataset::cancel()
 {
-    if (m_state == State::Insert) { m_curKey = m_savedKey; m_pos = m_savedPos; }
-    if (m_state == State::Edit || m_state == State::Insert) m_state = State::Browse;
+    if (m_state == State::Edit || m_state == State::Insert) dropEdit();
     m_pending.clear();
 }
 
@@ -776,10 +1095,23 @@ void Dataset::checkLengths() const
     }
 }
 
+void Dataset::dropEdit()
+{
+    if (m_state == State::Insert) { m_curKey = m_savedKey; m_pos = m_savedPos; }
+    m_pending.clear();
+    m_state = State::Browse;
+}
+
 void Dataset::post()
 {
+    // a row that fails to store is not kept: the view is back to browsing, and the error goes on
+    try {
+        if (m_state == State::Edit || m_state == State::Insert) checkLengths();
+    } catch (...) {
+        dropEdit();
+        throw;
+    }
     if (m_state == State::Edit) {
-        checkLengths();
         if (!m_pending.isEmpty()) {
             QStringList sets;
             QVariantList params;
@@ -788,7 +1120,12 @@ void Dataset::post()
                 params << it.value();
             }
             params << m_curKey;
-            m_db->exec(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(q(m_table->name), sets.join(QStringLiteral(", "))), params);
+            try {
+                m_db->exec(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(q(m_table->name), sets.join(QStringLiteral(", "))), params);
+            } catch (...) {
+                dropEdit();
+                throw;
+            }
         }
         m_pending.clear();
         m_state = State::Browse;
@@ -796,7 +1133,6 @@ void Dataset::post()
         return;
     }
     if (m_state == State::Insert) {
-        checkLengths();
         QStringList cols, marks;
         QVariantList params;
         for (auto it = m_pending.begin(); it != m_pending.end(); ++it) {
@@ -804,10 +1140,15 @@ void Dataset::post()
             marks << QStringLiteral("?");
             params << it.value();
         }
-        if (cols.isEmpty())
-            m_db->exec(QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(q(m_table->name)));
-        else
-            m_db->exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(q(m_table->name), cols.join(QLatin1Char(',')), marks.join(QLatin1Char(','))), params);
+        try {
+            if (cols.isEmpty())
+                m_db->exec(QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(q(m_table->name)));
+            else
+                m_db->exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(q(m_table->name), cols.join(QLatin1Char(',')), marks.join(QLatin1Char(','))), params);
+        } catch (...) {
+            dropEdit();
+            throw;
+        }
         const qint64 key = m_db->lastInsertId();
         m_added.push_back(key);
         m_pending.clear();
@@ -825,7 +1166,7 @@ void Dataset::post()
 void Dataset::remove()
 {
     checkBrowse("delete");
-    leaveEditing();
+    requireBrowse("delete");
     if (m_curKey < 0) throw DbError(QStringLiteral("Silinecek kayıt yok (%1).").arg(m_table->name));
     const int p = resolvePos();
     const qint64 key = m_curKey;
@@ -838,7 +1179,8 @@ void Dataset::remove()
         if (at != m_added.end()) { m_added.erase(at); inSnapshot = false; }
     }
     if (inSnapshot && m_count > 0) --m_count;
-    m_sparse.clear();
+    // positions after it moved up by one; far runs are fetched again when needed
+    m_runs.clear();
     const int n = recordCount();
     moveTo(std::min(p, n - 1));
     m_eof = m_curKey < 0;
@@ -858,7 +1200,7 @@ static QString storageCompare(const ColumnInfo& c, const QVariant& stored, QVari
 bool Dataset::locate(const QString& fields, const QVariantList& values)
 {
     checkBrowse("locate");
-    leaveEditing();
+    requireBrowse("locate");
     const QStringList names = fields.split(QLatin1Char(';'));
     if (names.size() != values.size()) throw DbError(QStringLiteral("Arama alanları ve değerleri uyuşmuyor."));
     Where w = baseWhere();
@@ -876,7 +1218,7 @@ bool Dataset::locate(const QString& fields, const QVariantList& values)
         for (qint64 k : m_added) extra << QString::number(k);
         where.replace(QStringLiteral("+rowid <= ?"), QStringLiteral("(+rowid <= ? OR rowid IN (%1))").arg(extra.join(QLatin1Char(','))));
     }
-    Statement& st = m_db->prepared(QStringLiteral("SELECT rowid FROM %1 WHERE %2 ORDER BY %3 LIMIT 1").arg(q(m_table->name), where, orderBy()));
+    PreparedStatement st = m_db->prepared(QStringLiteral("SELECT rowid FROM %1 WHERE %2 ORDER BY %3 LIMIT 1").arg(q(m_table->name), where, orderBy()));
     st.bindAll(w.params);
     const bool found = st.step();
     const qint64 key = found ? st.integer(0) : -1;
@@ -935,7 +1277,7 @@ QVariant Dataset::aggregateRow(const QString& selectSql, const QString& conditio
         where += QStringLiteral(" AND (%1)").arg(f.sql);
         w.params << f.params;
     }
-    Statement& st = m_db->prepared(QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(selectSql, q(m_table->name), where));
+    PreparedStatement st = m_db->prepared(QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(selectSql, q(m_table->name), where));
     st.bindAll(w.params);
     QVariant out;
     if (st.step()) out = st.value(0);

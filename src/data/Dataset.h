@@ -5,7 +5,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QVariant>
-#include <unordered_map>
+#include <map>
 #include <vector>
 
 class Dataset;
@@ -36,8 +36,11 @@ private:
 // A table view or a query view over one table, with filter, sort, cursor, locate, lookup and
 // editing. It fixes which rows it holds and their order when opened, filtered or sorted, and
 // reads a row's values from the database when they are used. It never loads a table: keys are
-// fetched as the cursor reaches them; counts, sums and locates run in SQL.
-class Dataset : public RowSource {
+// fetched as the cursor reaches them, page by page after the last row known (by its sort values
+// and key, never by an offset); counts, sums and locates run in SQL. Values are cached per page
+// until the next write on the connection. Moving the cursor while a row is being edited or added
+// is an engine error; a rollback on the connection makes the view fix its rows again.
+class Dataset : public RowSource, private RollbackListener {
     Q_OBJECT
 public:
     enum class Kind { Table, Query };
@@ -120,6 +123,7 @@ public:
     // In SQL over the rows the view holds (sums of money exact, of integers as qint64); a
     // text column, or a view with an unposted row, reads its rows.
     QVariant total(Total fn, const QString& field) override;
+    void prefetch(int firstRow, int count) override;   // one statement for the rows not yet read
 
     // used by Field
     QVariant columnValue(int col);
@@ -129,12 +133,30 @@ public:
 
 private:
     struct Where { QString sql; QVariantList params; };
+    struct OrderKey { int col; bool desc; };
+    // A run of consecutive rows fetched far from the start; its first and last rows' sort values
+    // anchor the next fetch next to it.
+    struct Run { std::vector<qint64> keys; QVariantList headVals, tailVals; };
+    struct Page { std::vector<qint64> keys; std::vector<QVariantList> sortVals; };
+
     Where baseWhere() const;                    // query condition, filter and snapshot bound
-    QString orderBy() const;
-    QString orderByReversed() const;
+    QVector<OrderKey> orderKeys() const;
+    bool tieDesc() const;
+    QString orderBy(bool reversed = false) const;
+    QString orderByReversed() const { return orderBy(true); }
+    bool naturalOrder() const { return orderKeys().isEmpty(); }
+    QStringList keysetSegments(const QVariantList& vals, qint64 key, bool backwards, QList<QVariantList>& params) const;
+    Page runPage(bool hasAnchor, const QVariantList& vals, qint64 key, bool backwards, int skip, int limit, bool values);
+    void fetchPage(int from, int count, bool values);
+    void insertRun(int start, Run run);
+    void absorbRuns();
+    qint64 knownKey(int index) const;           // -1 out of range, -2 not fetched yet
+    QVariantList sortValuesOf(const QVariantList& row) const;
     void resetCursorState();
     void reapply();                             // filter or sort changed: fix the rows again
-    void leaveEditing();
+    void requireBrowse(const char* op) const;   // raises while a row is being edited or added
+    void dropEdit();
+    void rolledBack() override;
     void fixSmallSet();
     int snapshotCount();
     int resolvePos();
@@ -144,7 +166,8 @@ private:
     bool isNarrowed() const;                    // a query condition or an active filter
     void checkBrowse(const char* op) const;
     void moveTo(int index);
-    const QVariantList& rowValues(qint64 key);   // stored forms
+    QVariantList rowValues(qint64 key, int pos = -1);   // stored forms
+    void loadRows(const std::vector<qint64>& keys);     // one statement, at most kRowBatch keys
     int fieldIndex(const QString& name) const;   // raises DbError when unknown
     QString columnSql(const ColumnInfo& c) const;
     QVariant aggregateRow(const QString& selectSql, const QString& condition);   // one value
@@ -155,21 +178,23 @@ private:
     QString m_command;
     Where m_queryWhere;
     QString m_queryOrder;
+    QVector<OrderKey> m_queryKeys;
     QVector<int> m_visible;                     // columns the view exposes (query column list)
     QString m_filterText;
     Where m_filterWhere;
     bool m_filtered = false;
     QString m_sortText;
     QString m_sortSql;
+    QVector<OrderKey> m_sortKeys;
 
     State m_state = State::Inactive;
     qint64 m_bound = 0;                         // highest key when opened (rows added later stay out)
-    std::vector<qint64> m_keys;                 // keys fetched so far, in view order
+    std::vector<qint64> m_keys;                 // keys fetched from the first row on, in view order
+    QVariantList m_tailVals;                    // sort values of the last of them
+    std::map<int, Run> m_runs;                  // runs fetched far from the first row, by position
     std::vector<qint64> m_added;                // rows appended through this view, after the rest
-    std::unordered_map<int, qint64> m_sparse;   // far keys fetched directly
     bool m_complete = false;
     int m_count = -1;
-    quint64 m_countGen = 0;
     int m_pos = -1;                             // -1 when unknown (after a locate) or no row
     qint64 m_curKey = -1;
     qint64 m_savedKey = -1;
@@ -177,11 +202,8 @@ private:
     bool m_eof = true;
     bool m_bof = true;
 
-    qint64 m_cacheKey = -1;
-    quint64 m_cacheGen = 0;
-    QVariantList m_cache;
-    std::unique_ptr<Statement> m_rowStmt;
-    const TableInfo* m_rowStmtTable = nullptr;
+    QHash<qint64, QVariantList> m_rows;         // stored values by key, while m_rowsGen holds
+    quint64 m_rowsGen = 0;
 
     QHash<int, QVariant> m_pending;             // edited values
 };

@@ -636,14 +636,11 @@ void IntakePanel::Button3Click()
 
             t.commit();
         } catch (...) {
-            // the views forget rows that were rolled back, and no view stays narrowed to a
-            // customer that was never stored
-            m_session->tableMusteriler->cancel();
-            m_session->tableMusteriler->setFiltered(false);
-            for (Dataset* d : {m_session->tableMusteriler, m_session->tableUretimHizmet, m_session->tableCariHareketleri, m_session->dsMUSTERILERIM}) {
+            // the views forget rolled-back rows by themselves; an edit left open is dropped and
+            // no view stays narrowed to a customer that was never stored
+            for (Dataset* d : {m_session->tableMusteriler, m_session->tableUretimHizmet, m_session->tableCariHareketleri})
                 d->cancel();
-                d->refresh();
-            }
+            m_session->tableMusteriler->setFiltered(false);
             throw;
         }
 

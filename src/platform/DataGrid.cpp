@@ -1,5 +1,6 @@
 #include "platform/DataGrid.h"
 #include "platform/Money.h"
+#include "platform/Guard.h"
 #include "platform/Regional.h"
 #include <QApplication>
 #include <QGestureEvent>
@@ -323,8 +324,30 @@ void DataGrid::onViewCurrentChanged(const QModelIndex& current)
     if (m_syncing || !source() || !current.isValid())
         return;
     m_syncing = true;
-    source()->setCurrentRow(current.row());
+    // the source may refuse (a row being edited): the error is shown and the grid goes back
+    const bool moved = Guard::run([&] { source()->setCurrentRow(current.row()); });
     m_syncing = false;
+    if (!moved)
+        QMetaObject::invokeMethod(this, [this] { selectSourceRow(); }, Qt::QueuedConnection);
+}
+
+void DataGrid::paintEvent(QPaintEvent* e)
+{
+    // the rows about to be painted are read in one go, not one query per cell or row
+    if (RowSource* src = source(); src && m_model->rowCount() > 0) {
+        const int first = rowAt(0);
+        if (first >= 0) {
+            int last = rowAt(viewport()->height() - 1);
+            if (last < 0)
+                last = m_model->rowCount() - 1;
+            try {
+                src->prefetch(first, last - first + 1);
+            } catch (const std::exception&) {
+                // the cells read their rows one by one and show what they can
+            }
+        }
+    }
+    QTableView::paintEvent(e);
 }
 
 void DataGrid::resizeEvent(QResizeEvent* e)
@@ -347,7 +370,7 @@ void DataGrid::wheelEvent(QWheelEvent* e)
     const int cur = src->currentRow();
     // away from the user goes back towards the first row
     const int target = qBound(0, delta > 0 ? cur - n : cur + n, count - 1);
-    src->setCurrentRow(target);
+    Guard::run([&] { src->setCurrentRow(target); });
     onSourceCurrentChanged(src->currentRow());
 }
 

@@ -31,6 +31,8 @@ public:
     static void addToSum(QVariant& sum, const QVariant& value);
     static QVariant emptySum();                 // zero, as Money
 
+    // The rows a grid is about to paint: a source may read them all at once here.
+    virtual void prefetch(int firstRow, int count) { Q_UNUSED(firstRow); Q_UNUSED(count); }
 signals:
     void rowsReset();                // the set of rows or their order changed
     void currentRowChanged(int row);

@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QScreen>
+#include <vector>
 
 ToolWindow::ToolWindow(QWidget* opener, bool frameless)
     : QWidget(nullptr), m_opener(opener)
@@ -38,17 +39,36 @@ void ToolWindow::scaleWidgets(QWidget* root, double factor)
 {
     if (factor <= 0 || qFuzzyCompare(factor, 1.0)) return;
     const auto kids = root->findChildren<QWidget*>();
-    for (QWidget* w : kids) {
-        if (w->isWindow()) continue;
+    // read every font before any is set: setting a parent's font changes what its children
+    // inherit, and scaling the inherited font again would scale it twice
+    struct Before { QWidget* w; QFont font; };
+    std::vector<Before> before;
+    before.reserve(size_t(kids.size()));
+    for (QWidget* w : kids)
+        if (!w->isWindow()) before.push_back({w, w->font()});
+    for (const Before& b : before) {
+        QWidget* w = b.w;
         const QRect g = w->geometry();
         w->setGeometry(qRound(g.x() * factor), qRound(g.y() * factor),
                        qRound(g.width() * factor), qRound(g.height() * factor));
-        QFont f = w->font();
+        QFont f = b.font;
         if (f.pointSizeF() > 0) f.setPointSizeF(f.pointSizeF() * factor);
         else if (f.pixelSize() > 0) f.setPixelSize(qRound(f.pixelSize() * factor));
         w->setFont(f);
     }
     root->resize(qRound(root->width() * factor), qRound(root->height() * factor));
+}
+
+void ToolWindow::closeAll()
+{
+    // deleting one window may free others (windows it owns): hold them by guarded pointers
+    QList<QPointer<ToolWindow>> open;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* t = qobject_cast<ToolWindow*>(w))
+            open << t;
+    for (const QPointer<ToolWindow>& t : open)
+        if (t)
+            delete t.data();
 }
 
 void ToolWindow::showEvent(QShowEvent* e)

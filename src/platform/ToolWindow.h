@@ -13,8 +13,13 @@ public:
     ~ToolWindow() override;
     QWidget* opener() const { return m_opener; }
     void centre();
-    // Scale every child geometry and font by `factor` (screen-width rules of the windows).
+    // Scale every child geometry and font by `factor` (screen-width rules of the windows). Each
+    // font is scaled once from what it was before the call, however deep its widget sits (a
+    // font inherited from a scaled parent is not scaled again).
     static void scaleWidgets(QWidget* root, double factor);
+    // Frees every open tool window (the main window's end). A window that an earlier one freed
+    // with itself is skipped, never touched.
+    static void closeAll();
 protected:
     void closeEvent(QCloseEvent* e) override;
     void showEvent(QShowEvent* e) override;
