@@ -77,8 +77,8 @@ private slots:
         h->rows.customer(QStringLiteral("O NEIL"), QStringLiteral("05440000005"));
         l->Edit1->setText(QStringLiteral("O'NEIL"));
         l->Edit1KeyDown(Qt::Key_Return);
-        QVERIFY(l->dsetMusteriler->commandText().contains(QStringLiteral("'%O''NEIL%'")));
         QCOMPARE(names(), QStringList{"O'NEIL"});
+        QVERIFY(l->dsetMusteriler->commandText().contains(QStringLiteral("'%O''NEIL%'")));
         l->Edit1->setText(QStringLiteral("O NEIL"));
         l->Edit1KeyDown(Qt::Key_Return);
         QCOMPARE(names(), QStringList{"O NEIL"});
