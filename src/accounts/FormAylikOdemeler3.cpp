@@ -1,4 +1,5 @@
 #include "accounts/FormAylikOdemeler3.h"
+#include "platform/WidgetStyle.h"
 #include "accounts/FormExcelSec.h"
 #include "accounts/FormCariHesapEkstresi3.h"
 #include "accounts/FormTahsilat3.h"
@@ -47,21 +48,12 @@ double scaleFactor(int w)
 
 QPushButton* bigButton(const char* name, const QString& text, const QString& colour, QWidget* parent)
 {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setMinimumHeight(64);
-    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; font-weight: bold; font-size: 14px; "
-                                    "border-radius: 6px; padding: 4px 10px; } QPushButton:disabled { background: #9e9e9e; }")
-                         .arg(colour));
-    return b;
+    return WidgetStyle::colourButton(QString::fromLatin1(name), text, colour, parent, WidgetStyle::ButtonLook::flat(14, 64, 10));
 }
 
 QLabel* caption(const char* name, const QString& text, QWidget* parent)
 {
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(QString::fromLatin1(name));
-    l->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 14px;"));
-    return l;
+    return WidgetStyle::boldLabel(QString::fromLatin1(name), text, parent, 14);
 }
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "accounts/FormCariHesapEkstresi3.h"
+#include "platform/WidgetStyle.h"
 #include "accounts/FormAylikOdemeler3.h"
 #include "accounts/FormTahsilat3.h"
 #include "accounts/Posting.h"
@@ -31,21 +32,12 @@ const QString kNewestFirst = QStringLiteral("[Tarih] DESC, [DetayliTarih] DESC")
 
 QPushButton* button(const char* name, const QString& text, const QString& colour, QWidget* parent)
 {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setMinimumHeight(44);
-    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; font-weight: bold; font-size: 15px; "
-                                    "border-radius: 6px; padding: 4px 14px; } QPushButton:disabled { background: #9e9e9e; }")
-                         .arg(colour));
-    return b;
+    return WidgetStyle::colourButton(QString::fromLatin1(name), text, colour, parent, WidgetStyle::ButtonLook::flat(15, 44, 14));
 }
 
 QLabel* label(const char* name, const QString& text, QWidget* parent)
 {
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(QString::fromLatin1(name));
-    l->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 14px;"));
-    return l;
+    return WidgetStyle::boldLabel(QString::fromLatin1(name), text, parent, 14);
 }
 
 QString dateFilter(const QDate& from, const QDate& to, const QString& customer)

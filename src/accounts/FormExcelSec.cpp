@@ -1,4 +1,5 @@
 #include "accounts/FormExcelSec.h"
+#include "platform/WidgetStyle.h"
 #include "accounts/FormExceldenAktar.h"
 #include "data/Session.h"
 #include "data/ViewScope.h"
@@ -14,15 +15,12 @@ QPointer<TFormExcelSec> FormExcelSec;
 namespace {
 QPushButton* bigButton(const QString& name, const QString& text, const QString& colour, QWidget* parent)
 {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    b->setMinimumSize(320, 96);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(QStringLiteral("QPushButton#%1 { background: %2; color: white; font-weight: bold; font-size: 17px;"
-                                    " border-radius: 8px; }"
-                                    "QPushButton#%1:pressed { background: #333; }")
-                         .arg(name, colour));
-    return b;
+    WidgetStyle::ButtonLook look;
+    look.fontPx = 17;
+    look.minimum = QSize(320, 96);
+    look.radius = 8;
+    look.padding.clear();
+    return WidgetStyle::colourButton(name, text, colour, parent, look);
 }
 }
 

@@ -1,4 +1,5 @@
 #include "accounts/FormTahsilat3.h"
+#include "platform/WidgetStyle.h"
 #include "accounts/FormAylikOdemeler3.h"
 #include "accounts/FormCariHesapEkstresi3.h"
 #include "accounts/Posting.h"
@@ -22,21 +23,12 @@ QPointer<TFormOdeme3> FormOdeme3;
 namespace {
 QLabel* label(const char* name, const QString& text, QWidget* parent, int px = 15)
 {
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(QString::fromLatin1(name));
-    l->setStyleSheet(QStringLiteral("font-weight: bold; font-size: %1px;").arg(px));
-    return l;
+    return WidgetStyle::boldLabel(QString::fromLatin1(name), text, parent, px);
 }
 
 QPushButton* button(const char* name, const QString& text, const QString& colour, QWidget* parent)
 {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setMinimumHeight(52);
-    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; font-weight: bold; font-size: 16px; "
-                                    "border-radius: 6px; padding: 4px 12px; } QPushButton:disabled { background: #9e9e9e; }")
-                         .arg(colour));
-    return b;
+    return WidgetStyle::colourButton(QString::fromLatin1(name), text, colour, parent, WidgetStyle::ButtonLook::flat(16, 52, 12));
 }
 
 QString finansNotFound()

@@ -1,4 +1,5 @@
 #include "security/FormGuvenlik.h"
+#include "platform/WidgetStyle.h"
 #include "security/FormIsYeriAyari.h"
 #include "security/FormSifreDegisimi.h"
 #include "accounts/FormAylikOdemeler3.h"
@@ -48,20 +49,8 @@ constexpr int kDesignHeight = 482;
 
 int screenWidth() { return Screen::width(); }
 
-void setPixelFont(QWidget* w, int px, bool bold = false)
-{
-    QFont f = w->font();
-    f.setPixelSize(px);
-    f.setBold(bold);
-    w->setFont(f);
-}
-
-QLabel* captionLabel(const QString& text, QWidget* parent, int px = 10, bool bold = true)
-{
-    auto* l = new QLabel(text, parent);
-    setPixelFont(l, px, bold);
-    return l;
-}
+using WidgetStyle::captionLabel;
+using WidgetStyle::setPixelFont;
 
 
 enum class Glyph { Customer, Expense, Reports, Settings, Exit, Cancelled };

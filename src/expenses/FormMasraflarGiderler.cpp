@@ -1,4 +1,5 @@
 #include "expenses/FormMasraflarGiderler.h"
+#include "platform/WidgetStyle.h"
 #include "accounts/FormCariListesi.h"
 #include "data/Dataset.h"
 #include "data/Session.h"
@@ -31,15 +32,7 @@ const QString kNewestFirst = QStringLiteral("[Kimlik] DESC");
 
 QPushButton* button(const QString& name, const QString& text, const QString& colour, QWidget* parent)
 {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    b->setMinimumHeight(46);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(QStringLiteral("QPushButton#%1 { background: %2; color: white; font-weight: bold; font-size: 15px;"
-                                    " border-radius: 6px; padding: 4px 14px; }"
-                                    "QPushButton#%1:pressed { background: #333; }")
-                         .arg(name, colour));
-    return b;
+    return WidgetStyle::colourButton(name, text, colour, parent);
 }
 
 ClickLabel* totalLabel(const QString& name, QWidget* parent)

@@ -1,4 +1,5 @@
 // The intake panel of the main window: customer searches and pick, key filters, the save
+#include "platform/WidgetStyle.h"
 // ("KAYDET"), the last-receipt reprint and the day box.
 #include "intake/IntakePanel.h"
 #include "data/Session.h"
@@ -48,20 +49,8 @@ Money kutudanSayi(const QLineEdit* e, const QString& baslik)
 }
 
 
-void setPixelFont(QWidget* w, int px, bool bold = false)
-{
-    QFont f = w->font();
-    f.setPixelSize(px);
-    f.setBold(bold);
-    w->setFont(f);
-}
-
-QLabel* captionLabel(const QString& text, QWidget* parent, int px = 10, bool bold = true)
-{
-    auto* l = new QLabel(text, parent);
-    setPixelFont(l, px, bold);
-    return l;
-}
+using WidgetStyle::captionLabel;
+using WidgetStyle::setPixelFont;
 
 // A stretched strip behind the customer warning: amber fading to pale yellow with red edges.
 QPixmap warningBanner()

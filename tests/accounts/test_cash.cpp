@@ -222,7 +222,7 @@ private slots:
         TFormTahsilat3* w = collection();
         w->show();
         QApplication::setActiveWindow(w);
-        const QString before = h->dump();
+        const QStringList before = h->dump();
         fill(w, amount, type, QStringLiteral("not"), discount);
         w->kaydet->click();
         QCOMPARE(Messages::shownTexts(), QStringList{message});
@@ -235,7 +235,7 @@ private slots:
     {
         customerAt("500");
         TFormOdeme3* w = payment();
-        const QString before = h->dump();
+        const QStringList before = h->dump();
         fill(w, QStringLiteral("10"), QStringLiteral("Nakit"), QString(300, QLatin1Char('x')));
         w->BitBtn1->click();
         QCOMPARE(Messages::shown().size(), 1);
@@ -257,7 +257,7 @@ private slots:
         customerAt("500");
         TFormTahsilat3* w = collection();
         fill(w, QStringLiteral("100"), QStringLiteral("Nakit"), QStringLiteral("peşin"), QStringLiteral("10"));
-        const QString before = h->dump();
+        const QStringList before = h->dump();
         Database::setFailingWrite(fragment);
         w->kaydet->click();
         Database::setFailingWrite(QString());
@@ -384,7 +384,7 @@ private slots:
         Messages::queueAnswer(false);   // no receipt
         c->kaydet->click();
         h->db->exec(QStringLiteral("DELETE FROM Finans"));
-        const QString before = h->dump();
+        const QStringList before = h->dump();
         auto* w = static_cast<TFormTahsilat3*>(editWindow(QStringLiteral("Tahsilat")));
         QVERIFY(w);
         QVERIFY(Messages::lastText().contains(QStringLiteral("bulunamadı")));
@@ -404,7 +404,7 @@ private slots:
         c->kaydet->click();
         auto* w = static_cast<TFormTahsilat3*>(editWindow(QStringLiteral("Tahsilat")));
         w->tahsilatMiktari->setText(QStringLiteral("40"));
-        const QString before = h->dump();
+        const QStringList before = h->dump();
         Database::setFailingWrite(QStringLiteral("UPDATE \"cariHareketleri\""));
         w->kaydet->click();
         Database::setFailingWrite(QString());

@@ -1,4 +1,4 @@
-#include "Fixture.h"
+#include "MainWindowHarness.h"
 #include "accounts/FormCariListesi.h"
 #include "app/MdiForm.h"
 #include "data/Session.h"
@@ -12,15 +12,9 @@
 
 class TestCustomerList : public QObject {
     Q_OBJECT
-    std::unique_ptr<TestEnv> env;
-    std::unique_ptr<TMdiForm> f;
-    Database* db = nullptr;
+    std::unique_ptr<MainWindowHarness> h;
+    TMdiForm* f = nullptr;
     QPointer<TFormCARI_LISTESI> l;
-
-    void add(const QString& ad, const QString& tel, const QString& baba = QString())
-    {
-        db->exec(QStringLiteral("INSERT INTO Musteriler (AdiSoyadi, TelefonNumarasi, BabaAdi) VALUES (?,?,?)"), {ad, tel, baba});
-    }
     QStringList names()
     {
         QStringList n;
@@ -32,18 +26,18 @@ class TestCustomerList : public QObject {
 private slots:
     void init()
     {
-        env = std::make_unique<TestEnv>();
-        db = env->db();
-        add(QStringLiteral("AHMET YILMAZ"), QStringLiteral("05325320001"));
-        add(QStringLiteral("O'NEIL"), QStringLiteral("05440000002"));
-        add(QStringLiteral("MEHMET AHMETOĞLU"), QStringLiteral("05551110003"));
-        add(QStringLiteral("ZEKİ KARA"), QStringLiteral("05445320004"), QStringLiteral("1"));
         TMdiForm::screenWidthOverride = 1280;
         TFormCARI_LISTESI::screenWidthOverride = 1280;
-        f = std::make_unique<TMdiForm>(env->takeDb());
-        showUnlocked(f.get());
+        h = std::make_unique<MainWindowHarness>([](Database* db) {
+            Rows r(db);
+            r.customer(QStringLiteral("AHMET YILMAZ"), QStringLiteral("05325320001"));
+            r.customer(QStringLiteral("O'NEIL"), QStringLiteral("05440000002"));
+            r.customer(QStringLiteral("MEHMET AHMETOĞLU"), QStringLiteral("05551110003"));
+            r.customer(QStringLiteral("ZEKİ KARA"), QStringLiteral("05445320004"), QVariant(), QStringLiteral("1"));
+        });
+        f = h->unlocked();
         QVERIFY(f->isEnabled());
-        l = openCustomerList(f->session, f->intake, f.get());
+        l = openCustomerList(f->session, f->intake, f);
         QApplication::setActiveWindow(l);
         l->activateWindow();
         l->Edit1->setFocus();
@@ -51,9 +45,7 @@ private slots:
     }
     void cleanup()
     {
-        if (l) delete l.data();
-        f.reset();
-        env.reset();
+        h.reset();
         TMdiForm::screenWidthOverride = 0;
         TFormCARI_LISTESI::screenWidthOverride = 0;
     }
@@ -81,13 +73,18 @@ private slots:
 
     void apostropheAndEmptySearch()
     {
+        // a name a wildcard in the apostrophe's place would match as well: the mark is searched as typed
+        h->rows.customer(QStringLiteral("O NEIL"), QStringLiteral("05440000005"));
         l->Edit1->setText(QStringLiteral("O'NEIL"));
         l->Edit1KeyDown(Qt::Key_Return);
-        QVERIFY(l->dsetMusteriler->commandText().contains(QStringLiteral("'%O''NEIL%'")));
         QCOMPARE(names(), QStringList{"O'NEIL"});
+        QVERIFY(l->dsetMusteriler->commandText().contains(QStringLiteral("'%O''NEIL%'")));
+        l->Edit1->setText(QStringLiteral("O NEIL"));
+        l->Edit1KeyDown(Qt::Key_Return);
+        QCOMPARE(names(), QStringList{"O NEIL"});
         l->Edit1->clear();
         l->Edit1KeyDown(Qt::Key_Return);
-        QCOMPARE(names(), (QStringList{"ZEKİ KARA", "MEHMET AHMETOĞLU", "O'NEIL", "AHMET YILMAZ"}));   // newest first
+        QCOMPARE(names(), (QStringList{"O NEIL", "ZEKİ KARA", "MEHMET AHMETOĞLU", "O'NEIL", "AHMET YILMAZ"}));   // newest first
     }
 
     void telephoneBoxSearchesOnEveryChange()
@@ -144,7 +141,7 @@ private slots:
         QCOMPARE(c[3].widthPercent, 15.28);
         delete l.data();
         TFormCARI_LISTESI::screenWidthOverride = 1920;
-        l = openCustomerList(f->session, f->intake, f.get());
+        l = openCustomerList(f->session, f->intake, f);
         QVERIFY(l->DBGrid1->horizontalHeader()->styleSheet().contains(QStringLiteral("font-size: 15pt")));
     }
 };

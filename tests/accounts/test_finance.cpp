@@ -131,7 +131,7 @@ private slots:
         h->open();
         h->fin->C1->trigger();
         h->fin->Edit2->setText(QStringLiteral("VELİ"));
-        const QString before = h->dump();
+        const QStringList before = h->dump();
         Database::setFailingWrite(QStringLiteral("UPDATE \"uretim_hizmet_iptal\""));
         h->fin->Button1->click();
         Database::setFailingWrite(QString());

@@ -106,7 +106,7 @@ private slots:
                 w->tahsilatMiktari->setText(amountText(r));
                 w->Edit1->setText(QStringLiteral("1"));
                 w->TahsilatTipi->setCurrentIndex(0);
-                const QString before = h.dump();
+                const QStringList before = h.dump();
                 Database::setFailingWrite(QStringLiteral("INSERT INTO \"cariHareketleri\""));
                 w->kaydet->click();
                 Database::setFailingWrite(QString());

@@ -270,7 +270,7 @@ private slots:
         QCOMPARE(Messages::shown().first().kind, Messages::Kind::Warning);   // refused before any question
         QCOMPARE(Messages::lastText(), QStringLiteral("Hareket Tipi sadece Tahsilat ve Ödeme olanları silebilirsiniz."));
         QVERIFY(selectKind(s, QStringLiteral("Ödeme")));
-        const QString before = h->dump();
+        const QStringList before = h->dump();
         Database::setFailingWrite(QStringLiteral("DELETE FROM \"cariHareketleri\""));
         Messages::queueAnswer(true);
         s->S1->trigger();
@@ -292,7 +292,7 @@ private slots:
         h->db->exec(QStringLiteral("DELETE FROM Finans"));
         auto* s = statement(cust);
         QVERIFY(selectKind(s, QStringLiteral("Ödeme")));
-        const QString before = h->dump();
+        const QStringList before = h->dump();
         Messages::queueAnswer(true);
         s->S1->trigger();
         QVERIFY(Messages::lastText().contains(QStringLiteral("bulunamadı")));

@@ -1,4 +1,4 @@
-#include "Fixture.h"
+#include "MainWindowHarness.h"
 #include "app/MdiForm.h"
 #include "data/Session.h"
 #include "intake/IntakePanel.h"
@@ -24,23 +24,20 @@ static void type(QWidget* w, const QString& text)
 
 class TestIntakeWiring : public QObject {
     Q_OBJECT
-    std::unique_ptr<TestEnv> env;
-    std::unique_ptr<TMdiForm> f;
+    std::unique_ptr<MainWindowHarness> h;
+    TMdiForm* f = nullptr;
 
 private slots:
     void init()
     {
-        env = std::make_unique<TestEnv>();
         TMdiForm::screenWidthOverride = 1280;
-        f = std::make_unique<TMdiForm>(env->takeDb());
-        showUnlocked(f.get());
-        QVERIFY(QTest::qWaitForWindowActive(f.get()));
-        Messages::clearShown();
+        h = std::make_unique<MainWindowHarness>();
+        f = h->unlocked();
+        QVERIFY(QTest::qWaitForWindowActive(f));
     }
     void cleanup()
     {
-        f.reset();
-        env.reset();
+        h.reset();
         TMdiForm::screenWidthOverride = 0;
     }
 
@@ -117,13 +114,10 @@ private slots:
 
     void leavingTheTelephoneSearchesOnce()
     {
-        env.reset();
-        f.reset();
-        env = std::make_unique<TestEnv>();
-        env->db()->exec(QStringLiteral("INSERT INTO Musteriler (AdiSoyadi, TelefonNumarasi) VALUES ('ALİ VELİ', '05321234567')"));
-        f = std::make_unique<TMdiForm>(env->takeDb());
-        showUnlocked(f.get());
-        QVERIFY(QTest::qWaitForWindowActive(f.get()));
+        h.reset();
+        h = std::make_unique<MainWindowHarness>([](Database* db) { Rows(db).customer(QStringLiteral("ALİ VELİ"), QStringLiteral("05321234567")); });
+        f = h->unlocked();
+        QVERIFY(QTest::qWaitForWindowActive(f));
         int searches = 0;
         connect(f->session->dsMUSTERILERIM, &Dataset::rowsReset, this, [&] {
             if (f->session->dsMUSTERILERIM->isOpen()) ++searches;   // a search closes and opens the view

@@ -1,4 +1,4 @@
-#include "Fixture.h"
+#include "MainWindowHarness.h"
 #include "app/Backup.h"
 #include "app/MdiForm.h"
 #include "data/Session.h"
@@ -198,6 +198,73 @@ private slots:
         QCOMPARE(f->sSpeedButton2->menu(), f->MenuRAPORLAR);
         QCOMPARE(f->sSpeedButton9->menu(), f->MenuAYARLAR);
         QCOMPARE(f->MenuAYARLAR->actions(), (QList<QAction*>{f->N2, f->MenuItem3, f->V2, f->Gvenlik1}));
+    }
+
+    // Every command that opens a tool window, through its own control: the window is a top-level
+    // window of its own, the main window waits disabled under it and comes back when it closes.
+    void eachCommandOpensItsWindowOverTheDisabledMainWindow_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("window");
+        QTest::newRow("customer list") << "Button25" << "FormCARI_LISTESI";
+        QTest::newRow("past receipts") << "Button2" << "FormUrunHazir";
+        QTest::newRow("cancelled receipts") << "sSpeedButton5" << "FormUretimiptal";
+        QTest::newRow("finance") << "sSpeedButton4" << "formAylikOdemeler3";
+        QTest::newRow("expenses") << "sSpeedButton59" << "FormMasraflarGiderler";
+        QTest::newRow("workplace settings") << "N2" << "FormIsYeriAyari";
+        QTest::newRow("design") << "MenuItem3" << "FormTASARIMDIZAYN";
+        QTest::newRow("password") << "Gvenlik1" << "formSifreDegisimi";
+    }
+    void eachCommandOpensItsWindowOverTheDisabledMainWindow()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, window);
+        // the program-wide reference each window keeps to itself
+        const QHash<QString, std::function<QWidget*()>> reference = {
+            {"FormCARI_LISTESI", [] { return FormCARI_LISTESI.data(); }},
+            {"FormUrunHazir", [] { return FormUrunHazir.data(); }},
+            {"FormUretimiptal", [] { return FormUretimiptal.data(); }},
+            {"formAylikOdemeler3", [] { return formAylikOdemeler3.data(); }},
+            {"FormMasraflarGiderler", [] { return FormMasraflarGiderler.data(); }},
+            {"FormIsYeriAyari", [] { return FormIsYeriAyari.data(); }},
+            {"FormTASARIMDIZAYN", [] { return FormTASARIMDIZAYN.data(); }},
+            {"formSifreDegisimi", [] { return formSifreDegisimi.data(); }},
+        };
+        QVERIFY(reference.contains(window));
+        auto f = makeForm();
+        showUnlocked(f.get());
+        QVERIFY(f->isEnabled());
+        QVERIFY(!reference[window]());
+
+        QObject* control = f->findChild<QObject*>(command);
+        QVERIFY2(control, qPrintable(command));
+        if (auto* b = qobject_cast<QAbstractButton*>(control)) {
+            QVERIFY(b->isVisible() && b->isEnabled());
+            QTest::mouseClick(b, Qt::LeftButton);
+        } else {
+            auto* a = qobject_cast<QAction*>(control);
+            QVERIFY(a && a->isEnabled());
+            a->trigger();
+        }
+
+        QPointer<QWidget> w;
+        for (QWidget* t : QApplication::topLevelWidgets())
+            if (t->objectName() == window && t->isVisible()) {
+                QVERIFY2(!w, "opened twice");
+                w = t;
+            }
+        QVERIFY2(w, qPrintable(window));
+        QCOMPARE(reference[window](), w.data());
+        QVERIFY(w->isWindow());
+        QCOMPARE(w->parent(), nullptr);
+        QVERIFY(w->isEnabled());
+        QVERIFY(!f->isEnabled());
+
+        QVERIFY(w->close());
+        QVERIFY(f->isEnabled());
+        MainWindowHarness::flushDeletes();
+        QVERIFY(w.isNull());
+        QVERIFY(!reference[window]());
     }
 
     void unlockingPutsTheCursorInTheName()

@@ -1,4 +1,4 @@
-#include "Fixture.h"
+#include "MainWindowHarness.h"
 #include "app/MdiForm.h"
 #include "data/Session.h"
 #include "intake/IntakePanel.h"
@@ -13,7 +13,7 @@
 class TestToolWindow : public QObject {
     Q_OBJECT
 
-    static void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+    static void flushDeletes() { MainWindowHarness::flushDeletes(); }
 
 private slots:
     void cleanup() { TMdiForm::screenWidthOverride = 0; }

@@ -1,4 +1,4 @@
-#include "Fixture.h"
+#include "MainWindowHarness.h"
 #include "accounts/FormCariListesi.h"
 #include "app/MdiForm.h"
 #include "data/Session.h"
@@ -10,28 +10,10 @@
 #include <QApplication>
 #include <QtTest>
 
-namespace {
-// Every stored row of every table, to compare the database before and after a failed save.
-QStringList dump(Database* db)
-{
-    QStringList out;
-    for (const TableInfo& t : Schema::tables()) {
-        Statement st(db->handle(), QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(t.name));
-        while (st.step()) {
-            QStringList row;
-            for (int i = 0; i < st.columnCount(); ++i) row << st.value(i).toString();
-            out << t.name + QLatin1Char(':') + row.join(QLatin1Char('|'));
-        }
-    }
-    out << QStringLiteral("seq:") + db->scalar(QStringLiteral("SELECT group_concat(name||'='||seq) FROM sqlite_sequence")).toString();
-    return out;
-}
-}
-
 class TestIntake : public QObject {
     Q_OBJECT
-    std::unique_ptr<TestEnv> env;
-    std::unique_ptr<TMdiForm> f;
+    std::unique_ptr<MainWindowHarness> h;
+    TMdiForm* f = nullptr;
     Database* db = nullptr;
 
     void fill(const QString& ad, const QString& tel, const QString& kg = QStringLiteral("100"),
@@ -45,30 +27,24 @@ class TestIntake : public QObject {
         f->intake->Edit1->setText(tutar);
         f->intake->SiparisNotu->setText(not_);
     }
-    int rows(const QString& table) { return db->scalar(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(table)).toInt(); }
+    int rows(const QString& table) { return h->rows.count(table); }
     void addCustomer(const QString& ad, const QString& tel, qint64 balanceUnits = 0, const QString& baba = QString(), const QString& not_ = QString())
     {
-        db->exec(QStringLiteral("INSERT INTO Musteriler (AdiSoyadi, TelefonNumarasi, ToplamBorc, BabaAdi, Aciklama) VALUES (?,?,?,?,?)"),
-                 {ad, tel, balanceUnits, baba, not_});
+        h->rows.customer(ad, tel, balanceUnits, baba, not_);
     }
 
 private slots:
     void init()
     {
-        env = std::make_unique<TestEnv>();
-        Settings::write(QStringLiteral("TamamlaSatisFisi"), QStringLiteral("4"));
         TMdiForm::screenWidthOverride = 1280;
-        db = env->db();
-        f = std::make_unique<TMdiForm>(env->takeDb());
-        showUnlocked(f.get());
+        h = std::make_unique<MainWindowHarness>([](Database*) { Settings::write(QStringLiteral("TamamlaSatisFisi"), QStringLiteral("4")); });
+        db = h->db;
+        f = h->unlocked();
         QVERIFY(f->isEnabled());
-        Messages::clearShown();
     }
     void cleanup()
     {
-        if (FormCARI_LISTESI) delete FormCARI_LISTESI.data();
-        f.reset();
-        env.reset();
+        h.reset();
         TMdiForm::screenWidthOverride = 0;
     }
 
@@ -223,14 +199,14 @@ private slots:
         addCustomer(QStringLiteral("MEVCUT"), QStringLiteral("05320000007"), 50000);
         fill(QStringLiteral("MEVCUT"), QStringLiteral("05320000007"));
         f->intake->Button3Click();
-        const QStringList before = dump(db);
+        const QStringList before = h->rows.dump();
         Database::setFailingWrite(failing);
         fill(QStringLiteral("MEVCUT"), QStringLiteral("05320000007"));
         f->intake->Button3Click();
         Database::setFailingWrite(QString());
         QCOMPARE(Messages::shownTexts().size(), 1);
         QVERIFY2(Messages::lastText().startsWith(prefix), qPrintable(Messages::lastText()));
-        QCOMPARE(dump(db), before);
+        QCOMPARE(h->rows.dump(), before);
         QCOMPARE(Settings::read(QStringLiteral("HizmetNo")), QStringLiteral("7000002"));   // the counter moved on
         QCOMPARE(f->intake->comboMusteriAdi->text(), QStringLiteral("MEVCUT"));                   // fields kept
         QVERIFY(f->intake->Button3->isEnabled());
@@ -346,7 +322,7 @@ private slots:
         // from the list: refused, list stays open, intake unchanged
         Messages::clearShown();
         f->intake->comboMusteriAdi->setText(QStringLiteral("BAŞKA"));
-        TFormCARI_LISTESI* l = openCustomerList(f->session, f->intake, f.get());
+        TFormCARI_LISTESI* l = openCustomerList(f->session, f->intake, f);
         l->Edit2->setText(QStringLiteral("05329990003"));
         QCOMPARE(l->dsetMusteriler->recordCount(), 1);
         l->Label10Click();

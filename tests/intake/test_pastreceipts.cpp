@@ -1,5 +1,6 @@
 #include <cmath>
 #include "Fixture.h"
+#include "Rows.h"
 #include "data/Session.h"
 #include "intake/FormUretimiptal.h"
 #include "intake/FormUrunHazir.h"
@@ -13,22 +14,6 @@
 #include <QtTest>
 
 namespace {
-// Every stored row of every table, to compare the database before and after.
-QStringList dump(Database* db)
-{
-    QStringList out;
-    for (const TableInfo& t : Schema::tables()) {
-        Statement st(db->handle(), QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(t.name));
-        while (st.step()) {
-            QStringList row;
-            for (int i = 0; i < st.columnCount(); ++i) row << st.value(i).toString();
-            out << t.name + QLatin1Char(':') + row.join(QLatin1Char('|'));
-        }
-    }
-    out << QStringLiteral("seq:") + db->scalar(QStringLiteral("SELECT group_concat(name||'='||seq) FROM sqlite_sequence")).toString();
-    return out;
-}
-
 qint64 u(double v) { return std::llround(v * Money::kScale); }   // test data only: exact for the values used
 }
 
@@ -433,10 +418,10 @@ private slots:
         const qint64 ali = addCustomer(QStringLiteral("ALİ"), QStringLiteral("1"), -5000);
         addReceipt(7, QStringLiteral("ALİ"), QStringLiteral("1"), 10, 50, 5000, QStringLiteral("2026-12-11 08:30:00"), 0, ali);
         open();
-        const QStringList before = dump(db);
+        const QStringList before = Rows(db).dump();
         Messages::queueAnswer(false);
         w->F2->trigger();
-        QCOMPARE(dump(db), before);
+        QCOMPARE(Rows(db).dump(), before);
         QCOMPARE(numbers(), QStringList{"7"});
     }
 
@@ -455,12 +440,12 @@ private slots:
         addReceipt(7, QStringLiteral("ALİ"), QStringLiteral("1"), 10, 50, 5000, QStringLiteral("2026-12-11 08:30:00"), 0, ali);
         addReceipt(8, QStringLiteral("ALİ"), QStringLiteral("1"), 10, 50, 1000, QStringLiteral("2026-12-11 09:30:00"), 0, ali);
         open();
-        const QStringList before = dump(db);
+        const QStringList before = Rows(db).dump();
         Database::setFailingWrite(failing);
         Messages::queueAnswer(true);
         w->F2->trigger();
         Database::setFailingWrite(QString());
-        QCOMPARE(dump(db), before);
+        QCOMPARE(Rows(db).dump(), before);
         QCOMPARE(Messages::shown().size(), 2);
         QCOMPARE(Messages::shown().last().kind, Messages::Kind::Error);
         QVERIFY(Messages::lastText().contains(QStringLiteral("yazma başarısız")));
@@ -510,11 +495,11 @@ private slots:
         QCOMPARE(balance(ali), u(-5000));
         QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM Finans")).toInt(), 0);
         QCOMPARE(w->Label12->text(), QStringLiteral("Ödenen Toplam Tutar : 0,00"));
-        const QStringList before = dump(db);
+        const QStringList before = Rows(db).dump();
         Messages::clearShown();
         w->N1->trigger();   // no answer queued: a question would be answered No and show up here
         QCOMPARE(Messages::shownTexts(), QStringList{"Ödemesi Zaten Yapılmış."});
-        QCOMPARE(dump(db), before);
+        QCOMPARE(Rows(db).dump(), before);
     }
 
     void badInputGivesAListNeverAnError_data()
@@ -533,7 +518,7 @@ private slots:
         stock();
         addReceipt(9, QStringLiteral("O'NEIL"), QStringLiteral("0'5"), 10, 50, 10, QStringLiteral("2026-12-10 10:00:00"));
         open();
-        const QStringList before = dump(db);
+        const QStringList before = Rows(db).dump();
         auto* e = w->findChild<QLineEdit*>(box);
         e->setText(text);
         QTest::keyClick(e, Qt::Key_Return);
@@ -541,7 +526,7 @@ private slots:
         w->tarih1->setDate(QDate(2026, 12, 1));
         w->Button1->click();
         QVERIFY2(Messages::shownTexts().isEmpty(), qPrintable(Messages::shownTexts().join(QLatin1Char('\n'))));
-        QCOMPARE(dump(db), before);
+        QCOMPARE(Rows(db).dump(), before);
         QVERIFY(w->dsetUretimHizmet->isOpen());
     }
 };
