@@ -111,6 +111,11 @@ public:
     // the values they hold went stale.
     quint64 generation() const;
 
+    // Counts of rows remembered by statement text, valid until anything is written to the file
+    // (on this connection or any other): views over the same rows count them once.
+    bool rememberedCount(const QString& key, qint64& n);
+    void rememberCount(const QString& key, qint64 n);
+
     // Consistent copy of the live database into a new file (online backup); throws DbError.
     void backupTo(const QString& targetPath);
 
@@ -140,6 +145,11 @@ private:
     int m_depth = 0;
     bool m_rollbackOnly = false;
     quint64 m_generation = 1;
+    QHash<QString, qint64> m_counts;
+    quint64 m_countsGen = 0;
+    qint64 m_countsDataVersion = -1;
+    qint64 dataVersion();
+    void refreshPlannerStatistics();
     friend class Transaction;
     friend class RollbackListener;
 };

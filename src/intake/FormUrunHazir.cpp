@@ -288,8 +288,10 @@ void TFormUrunHazir::showList(const QString& base, const QString& filter)
 
 void TFormUrunHazir::computeTotals(Dataset& rows)
 {
-    const FisToplamlariSonuc t = FisToplamlari(rows);
-    const TutarToplamlari a = FisTutarToplamlari(rows);
+    // one pass over the rows; its count serves the list too
+    const FisToplamlariTumu all = FisTumToplamlar(rows);
+    const FisToplamlariSonuc& t = all.fis;
+    const TutarToplamlari& a = all.tutar;
     Label9->setText(QStringLiteral("Fiş Sayısı : ") + QString::number(t.adet));
     Label11->setText(QStringLiteral("Fındık Miktarı : ") + MiktarMetni(t.toplamMiktar));
     Label19->setText(QStringLiteral("Genel Randıman : ") + RandimanMetni(t.genelRandiman));
@@ -369,7 +371,7 @@ bool TFormUrunHazir::search(QLineEdit* box, const QString& field, const QString&
     const QString base = kAramaBasi + field + QStringLiteral(" LIKE ") + pattern(text) + order;
     BusyPointer busy;
     runQuery(dsetToplamlar, base, QString());
-    if (dsetToplamlar->recordCount() == 0) {
+    if (dsetToplamlar->isEmpty()) {
         if (emptyOnNoHit) {
             showZeroTotals();
             showList(base, QString());
