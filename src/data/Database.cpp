@@ -93,6 +93,8 @@ int compareFolded(const std::vector<char32_t>& a, const std::vector<char32_t>& b
 
 int collateTurkce(void*, int na, const void* a, int nb, const void* b)
 {
+    // the same bytes are the same letters: the common case when a sorted index is walked
+    if (na == nb && std::memcmp(a, b, size_t(na)) == 0) return 0;
     thread_local std::vector<char32_t> fa, fb;
     foldUtf8(static_cast<const unsigned char*>(a), na, fa);
     foldUtf8(static_cast<const unsigned char*>(b), nb, fb);
@@ -357,12 +359,17 @@ void Database::refreshPlannerStatistics()
             }
             if (rows < kSmall) continue;
             qint64 sampled = -1;
+            int sampledIndexes = 0;
             if (haveStats) {
-                Statement st(m_db, QStringLiteral("SELECT stat FROM sqlite_stat1 WHERE tbl=? AND idx IS NOT NULL LIMIT 1"));
+                Statement st(m_db, QStringLiteral("SELECT stat FROM sqlite_stat1 WHERE tbl=? AND idx IS NOT NULL"));
                 st.bindAll({t.name});
-                if (st.step()) sampled = st.text(0).section(QLatin1Char(' '), 0, 0).toLongLong();
+                while (st.step()) {
+                    sampled = st.text(0).section(QLatin1Char(' '), 0, 0).toLongLong();
+                    ++sampledIndexes;
+                }
             }
-            if (sampled <= 0 || rows > sampled * 2 || rows * 2 < sampled) stale << t.name;
+            // an index added since the last sampling has no figures: the planner would guess
+            if (sampledIndexes < t.indexes.size() || sampled <= 0 || rows > sampled * 2 || rows * 2 < sampled) stale << t.name;
         }
         if (stale.isEmpty()) return;
         exec(QStringLiteral("PRAGMA analysis_limit=1000"));
