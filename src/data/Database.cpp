@@ -385,13 +385,22 @@ qint64 Database::dataVersion()
     return st.step() ? st.integer(0) : -1;
 }
 
+void Database::dropStaleMemos()
+{
+    const quint64 gen = generation();
+    const qint64 dv = dataVersion();
+    if (m_countsGen != gen || m_countsDataVersion != dv || m_counts.size() > 64 || m_keyLists.size() > 16) {
+        m_counts.clear();
+        m_keyLists.clear();
+        m_countsGen = gen;
+        m_countsDataVersion = dv;
+    }
+}
+
 bool Database::rememberedCount(const QString& key, qint64& n)
 {
     if (m_counts.isEmpty()) return false;
-    if (m_countsGen != generation() || m_countsDataVersion != dataVersion()) {
-        m_counts.clear();
-        return false;
-    }
+    dropStaleMemos();
     auto it = m_counts.constFind(key);
     if (it == m_counts.constEnd()) return false;
     n = *it;
@@ -400,14 +409,24 @@ bool Database::rememberedCount(const QString& key, qint64& n)
 
 void Database::rememberCount(const QString& key, qint64 n)
 {
-    const quint64 gen = generation();
-    const qint64 dv = dataVersion();
-    if (m_countsGen != gen || m_countsDataVersion != dv || m_counts.size() > 64) {
-        m_counts.clear();
-        m_countsGen = gen;
-        m_countsDataVersion = dv;
-    }
+    dropStaleMemos();
     m_counts.insert(key, n);
+}
+
+bool Database::rememberedKeys(const QString& key, RememberedKeys& out)
+{
+    if (m_keyLists.isEmpty()) return false;
+    dropStaleMemos();
+    auto it = m_keyLists.constFind(key);
+    if (it == m_keyLists.constEnd()) return false;
+    out = *it;
+    return true;
+}
+
+void Database::rememberKeys(const QString& key, RememberedKeys rows)
+{
+    dropStaleMemos();
+    m_keyLists.insert(key, std::move(rows));
 }
 
 quint64 Database::generation() const

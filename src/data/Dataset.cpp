@@ -66,6 +66,8 @@ constexpr int kWalkReach = 4096;
 constexpr int kFarBefore = 96;
 constexpr int kFarPage = 128;
 constexpr int kRowCacheMax = 4096;
+// a complete key list up to this size is shared between views and aggregated by key
+constexpr size_t kRememberedKeys = 5000;
 
 // Stored form -> the typed value the program sees.
 QVariant fromStorage(const ColumnInfo& c, const QVariant& v)
@@ -734,7 +736,21 @@ bool Dataset::ensureKeys(int count)
     while (int(m_keys.size()) < count && !m_complete) {
         const int known = int(m_keys.size());
         const int want = std::max(count - known, std::clamp(known, 256, 262144));
+        // another view over the same rows in the same order may have fixed them already
+        QString memoKey;
+        if (known == 0 && m_runs.empty()) {
+            memoKey = countMemoKey(baseWhere()) + QLatin1Char('\x1e') + orderBy();
+            Database::RememberedKeys r;
+            if (m_db->rememberedKeys(memoKey, r)) {
+                m_keys = std::move(r.keys);
+                m_tailVals = r.tail;
+                m_complete = true;
+                break;
+            }
+        }
         Page page = runPage(known > 0, m_tailVals, known > 0 ? m_keys.back() : -1, false, 0, want, false);
+        if (!memoKey.isEmpty() && int(page.keys.size()) < want && page.keys.size() <= kRememberedKeys)
+            m_db->rememberKeys(memoKey, {page.keys, page.keys.empty() ? QVariantList() : page.sortVals.back()});
         if (!page.keys.empty()) {
             m_keys.insert(m_keys.end(), page.keys.begin(), page.keys.end());
             m_tailVals = page.sortVals.back();
@@ -1281,7 +1297,14 @@ QVariantList Dataset::aggregates(const QVector<AggSpec>& specs)
     Where w = baseWhere();
     const QString memoKey = m_added.empty() ? countMemoKey(w) : QString();
     QString where = w.sql;
-    if (!m_added.empty()) {
+    if (m_complete && m_keys.size() <= kRememberedKeys) {
+        // every row of the view is known: they are taken by key, not found again
+        QStringList keys;
+        for (qint64 k : m_keys) keys << QString::number(k);
+        for (qint64 k : m_added) keys << QString::number(k);
+        where = QStringLiteral("rowid IN (%1)").arg(keys.join(QLatin1Char(',')));
+        w.params.clear();
+    } else if (!m_added.empty()) {
         QStringList extra;
         for (qint64 k : m_added) extra << QString::number(k);
         where.replace(QStringLiteral("+rowid <= ?"), QStringLiteral("(+rowid <= ? OR rowid IN (%1))").arg(extra.join(QLatin1Char(','))));
@@ -1357,7 +1380,7 @@ QVariantList Dataset::aggregates(const QVector<AggSpec>& specs)
         else out << fromStorage(c, v);
     }
     // the rows of the view counted here need no second count
-    if (rowCountAt >= 0 && !memoKey.isEmpty()) {
+    if (rowCountAt >= 0 && !memoKey.isEmpty() && !m_complete) {
         const qint64 n = out[rowCountAt].toLongLong();
         m_db->rememberCount(memoKey, n);
         if (m_count < 0 && !m_complete) m_count = std::max<int>(int(n), int(m_keys.size()));

@@ -95,10 +95,12 @@ private slots:
     {
         TestEnv env;
         Database* db = env.db();
+        Transaction tx(db);
         for (int i = 0; i < 1500; ++i) addReceipt(db, QStringLiteral("AD %1").arg(i), 1000, 1000, i % 2, 0, qint64(0));
         const QString sql = QStringLiteral("select * from uretim_hizmet WHERE Hazir=0 order by MusteriAdi");
         std::unique_ptr<Dataset> a(Dataset::query(db, sql));
         a->open();
+        tx.commit();
         QCOMPARE(a->aggregate(Agg::Count).toLongLong(), qint64(1500));
         db->exec(QStringLiteral("UPDATE uretim_hizmet SET Hazir=1 WHERE rowid <= 10"));
         std::unique_ptr<Dataset> b(Dataset::query(db, sql));
@@ -144,8 +146,12 @@ private slots:
                                     QStringLiteral("ALI CAKIR"), QStringLiteral("ALİ"), QStringLiteral("ali"), QStringLiteral("ALI"),
                                     QStringLiteral("şükrü"), QStringLiteral("ŞÜKRÜ"), QStringLiteral("ayşe"), QStringLiteral("BALİ"),
                                     QString(""), QVariant(), QStringLiteral("ılık"), QStringLiteral("İLİK"), QStringLiteral("ÇİLE")};
-        for (int r = 0; r < 3; ++r)
-            for (const QVariant& n : names) addReceipt(db, n, 1000, 1000, 0, r == 2 ? 1 : 0, qint64(0));
+        {
+            Transaction tx(db);
+            for (int r = 0; r < 3; ++r)
+                for (const QVariant& n : names) addReceipt(db, n, 1000, 1000, 0, r == 2 ? 1 : 0, qint64(0));
+            tx.commit();
+        }
 
         const QString where = QStringLiteral(" LIKE ") + QLatin1Char('\'') + pattern + QLatin1Char('\'');
         std::unique_ptr<Dataset> indexed(Dataset::query(db, QStringLiteral("select * from uretim_hizmet WHERE Hazir=0 and MusteriAdi") + where +
