@@ -86,13 +86,24 @@ int main(int argc, char** argv)
     BenchConfig cfg;
     cfg.cancelled = 100000;
     const QStringList a = app.arguments();
+    QString only;   // "receipts": the receipts windows' figures alone, on the large database only
     for (int i = 1; i < a.size(); ++i) {
         if (a[i] == QLatin1String("--receipts") && i + 1 < a.size()) cfg.receipts = a[++i].toInt();
         else if (a[i] == QLatin1String("--customers") && i + 1 < a.size()) cfg.customers = a[++i].toInt();
         else if (a[i] == QLatin1String("--db") && i + 1 < a.size()) cfg.path = a[++i];
+        else if (a[i] == QLatin1String("--only") && i + 1 < a.size()) only = a[++i];
     }
     if (cfg.path.isEmpty())
         cfg.path = QDir::tempPath() + QStringLiteral("/veldoran-bench-%1-%2-iptal%3.mdb").arg(cfg.receipts).arg(cfg.customers).arg(cfg.cancelled);
+    if (only == QLatin1String("receipts")) {
+        ensureBenchDatabase(cfg);
+        Clock::setFixed(QDateTime(benchToday(), QTime(12, 0, 0)));
+        auto db = Database::open(cfg.path);
+        Session v(db.get());
+        v.openAll();
+        benchReceiptWindows(cfg, &v);
+        return 0;
+    }
     const QString small = QDir::tempPath() + QStringLiteral("/veldoran-bench-10000-%1.mdb").arg(std::min(cfg.customers, 10000));
 
     QElapsedTimer gen;

@@ -1,5 +1,5 @@
 // Past and cancelled receipts windows on the generated database (read-only: nothing is
-// cancelled or marked here).
+// cancelled or marked here; a write that is rolled back makes the connection forget).
 #include "bench/Generator.h"
 #include "data/Dataset.h"
 #include "data/Session.h"
@@ -52,12 +52,34 @@ void benchReceiptWindows(const BenchConfig& cfg, Session* session)
     auto* w = new TFormUrunHazir(session, nullptr);
     const BenchCustomer c = benchCustomer(cfg, cfg.customers / 3);
     int hits = 0;
-    printFigure("past_receipts_name_search_ms", medianOf(7, [&] {
+    auto nameSearch = [&] {
         w->Edit2->setText(c.name);
         w->Edit2KeyDown(Qt::Key_Return);
         hits = w->dsetUretimHizmet->recordCount();
         w->DBGrid1->grab();
-    }), "ms");
+    };
+    // the first search of a name finds its rows; the same search again may reuse what the
+    // connection remembers until the next write
+    const BenchCustomer other = benchCustomer(cfg, cfg.customers / 3 + 7);
+    {
+        std::vector<double> v;
+        for (int i = 0; i < 5; ++i) {
+            {
+                // a rolled-back write: nothing is stored, and everything remembered is forgotten
+                Transaction t(session->baglanti);
+                session->baglanti->exec(QStringLiteral("UPDATE uretim_hizmet SET SMS=SMS WHERE rowid=1"));
+            }
+            QElapsedTimer t;
+            t.start();
+            w->Edit2->setText(i % 2 ? other.name : c.name);
+            w->Edit2KeyDown(Qt::Key_Return);
+            w->DBGrid1->grab();
+            v.push_back(t.nsecsElapsed() / 1e6);
+        }
+        std::sort(v.begin(), v.end());
+        printFigure("past_receipts_name_search_first_ms", v[v.size() / 2], "ms");
+    }
+    printFigure("past_receipts_name_search_ms", medianOf(7, nameSearch), "ms");
     printFigure("past_receipts_name_search_hits", hits, "rows");
     delete w;
 

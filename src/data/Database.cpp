@@ -93,6 +93,8 @@ int compareFolded(const std::vector<char32_t>& a, const std::vector<char32_t>& b
 
 int collateTurkce(void*, int na, const void* a, int nb, const void* b)
 {
+    // the same bytes are the same letters: the common case when a sorted index is walked
+    if (na == nb && std::memcmp(a, b, size_t(na)) == 0) return 0;
     thread_local std::vector<char32_t> fa, fb;
     foldUtf8(static_cast<const unsigned char*>(a), na, fa);
     foldUtf8(static_cast<const unsigned char*>(b), nb, fb);
@@ -335,6 +337,98 @@ PreparedStatement Database::prepared(const QString& sql)
     return PreparedStatement(c->st, c, &c->inUse);
 }
 
+void Database::refreshPlannerStatistics()
+{
+    // Without statistics the planner takes any equality on a leading index column as narrow,
+    // e.g. "Teslimat=0 and Hazir=0", which holds nearly every receipt. Tables of some size are
+    // sampled again whenever their size has changed much since they were last sampled.
+    constexpr qint64 kSmall = 1000;
+    try {
+        bool haveStats = false;
+        {
+            Statement st(m_db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name='sqlite_stat1'"));
+            haveStats = st.step();
+        }
+        QStringList stale;
+        for (const auto& t : Schema::tables()) {
+            if (t.indexes.isEmpty()) continue;
+            qint64 rows = 0;
+            {
+                Statement st(m_db, QStringLiteral("SELECT ifnull(max(rowid),0) FROM \"%1\"").arg(t.name));
+                if (st.step()) rows = st.integer(0);
+            }
+            if (rows < kSmall) continue;
+            qint64 sampled = -1;
+            int sampledIndexes = 0;
+            if (haveStats) {
+                Statement st(m_db, QStringLiteral("SELECT stat FROM sqlite_stat1 WHERE tbl=? AND idx IS NOT NULL"));
+                st.bindAll({t.name});
+                while (st.step()) {
+                    sampled = st.text(0).section(QLatin1Char(' '), 0, 0).toLongLong();
+                    ++sampledIndexes;
+                }
+            }
+            // an index added since the last sampling has no figures: the planner would guess
+            if (sampledIndexes < t.indexes.size() || sampled <= 0 || rows > sampled * 2 || rows * 2 < sampled) stale << t.name;
+        }
+        if (stale.isEmpty()) return;
+        exec(QStringLiteral("PRAGMA analysis_limit=1000"));
+        for (const QString& t : stale) exec(QStringLiteral("ANALYZE \"%1\"").arg(t));
+    } catch (const DbError&) {
+        // statistics only speed the planner up; a file that cannot take them still works
+    }
+}
+
+qint64 Database::dataVersion()
+{
+    Statement st(m_db, QStringLiteral("PRAGMA data_version"));
+    return st.step() ? st.integer(0) : -1;
+}
+
+void Database::dropStaleMemos()
+{
+    const quint64 gen = generation();
+    const qint64 dv = dataVersion();
+    if (m_countsGen != gen || m_countsDataVersion != dv || m_counts.size() > 64 || m_keyLists.size() > 16) {
+        m_counts.clear();
+        m_keyLists.clear();
+        m_countsGen = gen;
+        m_countsDataVersion = dv;
+    }
+}
+
+bool Database::rememberedCount(const QString& key, qint64& n)
+{
+    if (m_counts.isEmpty()) return false;
+    dropStaleMemos();
+    auto it = m_counts.constFind(key);
+    if (it == m_counts.constEnd()) return false;
+    n = *it;
+    return true;
+}
+
+void Database::rememberCount(const QString& key, qint64 n)
+{
+    dropStaleMemos();
+    m_counts.insert(key, n);
+}
+
+bool Database::rememberedKeys(const QString& key, RememberedKeys& out)
+{
+    if (m_keyLists.isEmpty()) return false;
+    dropStaleMemos();
+    auto it = m_keyLists.constFind(key);
+    if (it == m_keyLists.constEnd()) return false;
+    out = *it;
+    return true;
+}
+
+void Database::rememberKeys(const QString& key, RememberedKeys rows)
+{
+    dropStaleMemos();
+    m_keyLists.insert(key, std::move(rows));
+}
+
 quint64 Database::generation() const
 {
     // writes through any statement of this connection count, not only those through exec()
@@ -433,6 +527,18 @@ std::unique_ptr<Database> Database::open(const QString& path)
     d->exec(QStringLiteral("PRAGMA synchronous=FULL"));
     d->exec(QStringLiteral("PRAGMA busy_timeout=5000"));
     d->exec(QStringLiteral("PRAGMA cache_size=-16000"));
+    if (version < Schema::version()) {
+        // an older layout differs only in missing indexes: add them, then mark the file current
+        try {
+            Transaction t(d.get());
+            for (const QString& s : Schema::indexStatements()) d->exec(s);
+            d->exec(QStringLiteral("PRAGMA user_version = %1").arg(Schema::version()));
+            t.commit();
+        } catch (const DbError& e) {
+            throw DbError(QStringLiteral("Veritabanı güncellenemedi: %1 (%2)").arg(e.text(), QDir::toNativeSeparators(path)));
+        }
+    }
+    d->refreshPlannerStatistics();
     return d;
 }
 

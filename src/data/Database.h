@@ -111,6 +111,18 @@ public:
     // the values they hold went stale.
     quint64 generation() const;
 
+    // Counts of rows remembered by statement text, valid until anything is written to the file
+    // (on this connection or any other): views over the same rows count them once.
+    bool rememberedCount(const QString& key, qint64& n);
+    void rememberCount(const QString& key, qint64 n);
+    // Likewise the complete, small key list of a statement (the rows a narrowed view fixes).
+    struct RememberedKeys {
+        std::vector<qint64> keys;
+        QVariantList tail;      // sort values of the last row
+    };
+    bool rememberedKeys(const QString& key, RememberedKeys& out);
+    void rememberKeys(const QString& key, RememberedKeys rows);
+
     // Consistent copy of the live database into a new file (online backup); throws DbError.
     void backupTo(const QString& targetPath);
 
@@ -140,6 +152,13 @@ private:
     int m_depth = 0;
     bool m_rollbackOnly = false;
     quint64 m_generation = 1;
+    QHash<QString, qint64> m_counts;
+    QHash<QString, RememberedKeys> m_keyLists;
+    void dropStaleMemos();
+    quint64 m_countsGen = 0;
+    qint64 m_countsDataVersion = -1;
+    qint64 dataVersion();
+    void refreshPlannerStatistics();
     friend class Transaction;
     friend class RollbackListener;
 };

@@ -66,6 +66,8 @@ constexpr int kWalkReach = 4096;
 constexpr int kFarBefore = 96;
 constexpr int kFarPage = 128;
 constexpr int kRowCacheMax = 4096;
+// a complete key list up to this size is shared between views and aggregated by key
+constexpr size_t kRememberedKeys = 5000;
 
 // Stored form -> the typed value the program sees.
 QVariant fromStorage(const ColumnInfo& c, const QVariant& v)
@@ -734,7 +736,21 @@ bool Dataset::ensureKeys(int count)
     while (int(m_keys.size()) < count && !m_complete) {
         const int known = int(m_keys.size());
         const int want = std::max(count - known, std::clamp(known, 256, 262144));
+        // another view over the same rows in the same order may have fixed them already
+        QString memoKey;
+        if (known == 0 && m_runs.empty()) {
+            memoKey = countMemoKey(baseWhere()) + QLatin1Char('\x1e') + orderBy();
+            Database::RememberedKeys r;
+            if (m_db->rememberedKeys(memoKey, r)) {
+                m_keys = std::move(r.keys);
+                m_tailVals = r.tail;
+                m_complete = true;
+                break;
+            }
+        }
         Page page = runPage(known > 0, m_tailVals, known > 0 ? m_keys.back() : -1, false, 0, want, false);
+        if (!memoKey.isEmpty() && int(page.keys.size()) < want && page.keys.size() <= kRememberedKeys)
+            m_db->rememberKeys(memoKey, {page.keys, page.keys.empty() ? QVariantList() : page.sortVals.back()});
         if (!page.keys.empty()) {
             m_keys.insert(m_keys.end(), page.keys.begin(), page.keys.end());
             m_tailVals = page.sortVals.back();
@@ -750,8 +766,13 @@ int Dataset::snapshotCount()
     if (m_complete) return int(m_keys.size());
     if (m_count < 0) {
         Where w = baseWhere();
-        m_count = m_db->scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(q(m_table->name), w.sql), w.params).toInt();
-        m_count = std::max<int>(m_count, int(m_keys.size()));
+        const QString key = countMemoKey(w);
+        qint64 n = 0;
+        if (!m_db->rememberedCount(key, n)) {
+            n = m_db->scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(q(m_table->name), w.sql), w.params).toLongLong();
+            m_db->rememberCount(key, n);
+        }
+        m_count = std::max<int>(int(n), int(m_keys.size()));
     }
     return m_count;
 }
@@ -1262,54 +1283,114 @@ QVariant Dataset::lookup(const QString& keyField, const QVariant& value, const Q
     return out;
 }
 
-QVariant Dataset::aggregateRow(const QString& selectSql, const QString& condition)
+QString Dataset::countMemoKey(const Where& w) const
+{
+    QString k = m_table->name + QLatin1Char('\x1f') + w.sql;
+    for (const QVariant& v : w.params) k += QLatin1Char('\x1f') + QString::number(v.typeId()) + QLatin1Char(':') + v.toString();
+    return k;
+}
+
+QVariantList Dataset::aggregates(const QVector<AggSpec>& specs)
 {
     checkBrowse("aggregate");
+    if (specs.isEmpty()) return {};
     Where w = baseWhere();
+    const QString memoKey = m_added.empty() ? countMemoKey(w) : QString();
     QString where = w.sql;
-    if (!m_added.empty()) {
+    if (m_complete && m_keys.size() <= kRememberedKeys) {
+        // every row of the view is known: they are taken by key, not found again
+        QStringList keys;
+        for (qint64 k : m_keys) keys << QString::number(k);
+        for (qint64 k : m_added) keys << QString::number(k);
+        where = QStringLiteral("rowid IN (%1)").arg(keys.join(QLatin1Char(',')));
+        w.params.clear();
+    } else if (!m_added.empty()) {
         QStringList extra;
         for (qint64 k : m_added) extra << QString::number(k);
         where.replace(QStringLiteral("+rowid <= ?"), QStringLiteral("(+rowid <= ? OR rowid IN (%1))").arg(extra.join(QLatin1Char(','))));
     }
-    if (!condition.trimmed().isEmpty()) {
-        const CompiledFilter f = FilterExpression::compile(*m_table, condition);
-        where += QStringLiteral(" AND (%1)").arg(f.sql);
-        w.params << f.params;
+    // each answer's expression; a condition narrows only its own answer
+    QStringList sel;
+    QVariantList selParams;
+    int rowCountAt = -1;
+    for (int i = 0; i < specs.size(); ++i) {
+        const AggSpec& a = specs[i];
+        QString cond;
+        if (!a.condition.trimmed().isEmpty()) {
+            const CompiledFilter f = FilterExpression::compile(*m_table, a.condition);
+            cond = f.sql;
+            selParams << f.params;
+        }
+        auto narrowed = [&](const QString& value) {
+            return cond.isEmpty() ? value : QStringLiteral("CASE WHEN (%1) THEN %2 END").arg(cond, value);
+        };
+        if (a.fn == Agg::Count && a.field.isEmpty()) {
+            if (cond.isEmpty()) {
+                sel << QStringLiteral("count(*)");
+                rowCountAt = i;
+            } else {
+                sel << QStringLiteral("count(%1)").arg(narrowed(QStringLiteral("1")));
+            }
+            continue;
+        }
+        const ColumnInfo& c = m_table->columns[fieldIndex(a.field)];
+        const QString col = q(c.name);
+        switch (a.fn) {
+        case Agg::Count: sel << QStringLiteral("count(%1)").arg(narrowed(col)); break;
+        case Agg::Sum:
+            if (c.type != ColType::Money && c.type != ColType::Integer && c.type != ColType::AutoNumber)
+                throw DbError(QStringLiteral("'%1' alanı toplanamaz.").arg(c.name));
+            // integer sums in SQL are exact, and an overflow is an engine error, never a wrap
+            sel << QStringLiteral("coalesce(sum(%1),0)").arg(narrowed(col));
+            break;
+        case Agg::Min:
+        case Agg::Max:
+            sel << QStringLiteral("%1(%2)").arg(a.fn == Agg::Min ? QStringLiteral("min") : QStringLiteral("max"), narrowed(col));
+            break;
+        case Agg::SumOfProducts: {
+            const ColumnInfo& b = m_table->columns[fieldIndex(a.field2)];
+            sel << QStringLiteral("total(%1)").arg(narrowed(FilterExpression::columnValueSql(c) + QLatin1Char('*') +
+                                                             FilterExpression::columnValueSql(b)));
+            break;
+        }
+        }
     }
-    PreparedStatement st = m_db->prepared(QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(selectSql, q(m_table->name), where));
-    st.bindAll(w.params);
-    QVariant out;
-    if (st.step()) out = st.value(0);
+    PreparedStatement st = m_db->prepared(QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(sel.join(QLatin1Char(',')), q(m_table->name), where));
+    QVariantList params = selParams;
+    params << w.params;
+    st.bindAll(params);
+    QVariantList raw;
+    if (st.step())
+        for (int i = 0; i < specs.size(); ++i) raw << st.value(i);
     st.reset();
+    QVariantList out;
+    for (int i = 0; i < specs.size(); ++i) {
+        const AggSpec& a = specs[i];
+        const QVariant v = i < raw.size() ? raw[i] : QVariant();
+        if (a.fn == Agg::Count) { out << QVariant(v.toLongLong()); continue; }
+        if (a.fn == Agg::SumOfProducts) { out << QVariant(v.toDouble()); continue; }
+        const ColumnInfo& c = m_table->columns[fieldIndex(a.field)];
+        if (a.fn == Agg::Sum) {
+            const qint64 n = v.toLongLong();
+            out << (c.type == ColType::Money ? QVariant::fromValue(Money::fromUnits(n)) : QVariant(n));
+            continue;
+        }
+        if (v.isNull() || !v.isValid()) out << QVariant();
+        else if (c.type == ColType::Money) out << QVariant::fromValue(Money::fromUnits(v.toLongLong()));
+        else out << fromStorage(c, v);
+    }
+    // the rows of the view counted here need no second count
+    if (rowCountAt >= 0 && !memoKey.isEmpty() && !m_complete) {
+        const qint64 n = out[rowCountAt].toLongLong();
+        m_db->rememberCount(memoKey, n);
+        if (m_count < 0 && !m_complete) m_count = std::max<int>(int(n), int(m_keys.size()));
+    }
     return out;
 }
 
 QVariant Dataset::aggregate(Agg fn, const QString& field, const QString& condition)
 {
-    if (fn == Agg::Count && field.isEmpty())
-        return aggregateRow(QStringLiteral("count(*)"), condition).toLongLong();
-    const ColumnInfo& c = m_table->columns[fieldIndex(field)];
-    const QString col = q(c.name);
-    switch (fn) {
-    case Agg::Count:
-        return aggregateRow(QStringLiteral("count(%1)").arg(col), condition).toLongLong();
-    case Agg::Sum: {
-        if (c.type != ColType::Money && c.type != ColType::Integer && c.type != ColType::AutoNumber)
-            throw DbError(QStringLiteral("'%1' alanı toplanamaz.").arg(c.name));
-        // integer sums in SQL are exact, and an overflow is an engine error, never a wrap
-        const qint64 v = aggregateRow(QStringLiteral("coalesce(sum(%1),0)").arg(col), condition).toLongLong();
-        return c.type == ColType::Money ? QVariant::fromValue(Money::fromUnits(v)) : QVariant(v);
-    }
-    case Agg::Min:
-    case Agg::Max: {
-        const QVariant v = aggregateRow(QStringLiteral("%1(%2)").arg(fn == Agg::Min ? QStringLiteral("min") : QStringLiteral("max"), col), condition);
-        if (v.isNull() || !v.isValid()) return QVariant();
-        if (c.type == ColType::Money) return QVariant::fromValue(Money::fromUnits(v.toLongLong()));
-        return fromStorage(c, v);
-    }
-    }
-    return QVariant();
+    return aggregates({AggSpec{fn, field, condition, QString()}}).value(0);
 }
 
 Money Dataset::sum(const QString& moneyField, const QString& condition)
@@ -1322,10 +1403,7 @@ Money Dataset::sum(const QString& moneyField, const QString& condition)
 
 double Dataset::sumOfProducts(const QString& fieldA, const QString& fieldB, const QString& condition)
 {
-    const ColumnInfo& a = m_table->columns[fieldIndex(fieldA)];
-    const ColumnInfo& b = m_table->columns[fieldIndex(fieldB)];
-    return aggregateRow(QStringLiteral("total(%1*%2)").arg(FilterExpression::columnValueSql(a), FilterExpression::columnValueSql(b)),
-                        condition).toDouble();
+    return aggregates({AggSpec{Agg::SumOfProducts, fieldA, condition, fieldB}}).value(0).toDouble();
 }
 
 QVariant Dataset::total(Total fn, const QString& field)

@@ -107,8 +107,19 @@ public:
     // the rows, or of the non-empty values of `field`); Sum, Min and Max give Money for money
     // fields, qint64 for integers, the column's type otherwise; an empty set sums to 0 and has a
     // null Min and Max.
-    enum class Agg { Count, Sum, Min, Max };
+    enum class Agg { Count, Sum, Min, Max, SumOfProducts };
     QVariant aggregate(Agg fn, const QString& field = QString(), const QString& condition = QString());
+    // Several aggregates in one statement (one pass over the rows), answers in the same order
+    // and typed as aggregate() gives them. SumOfProducts takes `field` and `field2` and gives a
+    // double (kg × yield, for ratios only). A count of every row is remembered as the view's
+    // count, so the rows are not counted again.
+    struct AggSpec {
+        Agg fn;
+        QString field;
+        QString condition;
+        QString field2;
+    };
+    QVariantList aggregates(const QVector<AggSpec>& specs);
     Money sum(const QString& moneyField, const QString& condition = QString());
     // Sum of the products of two money-typed columns (kg × yield), for ratios only.
     double sumOfProducts(const QString& fieldA, const QString& fieldB, const QString& condition = QString());
@@ -170,7 +181,7 @@ private:
     void loadRows(const std::vector<qint64>& keys);     // one statement, at most kRowBatch keys
     int fieldIndex(const QString& name) const;   // raises DbError when unknown
     QString columnSql(const ColumnInfo& c) const;
-    QVariant aggregateRow(const QString& selectSql, const QString& condition);   // one value
+    QString countMemoKey(const Where& w) const;
 
     Database* m_db;
     const TableInfo* m_table;

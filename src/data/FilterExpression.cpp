@@ -259,6 +259,16 @@ private:
             QString rhs;
             if (b.column) rhs = q(b.column->name);
             else { m_params << (b.literal.kind == Tok::Null ? QVariant() : QVariant(b.literal.text)); rhs = QStringLiteral("?"); }
+            if (!negLike && a.column && a.column->isText() && !b.column && leadsAnIndex(*a.column)) {
+                // A pattern on an indexed text column is matched once per distinct stored value
+                // (one walk of the index, grouped), then the rows are taken by equality through
+                // the same index. Values equal under the Turkish collation fold to the same
+                // letters, so each group matches or fails as a whole: the same rows as tr_like
+                // on every row. A NULL value forms a group that never matches, as before.
+                const QString c = q(a.column->name);
+                return QStringLiteral("(%1 IN (SELECT min(%1) FROM %2 GROUP BY %1 HAVING tr_like(min(%1), %3)))")
+                    .arg(c, q(m_table.name), rhs);
+            }
             return QStringLiteral("(%1tr_like(%2, %3))").arg(negLike ? QStringLiteral("NOT ") : QString(), lhs, rhs);
         }
         Token op = take();
@@ -282,6 +292,12 @@ private:
     }
 
     const TableInfo& m_table;
+    bool leadsAnIndex(const ColumnInfo& c) const
+    {
+        for (const auto& idx : m_table.indexes)
+            if (!idx.isEmpty() && idx.front().compare(c.name, Qt::CaseInsensitive) == 0) return true;
+        return false;
+    }
     QString m_expr;
     QList<Token> m_toks;
     int m_pos = 0;

@@ -68,7 +68,9 @@ QVector<TableInfo> build()
               {{"MusteriNo"}}});
     t.append({QStringLiteral("uretim_hizmet"), receiptColumns(false),
               {{"VerilisTarihi"}, {"HizmetNo"}, {"MusteriAdi"}, {"MusteriTelefon"}, {"MusteriNo"},
-               {"Hazir", "VerilisTarihi"}, {"Tarih"}, {"FindikMiktari"}}});
+               {"Hazir", "VerilisTarihi"}, {"Tarih"}, {"FindikMiktari"},
+               // the open receipts in date order, with every value their totals need
+               {"Teslimat", "Hazir", "VerilisTarihi", "ParaAlindi", "FindikMiktari", "RANDIMAN", "Tutar"}}});
     t.append({QStringLiteral("uretim_hizmet_iptal"), receiptColumns(true),
               {{"Tarih"}, {"İptal_Tarihi"}, {"HizmetNo"}, {"MusteriAdi"}, {"MusteriTelefon"}, {"MusteriNo"}}});
     t.append({QStringLiteral("uretim_hizmette_islemler"),
@@ -140,7 +142,23 @@ const TableInfo* table(const QString& name)
     return nullptr;
 }
 
-int version() { return 1; }
+// 2: the covering index of the open receipts
+int version() { return 2; }
+
+QStringList indexStatements()
+{
+    QStringList s;
+    for (const auto& t : tables()) {
+        for (const auto& idx : t.indexes) {
+            QStringList ic;
+            for (const auto& c : idx) ic << q(c);
+            s << QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+                     .arg(q(QStringLiteral("ix_%1_%2").arg(t.name, idx.join(QLatin1Char('_')))), q(t.name),
+                          ic.join(QStringLiteral(", ")));
+        }
+    }
+    return s;
+}
 
 QStringList createStatements()
 {
@@ -149,14 +167,8 @@ QStringList createStatements()
         QStringList cols;
         for (const auto& c : t.columns) cols << columnDdl(c);
         s << QStringLiteral("CREATE TABLE %1 (%2)").arg(q(t.name), cols.join(QStringLiteral(", ")));
-        for (const auto& idx : t.indexes) {
-            QStringList ic;
-            for (const auto& c : idx) ic << q(c);
-            s << QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
-                     .arg(q(QStringLiteral("ix_%1_%2").arg(t.name, idx.join(QLatin1Char('_')))), q(t.name),
-                          ic.join(QStringLiteral(", ")));
-        }
     }
+    s << indexStatements();
     // The factory-default password is the single digit 1 (its MD5 below).
     s << QStringLiteral("INSERT INTO \"Kullanicilar\" (\"no\", \"KullaniciAdi\", \"Sifre\", \"Yetki\", \"OlusturmaTarih\", \"KullaniciTipi\") "
                         "VALUES (1, 'YÖNETİCİ', 'c4ca4238a0b923820dcc509a6f75849b', 'TAM', '2026-01-01 00:00:00', 'YÖNETİCİ')");

@@ -26,4 +26,6 @@ const QVector<TableInfo>& tables();
 const TableInfo* table(const QString& name);   // case-insensitive
 QStringList createStatements();                // tables, indexes and the shipped rows
 int version();
+// every index, each created only when missing (a file made by an older version gets the new ones)
+QStringList indexStatements();
 }

@@ -2,26 +2,67 @@
 #include "data/Dataset.h"
 #include "platform/Regional.h"
 
-FisToplamlariSonuc FisToplamlari(Dataset& rows)
+namespace {
+
+using Agg = Dataset::Agg;
+
+FisToplamlariSonuc fromAnswers(qint64 adet, Money miktar, double agirlikli)
 {
     FisToplamlariSonuc r;
-    r.adet = rows.recordCount();
+    r.adet = int(adet);
     if (r.adet == 0) return r;
-    // summed in SQL over exactly the rows of the view; empty values count as 0
-    r.toplamMiktar = rows.sum(QStringLiteral("FindikMiktari"));
-    r.agirlikliToplam = rows.sumOfProducts(QStringLiteral("FindikMiktari"), QStringLiteral("RANDIMAN"));
+    r.toplamMiktar = miktar;
+    r.agirlikliToplam = agirlikli;
     // the yield is a ratio: the one place the quantity is taken as a double
     r.genelRandiman = r.toplamMiktar > Money() ? r.agirlikliToplam / r.toplamMiktar.toDouble() : 0.0;
     return r;
+}
+
+const QVector<Dataset::AggSpec>& fisSpecs()
+{
+    // summed in SQL over exactly the rows of the view; empty values count as 0
+    static const QVector<Dataset::AggSpec> s = {
+        {Agg::Count, QString(), QString(), QString()},
+        {Agg::Sum, QStringLiteral("FindikMiktari"), QString(), QString()},
+        {Agg::SumOfProducts, QStringLiteral("FindikMiktari"), QString(), QStringLiteral("RANDIMAN")},
+    };
+    return s;
+}
+
+} // namespace
+
+FisToplamlariSonuc FisToplamlari(Dataset& rows)
+{
+    if (!rows.isOpen()) return {};
+    const QVariantList v = rows.aggregates(fisSpecs());
+    return fromAnswers(v[0].toLongLong(), v[1].value<Money>(), v[2].toDouble());
 }
 
 TutarToplamlari FisTutarToplamlari(Dataset& rows)
 {
     TutarToplamlari t;
     if (rows.recordCount() == 0) return t;
-    t.odenmeyen = rows.sum(QStringLiteral("Tutar"), QStringLiteral("[ParaAlindi]=0"));
-    t.odenen = rows.sum(QStringLiteral("Tutar"), QStringLiteral("[ParaAlindi]=1"));
+    const QVariantList v = rows.aggregates({{Agg::Sum, QStringLiteral("Tutar"), QStringLiteral("[ParaAlindi]=0"), QString()},
+                                            {Agg::Sum, QStringLiteral("Tutar"), QStringLiteral("[ParaAlindi]=1"), QString()}});
+    t.odenmeyen = v[0].value<Money>();
+    t.odenen = v[1].value<Money>();
     return t;
+}
+
+FisToplamlariTumu FisTumToplamlar(Dataset& rows)
+{
+    FisToplamlariTumu all;
+    if (!rows.isOpen()) return all;
+    QVector<Dataset::AggSpec> specs = fisSpecs();
+    specs << Dataset::AggSpec{Agg::Sum, QStringLiteral("Tutar"), QStringLiteral("[ParaAlindi]=0"), QString()}
+          << Dataset::AggSpec{Agg::Sum, QStringLiteral("Tutar"), QStringLiteral("[ParaAlindi]=1"), QString()};
+    const QVariantList v = rows.aggregates(specs);
+    all.fis = fromAnswers(v[0].toLongLong(), v[1].value<Money>(), v[2].toDouble());
+    if (all.fis.adet > 0) {
+        all.tutar.odenmeyen = v[3].value<Money>();
+        all.tutar.odenen = v[4].value<Money>();
+    }
+    return all;
 }
 
 static bool inKilograms(Money toplamMiktar) { return toplamMiktar < Money::fromWhole(1000); }

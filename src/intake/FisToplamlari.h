@@ -21,6 +21,13 @@ struct TutarToplamlari {
 FisToplamlariSonuc FisToplamlari(Dataset& rows);
 TutarToplamlari FisTutarToplamlari(Dataset& rows);
 
+// Both in one pass over the rows.
+struct FisToplamlariTumu {
+    FisToplamlariSonuc fis;
+    TutarToplamlari tutar;
+};
+FisToplamlariTumu FisTumToplamlar(Dataset& rows);
+
 // "523,00" + " kg", or total ÷ 1000 + " ton" from 1000 kg on.
 QString MiktarSayisi(Money toplamMiktar);
 QString MiktarBirimi(Money toplamMiktar);

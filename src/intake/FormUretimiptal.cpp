@@ -1,6 +1,7 @@
 #include "intake/FormUretimiptal.h"
 #include "data/Dataset.h"
 #include "data/Session.h"
+#include "intake/ReceiptListCommon.h"
 #include "platform/Clock.h"
 #include "platform/DataGrid.h"
 #include "platform/Guard.h"
@@ -26,7 +27,7 @@ const struct { QChar letter; const char16_t* cls; } kSiniflar[] = {
     {u'G', u"ğĞgG"}, {u'S', u"sSşŞ"}, {u'Ş', u"sSşŞ"}, {u'Ğ', u"ğĞgG"},
 };
 
-QString pattern(const QString& text) { return quoted(QStringLiteral("%") + text + QStringLiteral("%")); }
+using ReceiptList::pattern;
 
 } // namespace
 
@@ -206,16 +207,7 @@ void TFormUretimiptal::FormCreate()
 
 void TFormUretimiptal::showList(const QString& base, const QString& filter)
 {
-    Dataset* d = dsetUretimHizmet_iptal;
-    d->close();
-    d->setCommandText(base);
-    if (!filter.isEmpty()) {
-        d->setFilter(filter);
-        d->setFiltered(true);
-    } else {
-        d->setFiltered(false);
-    }
-    d->open();
+    ReceiptList::run(dsetUretimHizmet_iptal, base, filter);
     m_base = base;
     m_filter = filter;
 }
@@ -295,8 +287,7 @@ void TFormUretimiptal::Edit2KeyDown(int key)
     const QString kosul = TurkceLikeKosulu(Edit2->text(), QStringLiteral("MusteriAdi"));
     // blanks only: no word to look for, the list stays as it is
     if (kosul.isEmpty()) return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    struct Restore { ~Restore() { QApplication::restoreOverrideCursor(); } } restore;
+    ReceiptList::BusyPointer busy;
     showList(QStringLiteral("select * from uretim_hizmet_iptal where ") + kosul + QStringLiteral(" ORDER BY MusteriAdi ASC"), QString());
 }
 

@@ -3,6 +3,7 @@
 #include "data/Session.h"
 #include "data/ViewScope.h"
 #include "intake/FisToplamlari.h"
+#include "intake/ReceiptListCommon.h"
 #include "intake/ReceiptPrinting.h"
 #include "platform/Clock.h"
 #include "platform/DataGrid.h"
@@ -24,30 +25,8 @@ namespace {
 const QString kAcikFisler = QStringLiteral("select * from uretim_hizmet WHERE Teslimat=0 and Hazir=0 order by VerilisTarihi ASC");
 const QString kAramaBasi = QStringLiteral("select * from uretim_hizmet WHERE Teslimat=0 and Hazir=0 and ");
 
-// The hourglass for the length of a search or a totals run, however it ends.
-class BusyPointer {
-public:
-    BusyPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyPointer() { QApplication::restoreOverrideCursor(); }
-    BusyPointer(const BusyPointer&) = delete;
-    BusyPointer& operator=(const BusyPointer&) = delete;
-};
-
-// The search text with % on both sides, quoted.
-QString pattern(const QString& text) { return quoted(QStringLiteral("%") + text + QStringLiteral("%")); }
-
-void runQuery(Dataset* d, const QString& sql, const QString& filter)
-{
-    d->close();
-    d->setCommandText(sql);
-    if (!filter.isEmpty()) {
-        d->setFilter(filter);
-        d->setFiltered(true);
-    } else {
-        d->setFiltered(false);
-    }
-    d->open();
-}
+using ReceiptList::BusyPointer;
+using ReceiptList::pattern;
 
 // The fields a cancellation carries over to uretim_hizmet_iptal, value for value.
 const char* const kIptaleGiden[] = {"MusteriAdi", "MusteriTelefon", "FindikMiktari", "TeslimatTarihi", "HizmetNo",
@@ -274,7 +253,7 @@ void TFormUrunHazir::FormCreate()
     tarih1->setDate(Clock::today());
     tarih2->setDate(Clock::today());
     BusyPointer busy;
-    runQuery(dsetToplamlar, kAcikFisler, QString());
+    ReceiptList::run(dsetToplamlar, kAcikFisler, QString());
     computeTotals(*dsetToplamlar);
     showList(kAcikFisler, QString());
 }
@@ -283,13 +262,15 @@ void TFormUrunHazir::showList(const QString& base, const QString& filter)
 {
     m_base = base;
     m_filter = filter;
-    runQuery(dsetUretimHizmet, base, filter);
+    ReceiptList::run(dsetUretimHizmet, base, filter);
 }
 
 void TFormUrunHazir::computeTotals(Dataset& rows)
 {
-    const FisToplamlariSonuc t = FisToplamlari(rows);
-    const TutarToplamlari a = FisTutarToplamlari(rows);
+    // one pass over the rows; its count serves the list too
+    const FisToplamlariTumu all = FisTumToplamlar(rows);
+    const FisToplamlariSonuc& t = all.fis;
+    const TutarToplamlari& a = all.tutar;
     Label9->setText(QStringLiteral("Fiş Sayısı : ") + QString::number(t.adet));
     Label11->setText(QStringLiteral("Fındık Miktarı : ") + MiktarMetni(t.toplamMiktar));
     Label19->setText(QStringLiteral("Genel Randıman : ") + RandimanMetni(t.genelRandiman));
@@ -318,7 +299,7 @@ void TFormUrunHazir::Button1Click()
 {
     const QString filter = GunAraligiKosulu(tarih1->date(), tarih2->date()) + QStringLiteral(" and ([Teslimat]=0) and ([Hazir]=0)");
     BusyPointer busy;
-    runQuery(dsetToplamlar, m_base, filter);
+    ReceiptList::run(dsetToplamlar, m_base, filter);
     computeTotals(*dsetToplamlar);
     showList(m_base, filter);
 }
@@ -335,7 +316,7 @@ void TFormUrunHazir::Button7Click()
                            QStringLiteral(") and ([FindikMiktari]<= ") + quantityBound(sDecimalSpinEdit2->value()) +
                            QStringLiteral(") and ([Teslimat]=0) and ([Hazir]=0)");
     BusyPointer busy;
-    runQuery(dsetToplamlar, m_base, filter);
+    ReceiptList::run(dsetToplamlar, m_base, filter);
     computeTotals(*dsetToplamlar);
     showList(m_base, filter);
 }
@@ -354,7 +335,7 @@ void TFormUrunHazir::Button4Click()
     sDecimalSpinEdit1->setValue(0);
     sDecimalSpinEdit2->setValue(0);
     BusyPointer busy;
-    runQuery(dsetToplamlar, kAcikFisler, QString());
+    ReceiptList::run(dsetToplamlar, kAcikFisler, QString());
     computeTotals(*dsetToplamlar);
     showList(kAcikFisler, QString());
 }
@@ -368,8 +349,8 @@ bool TFormUrunHazir::search(QLineEdit* box, const QString& field, const QString&
     }
     const QString base = kAramaBasi + field + QStringLiteral(" LIKE ") + pattern(text) + order;
     BusyPointer busy;
-    runQuery(dsetToplamlar, base, QString());
-    if (dsetToplamlar->recordCount() == 0) {
+    ReceiptList::run(dsetToplamlar, base, QString());
+    if (dsetToplamlar->isEmpty()) {
         if (emptyOnNoHit) {
             showZeroTotals();
             showList(base, QString());
