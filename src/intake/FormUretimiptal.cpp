@@ -187,15 +187,7 @@ void TFormUretimiptal::buildUi()
     middle->addLayout(listBox, 1);
     middle->addLayout(side);
 
-    auto* lay = new QVBoxLayout(this);
-    lay->setContentsMargins(14, 12, 14, 12);
-    lay->addLayout(top);
-    lay->addLayout(middle, 1);
-
-    QScreen* s = QGuiApplication::primaryScreen();
-    const QSize avail = s ? s->availableGeometry().size() : QSize(1280, 1024);
-    resize(std::min(1100, avail.width() - 20), std::min(660, avail.height() - 40));
-    centre();
+    ReceiptList::placeWindow(this, top, middle, QSize(1100, 660));
 }
 
 void TFormUretimiptal::FormCreate()

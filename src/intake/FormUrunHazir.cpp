@@ -236,15 +236,7 @@ void TFormUrunHazir::buildUi()
     middle->addLayout(listBox, 1);
     middle->addWidget(sidePanel);
 
-    auto* lay = new QVBoxLayout(this);
-    lay->setContentsMargins(14, 12, 14, 12);
-    lay->addLayout(top);
-    lay->addLayout(middle, 1);
-
-    QScreen* s = QGuiApplication::primaryScreen();
-    const QSize avail = s ? s->availableGeometry().size() : QSize(1280, 1024);
-    resize(std::min(1280, avail.width() - 20), std::min(760, avail.height() - 40));
-    centre();
+    ReceiptList::placeWindow(this, top, middle, QSize(1280, 760));
 }
 
 void TFormUrunHazir::FormCreate()

@@ -2,7 +2,10 @@
 // What the past and the cancelled receipts windows share in running their lists.
 #include "data/Dataset.h"
 #include "platform/Regional.h"
+#include "platform/ToolWindow.h"
 #include <QApplication>
+#include <QBoxLayout>
+#include <QScreen>
 
 namespace ReceiptList {
 
@@ -30,6 +33,20 @@ inline void run(Dataset* d, const QString& sql, const QString& filter)
         d->setFiltered(false);
     }
     d->open();
+}
+
+// The window's frame: the search row above, the list and its side panel below; sized to the
+// screen up to `largest` and centred.
+inline void placeWindow(ToolWindow* w, QLayout* top, QLayout* middle, QSize largest)
+{
+    auto* lay = new QVBoxLayout(w);
+    lay->setContentsMargins(14, 12, 14, 12);
+    lay->addLayout(top);
+    lay->addLayout(middle, 1);
+    QScreen* s = QGuiApplication::primaryScreen();
+    const QSize avail = s ? s->availableGeometry().size() : QSize(1280, 1024);
+    w->resize(std::min(largest.width(), avail.width() - 20), std::min(largest.height(), avail.height() - 40));
+    w->centre();
 }
 
 } // namespace ReceiptList
