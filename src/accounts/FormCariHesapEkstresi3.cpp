@@ -61,15 +61,17 @@ BlankDatePicker::BlankDatePicker(QWidget* parent) : QDateEdit(parent)
     setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     setCalendarPopup(true);
     lineEdit()->installEventFilter(this);
-    // blank until clicked: the text is there but not painted
-    lineEdit()->setStyleSheet(QStringLiteral("color: transparent; selection-color: transparent; selection-background-color: transparent;"));
+    // blank until clicked: the text is there but not painted (set on the picker itself: a
+    // picker passes its own text colour down to its line edit over the line edit's rule)
+    setStyleSheet(QStringLiteral("QDateEdit { color: transparent; selection-color: transparent; "
+                                 "selection-background-color: transparent; }"));
 }
 
 void BlankDatePicker::choose()
 {
     if (m_chosen) return;
     m_chosen = true;
-    lineEdit()->setStyleSheet(QString());
+    setStyleSheet(QString());
 }
 
 QString BlankDatePicker::shownText() const { return m_chosen ? text() : QString(); }
@@ -82,7 +84,8 @@ void BlankDatePicker::mousePressEvent(QMouseEvent* e)
 
 bool BlankDatePicker::eventFilter(QObject* watched, QEvent* e)
 {
-    if (watched == lineEdit() && e->type() == QEvent::MouseButtonPress) choose();
+    // a click, or a key for an operator without a mouse, shows the date
+    if (watched == lineEdit() && (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::KeyPress)) choose();
     return QDateEdit::eventFilter(watched, e);
 }
 
