@@ -84,8 +84,17 @@ void BlankDatePicker::mousePressEvent(QMouseEvent* e)
 
 bool BlankDatePicker::eventFilter(QObject* watched, QEvent* e)
 {
-    // a click, or a key for an operator without a mouse, shows the date
-    if (watched == lineEdit() && (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::KeyPress)) choose();
+    // a click, or a date key (digits, arrows) of an operator without a mouse, shows the date;
+    // moving through with Tab does not
+    if (watched == lineEdit()) {
+        if (e->type() == QEvent::MouseButtonPress) {
+            choose();
+        } else if (e->type() == QEvent::KeyPress) {
+            const auto* k = static_cast<QKeyEvent*>(e);
+            if ((k->key() >= Qt::Key_0 && k->key() <= Qt::Key_9) || k->key() == Qt::Key_Up || k->key() == Qt::Key_Down)
+                choose();
+        }
+    }
     return QDateEdit::eventFilter(watched, e);
 }
 
