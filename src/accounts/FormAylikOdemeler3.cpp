@@ -104,6 +104,7 @@ TformAylikOdemeler3::TformAylikOdemeler3(Session* session, QWidget* opener)
     lBorc->setObjectName(QStringLiteral("lBorc"));
     lBorc->setAlignment(Qt::AlignCenter);
     lBorc->setMinimumHeight(48);
+    lBorc->setMinimumWidth(200);   // a seven-figure balance fits at the large size
     lBorc->setStyleSheet(QStringLiteral("background: #d32f2f; color: white; font-size: 24px; font-weight: bold; border-radius: 6px;"));
 
     auto money = [](const char* field, const QString& title, double pct) {
