@@ -169,6 +169,20 @@ private slots:
         QCOMPARE(f->session->tableMusteriler->fieldByName(QStringLiteral("MusteriNo")).asInteger(), no);
     }
 
+    // The balance, the receipt and its movement come from one exact value, whatever its fifth
+    // decimal: none of them may round differently.
+    void oneExactAmountEverywhere()
+    {
+        fill(QStringLiteral("KESİN"), QStringLiteral("05320000009"), QStringLiteral("0,00005"), QStringLiteral("50"), QStringLiteral("1,00005"));
+        f->intake->Button3Click();
+        QCOMPARE(Messages::shownTexts(), QStringList());
+        QCOMPARE(db->scalar(QStringLiteral("SELECT ToplamBorc FROM Musteriler")).toLongLong(), qint64(-10001));
+        QCOMPARE(db->scalar(QStringLiteral("SELECT Tutar FROM uretim_hizmet")).toLongLong(), qint64(10001));
+        QCOMPARE(db->scalar(QStringLiteral("SELECT FindikMiktari FROM uretim_hizmet")).toLongLong(), qint64(1));
+        QCOMPARE(db->scalar(QStringLiteral("SELECT Alacak FROM cariHareketleri")).toLongLong(), qint64(-10001));
+        QCOMPARE(db->scalar(QStringLiteral("SELECT Bakiye FROM cariHareketleri")).toLongLong(), qint64(-10001));
+    }
+
     void sameCustomerFoundDespiteLeftoverFilterAndCase()
     {
         fill(QStringLiteral("KEMAL"), QStringLiteral("05320000004"));
@@ -251,6 +265,8 @@ private slots:
         QTest::newRow("amount with period") << "A" << "10" << "12.5" << false << "Hata oluştu: ";
         QTest::newRow("amount with letters") << "A" << "10" << "12TL" << false << "Hata oluştu: ";
         QTest::newRow("empty quantity") << "A" << "" << "5" << false << "Hata oluştu: ";
+        // once stored as a huge negative number, the customer's balance with it
+        QTest::newRow("amount beyond the money range") << "A" << "10" << "1000000000000000" << false << "Hata oluştu: ";
     }
     void badInputNeverBreaksAnything()
     {
