@@ -108,14 +108,12 @@ qint64 integerOf(double d)
     throw ConvertError(QStringLiteral("'%1' çok büyük: bir tutar en fazla 99.999.999.999,99 olabilir.").arg(shown));
 }
 
-// A binary number for a money column (a double given through setValue): within the range or
-// refused, never wrapped.
-qint64 moneyUnitsOf(double d)
+// A binary number is never taken for money: 0,1 has no exact double, and a posting that went
+// through one could store a value the operator never typed.
+[[noreturn]] void moneyFromDouble(double d)
 {
-    if (std::isnan(d)) throw ConvertError(QStringLiteral("'%1' geçerli bir sayı değil.").arg(d));
-    if (std::fabs(d) > double(Money::kMaxUnits) / Money::kScale)
-        moneyTooLarge(std::fabs(d) < 1e16 ? Regional::plain(d) : QString::number(d, 'g', 6).replace(QLatin1Char('.'), QLatin1Char(',')));
-    return Money::fromUnits(std::llround(d * Money::kScale)).checkedRange().units();
+    throw ConvertError(QStringLiteral("'%1' bir tutar olarak kabul edilemez: tutarlar tam değerle (Money) ya da metin olarak verilmelidir.")
+                           .arg(QString::number(d, 'g', 17).replace(QLatin1Char('.'), QLatin1Char(','))));
 }
 
 // A value given by the program -> the stored form of the column; raises ConvertError.
@@ -171,7 +169,7 @@ QVariant toStorage(const ColumnInfo& c, const QVariant& v)
             return Money::parse(v.toString()).units();
         }
         if (isBool) return qint64(v.toBool() ? Money::kScale : 0);
-        if (isReal) return moneyUnitsOf(v.toDouble());
+        if (isReal) moneyFromDouble(v.toDouble());
         if (isInt) {
             if ((t == QMetaType::ULongLong || t == QMetaType::ULong) && v.toULongLong() > quint64(Money::kMaxWhole))
                 moneyTooLarge(QString::number(v.toULongLong()));

@@ -208,9 +208,11 @@ private slots:
                                         << "'-99999999999,9901'" + tail;
         QTest::newRow("integer") << QVariant(qint64(1000000000000000)) << "'1000000000000000'" + tail;
         QTest::newRow("unsigned") << QVariant(quint64(18446744073709551615ULL)) << "'18446744073709551615'" + tail;
-        QTest::newRow("double") << QVariant(1e15) << "'1000000000000000'" + tail;
-        QTest::newRow("double past the type") << QVariant(-1e300) << "'-1e+300'" + tail;
-        QTest::newRow("not a number") << QVariant(std::numeric_limits<double>::quiet_NaN()) << "'nan' geçerli bir sayı değil.";
+        // a binary number is refused whatever its size: money never passes through a double
+        const QString noDouble = QStringLiteral(" bir tutar olarak kabul edilemez: tutarlar tam değerle (Money) ya da metin olarak verilmelidir.");
+        QTest::newRow("double") << QVariant(1e15) << "'1000000000000000'" + noDouble;
+        QTest::newRow("double past the type") << QVariant(-1e300) << "'-1,0000000000000001e+300'" + noDouble;
+        QTest::newRow("ordinary double") << QVariant(0.1) << "'0,10000000000000001'" + noDouble;
     }
     void fieldRefusesOutOfRange()
     {
