@@ -1,5 +1,5 @@
-// Every write of the program meets a full disk or a failing device at each of its file operations:
-// the operator is told, the window can do it again, and the database is left as it was.
+// Every write of the program meets a full disk or a failing device at its file operations: the
+// operator is told, the window can do it again, and the database is left as it was.
 #include "FaultVfs.h"
 #include "MainWindowHarness.h"
 #include "Rows.h"
@@ -404,6 +404,9 @@ struct Reference {
     int writes = 0, syncs = 0, truncates = 0;
     QStringList log;
     QStringList after;
+    // what the program's end does after it: the -wal copied into the database file
+    int closeWrites = 0, closeSyncs = 0, closeTruncates = 0;
+    QStringList closeLog;
 };
 QMap<QString, Reference> g_reference;
 
@@ -440,55 +443,17 @@ class TestIoFaults : public QObject {
             r.truncates = FaultVfs::count(Op::Truncate);
             r.log = FaultVfs::log();
             const QString path = p.env.dbPath();
+            FaultVfs::startCounting();
             p.close();
+            FaultVfs::disarm();
+            r.closeWrites = FaultVfs::count(Op::Write);
+            r.closeSyncs = FaultVfs::count(Op::Sync);
+            r.closeTruncates = FaultVfs::count(Op::Truncate);
+            r.closeLog = FaultVfs::log();
             r.after = dumpOf(path);
         }
         g_reference[name] = r;
         return r;
-    }
-
-private slots:
-    void initTestCase()
-    {
-        FaultVfs::install();
-        m_writes = writes();
-        m_clock.start();
-    }
-    void cleanupTestCase()
-    {
-        for (auto it = g_reference.cbegin(); it != g_reference.cend(); ++it)
-            qInfo("%-40s writes %d, syncs %d, truncates %d: %s", qPrintable(it.key()), it->writes, it->syncs, it->truncates,
-                  qPrintable(it->log.join(QStringLiteral(", "))));
-        qInfo("all cases: %lld ms", m_clock.elapsed());
-    }
-    void cleanup()
-    {
-        FaultVfs::disarm();
-        Messages::setTestMode(true);   // no answer left over for the next case
-    }
-
-    // A clean run of each write stores something and shows no error; the count of its file
-    // operations is what the failure table below walks.
-    void cleanRunsStore_data()
-    {
-        QTest::addColumn<QString>("name");
-        for (const QString& n : writes().keys()) QTest::newRow(qPrintable(n)) << n;
-    }
-    void cleanRunsStore()
-    {
-        QFETCH(QString, name);
-        const Write& w = m_writes[name];
-        Program p;
-        w.setUp(p);
-        const QStringList before = Rows(p.db).dump();
-        Messages::clearShown();
-        for (int i = 0; i < w.questionsAfterSuccess; ++i) Messages::queueAnswer(false);
-        w.act(p);
-        for (const Messages::Shown& s : Messages::shown()) QVERIFY2(s.kind != Messages::Kind::Error, qPrintable(s.text));
-        QVERIFY2(Rows(p.db).dump() != before, qPrintable(Messages::shownTexts().join(QStringLiteral(" / "))));
-        p.close();   // one program at a time: the windows are program-wide
-        const Reference r = measure(name);
-        QVERIFY2(r.writes > 0 && r.syncs > 0, qPrintable(r.log.join(QStringLiteral(", "))));
     }
 
     // The failure points: by default the first write, the -wal header, the commit frame (its
@@ -530,6 +495,50 @@ private slots:
                         << n << int(op) << k << int(e) << (op == Op::Sync && k == r.syncs);
                 }
         }
+    }
+
+private slots:
+    void initTestCase()
+    {
+        FaultVfs::install();
+        m_writes = writes();
+        m_clock.start();
+    }
+    void cleanupTestCase()
+    {
+        for (auto it = g_reference.cbegin(); it != g_reference.cend(); ++it)
+            qInfo("%-40s writes %d, syncs %d, truncates %d: %s; at the end: %s", qPrintable(it.key()), it->writes, it->syncs,
+                  it->truncates, qPrintable(it->log.join(QStringLiteral(", "))), qPrintable(it->closeLog.join(QStringLiteral(", "))));
+        qInfo("all cases: %lld ms", m_clock.elapsed());
+    }
+    void cleanup()
+    {
+        FaultVfs::disarm();
+        Messages::setTestMode(true);   // no answer left over for the next case
+    }
+
+    // A clean run of each write stores something and shows no error; the count of its file
+    // operations is what the failure table below walks.
+    void cleanRunsStore_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const QString& n : writes().keys()) QTest::newRow(qPrintable(n)) << n;
+    }
+    void cleanRunsStore()
+    {
+        QFETCH(QString, name);
+        const Write& w = m_writes[name];
+        Program p;
+        w.setUp(p);
+        const QStringList before = Rows(p.db).dump();
+        Messages::clearShown();
+        for (int i = 0; i < w.questionsAfterSuccess; ++i) Messages::queueAnswer(false);
+        w.act(p);
+        for (const Messages::Shown& s : Messages::shown()) QVERIFY2(s.kind != Messages::Kind::Error, qPrintable(s.text));
+        QVERIFY2(Rows(p.db).dump() != before, qPrintable(Messages::shownTexts().join(QStringLiteral(" / "))));
+        p.close();   // one program at a time: the windows are program-wide
+        const Reference r = measure(name);
+        QVERIFY2(r.writes > 0 && r.syncs > 0, qPrintable(r.log.join(QStringLiteral(", "))));
     }
 
     // In the running program: the operator is told, the views, the program's connection and a
@@ -603,6 +612,40 @@ private slots:
         QVERIFY(FaultVfs::fired());
         p.close();
         QCOMPARE(dumpOf(path), before);
+    }
+
+    // The program's end copies the -wal into the database file; a failure there loses nothing
+    // that was stored: the next start takes it from the -wal.
+    void failureAtTheEndLosesNothing_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("op");
+        QTest::addColumn<int>("k");
+        for (const QString& n : {QStringLiteral("intake save, new customer"), QStringLiteral("collection")}) {
+            const Reference r = measure(n);
+            for (const auto& [op, count] : {std::pair{Op::Write, r.closeWrites}, std::pair{Op::Sync, r.closeSyncs},
+                                            std::pair{Op::Truncate, r.closeTruncates}})
+                for (int k = 1; k <= count; ++k)
+                    QTest::addRow("%s: %s %d", qPrintable(n), qPrintable(FaultVfs::opName(op)), k) << n << int(op) << k;
+        }
+    }
+    void failureAtTheEndLosesNothing()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, op);
+        QFETCH(int, k);
+        const Write& w = m_writes[name];
+        const Reference ref = measure(name);
+        Program p;
+        w.setUp(p);
+        const QString path = p.env.dbPath();
+        for (int i = 0; i < w.questionsAfterSuccess; ++i) Messages::queueAnswer(false);
+        w.act(p);
+        FaultVfs::arm(Op(op), k, Error::IoError);
+        p.close();
+        FaultVfs::disarm();
+        QVERIFY2(FaultVfs::fired(), qPrintable(FaultVfs::log().join(QStringLiteral(", "))));
+        QCOMPARE(dumpOf(path), ref.after);
     }
 };
 
