@@ -456,26 +456,31 @@ class TestIoFaults : public QObject {
         return r;
     }
 
+    static bool walkAll() { return qEnvironmentVariableIntValue("VELDORAN_IOFAULTS_ALL") != 0; }
+
     // The failure points: by default the first write, the -wal header, the commit frame (its
-    // last two writes) and every sync; VELDORAN_IOFAULTS_ALL=1 walks every write.
-    static QList<int> writePoints(const Reference& r)
+    // last two writes) and every sync; VELDORAN_IOFAULTS_ALL=1 walks every write. The writes
+    // before the commit frame all end the same way: the commit frame is never written.
+    static QList<int> writePoints(int writes, const QStringList& log)
     {
         QList<int> k;
-        if (qEnvironmentVariableIntValue("VELDORAN_IOFAULTS_ALL")) {
-            for (int i = 1; i <= r.writes; ++i) k << i;
+        if (walkAll()) {
+            for (int i = 1; i <= writes; ++i) k << i;
             return k;
         }
         k << 1;
-        const QStringList writes = r.log.filter(QRegularExpression(QStringLiteral("^write ")));
-        const int header = writes.indexOf(QStringLiteral("write wal 32@0")) + 1;
+        const QStringList w = log.filter(QRegularExpression(QStringLiteral("^write ")));
+        const int header = w.indexOf(QStringLiteral("write wal 32@0")) + 1;
         if (header > 0) k << header;
-        k << r.writes - 1 << r.writes;
+        k << writes - 1 << writes;
         std::sort(k.begin(), k.end());
         k.erase(std::unique(k.begin(), k.end()), k.end());
         k.removeIf([&](int i) { return i < 1; });
         return k;
     }
-    void failurePoints(bool bothErrors)
+    // inTheProgram: both error kinds at the commit (the last write and the syncs), I/O errors
+    // elsewhere; otherwise (the program ends after the error) the commit alone, as I/O error.
+    void failurePoints(bool inTheProgram)
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("op");
@@ -485,15 +490,18 @@ class TestIoFaults : public QObject {
         for (const QString& n : writes().keys()) {
             const Reference r = measure(n);
             QList<std::pair<Op, int>> points;
-            for (int k : writePoints(r)) points << std::pair{Op::Write, k};
+            for (int k : writePoints(r.writes, r.log))
+                if (inTheProgram || walkAll() || k == r.writes) points << std::pair{Op::Write, k};
             for (int k = 1; k <= r.syncs; ++k) points << std::pair{Op::Sync, k};
             for (int k = 1; k <= r.truncates; ++k) points << std::pair{Op::Truncate, k};
-            for (const auto& [op, k] : points)
+            for (const auto& [op, k] : points) {
+                const bool commit = op != Op::Write || k == r.writes;
                 for (Error e : {Error::IoError, Error::DiskFull}) {
-                    if (e == Error::DiskFull && !bothErrors) continue;
+                    if (e == Error::DiskFull && !walkAll() && !(inTheProgram && commit)) continue;
                     QTest::addRow("%s: %s %d, %s", qPrintable(n), qPrintable(FaultVfs::opName(op)), k, qPrintable(FaultVfs::errorName(e)))
                         << n << int(op) << k << int(e) << (op == Op::Sync && k == r.syncs);
                 }
+            }
         }
     }
 
@@ -622,11 +630,15 @@ private slots:
         QTest::addColumn<int>("op");
         QTest::addColumn<int>("k");
         for (const QString& n : {QStringLiteral("intake save, new customer"), QStringLiteral("collection")}) {
+            if (!walkAll() && n != QLatin1String("collection")) continue;
             const Reference r = measure(n);
-            for (const auto& [op, count] : {std::pair{Op::Write, r.closeWrites}, std::pair{Op::Sync, r.closeSyncs},
-                                            std::pair{Op::Truncate, r.closeTruncates}})
-                for (int k = 1; k <= count; ++k)
-                    QTest::addRow("%s: %s %d", qPrintable(n), qPrintable(FaultVfs::opName(op)), k) << n << int(op) << k;
+            QList<std::pair<Op, int>> points;
+            // the database file's pages: the first and the last copied
+            for (int k : walkAll() ? writePoints(r.closeWrites, {}) : QList<int>{1, r.closeWrites}) points << std::pair{Op::Write, k};
+            for (int k = 1; k <= r.closeSyncs; ++k) points << std::pair{Op::Sync, k};
+            for (int k = 1; k <= r.closeTruncates; ++k) points << std::pair{Op::Truncate, k};
+            for (const auto& [op, k] : points)
+                QTest::addRow("%s: %s %d", qPrintable(n), qPrintable(FaultVfs::opName(op)), k) << n << int(op) << k;
         }
     }
     void failureAtTheEndLosesNothing()
