@@ -89,7 +89,7 @@ QStringList dumpOf(const QString& path)
 // shared index, so the engine rebuilds the index from the -wal as it does after a power cut.
 QStringList dumpAfterCrash(const QString& path, const QString& dir)
 {
-    const QString copy = dir + QStringLiteral("/nach-absturz.mdb");
+    const QString copy = dir + QStringLiteral("/after-crash.mdb");
     QFile::remove(copy);
     QFile::remove(copy + QStringLiteral("-wal"));
     QFile::remove(copy + QStringLiteral("-shm"));
