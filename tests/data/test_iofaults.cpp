@@ -486,7 +486,6 @@ class TestIoFaults : public QObject {
         QTest::addColumn<int>("op");
         QTest::addColumn<int>("k");
         QTest::addColumn<int>("error");
-        QTest::addColumn<bool>("commitSync");
         for (const QString& n : writes().keys()) {
             const Reference r = measure(n);
             QList<std::pair<Op, int>> points;
@@ -499,7 +498,7 @@ class TestIoFaults : public QObject {
                 for (Error e : {Error::IoError, Error::DiskFull}) {
                     if (e == Error::DiskFull && !walkAll() && !(inTheProgram && commit)) continue;
                     QTest::addRow("%s: %s %d, %s", qPrintable(n), qPrintable(FaultVfs::opName(op)), k, qPrintable(FaultVfs::errorName(e)))
-                        << n << int(op) << k << int(e) << (op == Op::Sync && k == r.syncs);
+                        << n << int(op) << k << int(e);
                 }
             }
         }
@@ -558,7 +557,6 @@ private slots:
         QFETCH(int, op);
         QFETCH(int, k);
         QFETCH(int, error);
-        QFETCH(bool, commitSync);
         const Write& w = m_writes[name];
         const Reference ref = measure(name);
 
@@ -585,11 +583,8 @@ private slots:
         QCOMPARE(dumpOf(path), before);
 
         // Killed now, the program would find at its next start what the -wal holds. A failed
-        // sync of the commit has written the whole transaction to the -wal already: the engine
-        // takes it for committed when it rebuilds its index, although the operator was told
-        // the write failed. Known fault, reported; every other failure point must hold.
-        if (commitSync)
-            QEXPECT_FAIL("", "a failed commit sync leaves a complete transaction in the -wal", Continue);
+        // sync of the commit has written the whole transaction to the -wal already: it must be
+        // gone, or the next start takes it for committed although the operator was told it failed.
         QCOMPARE(dumpAfterCrash(path, p.env.dir()), before);
 
         Messages::clearShown();
