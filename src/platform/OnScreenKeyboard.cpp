@@ -33,13 +33,18 @@ OnScreenKeyboard* OnScreenKeyboard::existing() { return s_keyboard; }
 void OnScreenKeyboard::toggle()
 {
     OnScreenKeyboard* k = instance();
-    if (k->isVisible()) {
-        k->hide();
+    k->setWanted(!k->m_wanted);
+}
+
+void OnScreenKeyboard::setWanted(bool on)
+{
+    m_wanted = on;
+    if (!on) {
+        hide();
         return;
     }
-    k->place();
-    k->show();
-    k->raise();
+    place();
+    followWindows(true);
 }
 
 OnScreenKeyboard::OnScreenKeyboard() : QWidget(nullptr)
@@ -59,6 +64,7 @@ OnScreenKeyboard::OnScreenKeyboard() : QWidget(nullptr)
 
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         if (now && now->window() != this) m_lastTarget = now;
+        followWindows(false);
     });
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &OnScreenKeyboard::windowFocusChanged);
     if (QWidget* w = QApplication::focusWidget(); w && w->window() != this) m_lastTarget = w;
@@ -123,7 +129,7 @@ void OnScreenKeyboard::build()
                 });
             } else if (k.cap == QLatin1String("Gizle")) {
                 b->setText(QStringLiteral("Gizle ✕"));
-                connect(b, &QPushButton::clicked, this, &QWidget::hide);
+                connect(b, &QPushButton::clicked, this, [this] { setWanted(false); });
             }
         }
     }
@@ -246,13 +252,28 @@ void OnScreenKeyboard::sendKey(int key, const QString& text)
 
 void OnScreenKeyboard::windowFocusChanged(QWindow* now)
 {
-    if (!isVisible() || !now) return;
-    if (now == windowHandle()) {
+    if (isVisible() && now && now == windowHandle()) {
         // a window manager that ignored the no-focus hint: give the activation back
         if (m_lastTarget && m_lastTarget->window()->isVisible()) m_lastTarget->window()->activateWindow();
         return;
     }
-    raise();   // a tool window just opened stays on top too: keep the keys above it
+    followWindows(now != nullptr);
+}
+
+void OnScreenKeyboard::followWindows(bool raiseIt)
+{
+    if (!m_wanted) return;
+    // a modal message takes every key and click until it is answered, and the keyboard, staying
+    // on top, would cover its buttons: it steps aside until the message is gone
+    if (QApplication::activeModalWidget()) {
+        hide();
+        return;
+    }
+    if (!isVisible()) {
+        show();
+        raiseIt = true;
+    }
+    if (raiseIt) raise();   // a tool window just opened stays on top too: keep the keys above it
 }
 
 void OnScreenKeyboard::showEvent(QShowEvent* e)

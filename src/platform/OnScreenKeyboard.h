@@ -25,6 +25,9 @@ public:
     static OnScreenKeyboard* existing();
     // The keyboard command: shows the keyboard, or hides it when it is showing.
     static void toggle();
+    // Shown (unless a modal message is open, while which it steps aside) or hidden.
+    void setWanted(bool on);
+    bool wanted() const { return m_wanted; }
 
     ~OnScreenKeyboard() override;
 
@@ -52,10 +55,12 @@ private:
     void typeCharacter(const QString& base);
     void sendKey(int key, const QString& text);
     void windowFocusChanged(QWindow* now);
+    void followWindows(bool raiseIt);
 
     std::vector<std::vector<Key>> m_rows;
     QPointer<QWidget> m_lastTarget;   // the last focused widget outside the keyboard
     bool m_upper = false;
     bool m_atTop = false;
+    bool m_wanted = false;   // the operator's choice; a modal message hides the keyboard for a while
     static QPointer<OnScreenKeyboard> s_keyboard;
 };

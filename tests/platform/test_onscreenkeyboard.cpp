@@ -7,6 +7,7 @@
 #include "platform/Regional.h"
 #include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -279,6 +280,36 @@ private slots:
         QCOMPARE(QApplication::focusWidget()->window(), static_cast<QWidget*>(w));
         QVERIFY(!kb()->isActiveWindow());
         QVERIFY(Messages::shownTexts().isEmpty());
+    }
+
+    // A modal message would sit under the keys that stay on top, and takes every click until it
+    // is answered: the keyboard steps aside while it is open and comes back after it.
+    void stepsAsideForAModalMessage()
+    {
+        QTest::mouseClick(f->intake->Button1, Qt::LeftButton);
+        QVERIFY(kb()->isVisible());
+        {
+            QMessageBox box(QMessageBox::Question, QStringLiteral("Soru"), QStringLiteral("Emin misiniz?"),
+                            QMessageBox::Yes | QMessageBox::No, f);
+            box.setWindowModality(Qt::ApplicationModal);
+            box.show();
+            QApplication::setActiveWindow(&box);
+            QTRY_VERIFY(!kb()->isVisible());
+            QVERIFY(kb()->wanted());
+            box.hide();
+        }
+        QApplication::setActiveWindow(f);
+        focus(f->intake->comboMusteriAdi);
+        QTRY_VERIFY(kb()->isVisible());
+        QVERIFY(type(QStringLiteral("öz")));
+        QCOMPARE(f->intake->comboMusteriAdi->text(), QStringLiteral("ÖZ"));
+        // hidden by the operator, it stays hidden whatever the windows do
+        QVERIFY(tap(QStringLiteral("Gizle")));
+        QVERIFY(!kb()->wanted());
+        focus(f->intake->Edit5);
+        QVERIFY(!kb()->isVisible());
+        QTest::mouseClick(f->intake->Button1, Qt::LeftButton);
+        QVERIFY(kb()->isVisible());
     }
 
     // With no box focused in the window being worked in, the keys type nowhere: not into the
