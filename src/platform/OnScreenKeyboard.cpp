@@ -163,10 +163,10 @@ void OnScreenKeyboard::place()
     if (!s) s = QGuiApplication::primaryScreen();
     const QRect area = s ? s->availableGeometry() : QRect(0, 0, 1024, 768);
 
-    // sized for fingers: at least 56 px square keys, larger on large screens, never more than
-    // about 45% of the screen's height
+    // sized for fingers: keys at least 56 px each way, wider on wide screens; on a 768 px high
+    // desk the five rows keep to about 40% of the height
     const int unit = qBound(56, area.width() / 16, 96);
-    const int keyHeight = qBound(56, area.height() / 12, 84);
+    const int keyHeight = qBound(56, area.height() / 14, 80);
     const int gapPx = qMax(4, unit / 14);
     const int margin = gapPx * 2;
     double rowUnits = 0;
