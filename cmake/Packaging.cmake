@@ -21,10 +21,10 @@ set(CPACK_PACKAGE_VERSION ${VELDORAN_VERSION})
 set(CPACK_PACKAGE_VENDOR "ZEMRA")
 set(CPACK_PACKAGE_CONTACT "ZEMRA VELDORAN <destek@veldoran.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Fındık alım programı: alım fişleri, cari hesaplar, tahsilat ve ödemeler")
-set(CPACK_PACKAGE_DESCRIPTION "Fındık alım masası için masaüstü programı: numaralı ve yazdırılan alım fişleri,
-müşteriler ve cari bakiyeleri, tahsilat ve ödemeler, hesap ekstresi, geçmiş ve iptal
-edilen fişler, giderler. Veritabanı ilk açılışta kullanıcının ZEMRAVELDORAN klasöründe
-oluşturulur.")
+set(CPACK_PACKAGE_DESCRIPTION "Fındık alım masası için masaüstü programı: numaralı ve yazdırılan
+alım fişleri, müşteriler ve cari bakiyeleri, tahsilat ve ödemeler, hesap
+ekstresi, geçmiş ve iptal edilen fişler, giderler. Veritabanı ilk açılışta
+kullanıcının ZEMRAVELDORAN klasöründe oluşturulur.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)          # veldoran_VERSION_ARCH.deb

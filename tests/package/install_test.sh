@@ -262,25 +262,28 @@ run test -s "$DB" || fail "no database at $DB after the first start"
 owner=$(run stat -c %U "$DB")
 [ "$owner" = "$TESTUSER" ] || fail "$DB belongs to $owner, not to $TESTUSER"
 asuser() { run su - "$TESTUSER" -c "$1"; }
-asuser "sqlite3 '$DB' 'PRAGMA integrity_check'" | grep -qx ok || fail "$DB fails SQLite's integrity check"
+# SQLite's own integrity check can't run outside the program: the text columns use the
+# program's Turkish collation, which the sqlite3 shell does not have.
 if run veldoran-db 2>&1 | grep -qw check; then
   asuser "veldoran-db check '$DB'" >"$WORK/check.log" 2>&1 \
     || { cat "$WORK/check.log" >&2; fail "veldoran-db check $DB reports problems"; }
   say "veldoran-db check: $(tr '\n' ' ' <"$WORK/check.log")"
 else
-  say "this veldoran-db has no 'check' command: comparing the schema with a database veldoran-db create makes"
+  say "this veldoran-db has no 'check' command yet: the database is judged by its schema and by the program opening it"
 fi
-# the same schema as a database made by the installed tool
+# the same tables, indexes and schema version as a database made by the installed tool
 asuser "veldoran-db create \"\$HOME/reference.mdb\"" >/dev/null || fail "veldoran-db create failed"
-asuser "sqlite3 \"\$HOME/reference.mdb\" .schema" >"$WORK/schema.ref"
-asuser "sqlite3 '$DB' .schema" >"$WORK/schema.user"
+schema() { asuser "sqlite3 \"$1\" .schema && sqlite3 \"$1\" 'PRAGMA user_version'"; }
+schema "\$HOME/reference.mdb" >"$WORK/schema.ref"
+schema "$DB" >"$WORK/schema.user"
 [ -s "$WORK/schema.ref" ] && diff -q "$WORK/schema.ref" "$WORK/schema.user" >/dev/null \
   || fail "$DB does not have the schema veldoran-db create makes"
 # and the program opens it cleanly: messages go to stderr instead of boxes, the window closes itself
 asuser "VELDORAN_ECHO_MESSAGES=1 VELDORAN_EXIT_AFTER_MS=3000 timeout 30 xvfb-run -a $DESKTOP_EXEC" \
   >"$WORK/second.log" 2>&1 || { cat "$WORK/second.log" >&2; fail "the second start did not end cleanly"; }
 if grep -q '^MESAJ|' "$WORK/second.log"; then cat "$WORK/second.log" >&2; fail "the program showed a message on its second start"; fi
-step "database $DB: made for $TESTUSER, integrity ok, schema as veldoran-db makes it; the program reopens it without a message"
+run test -f "$HOMEDIR/.config/ZEMRA/VELDORAN.conf" || fail "no settings file at ~/.config/ZEMRA/VELDORAN.conf (where the README says)"
+step "database $DB: made for $TESTUSER, schema as veldoran-db makes it; the program reopens it without a message; settings in ~/.config/ZEMRA/VELDORAN.conf"
 
 # ---- 8. removal -----------------------------------------------------------------------------
 apt_get purge veldoran >"$WORK/apt-purge.log" 2>&1 || { tail -n 20 "$WORK/apt-purge.log" >&2; fail "apt-get purge veldoran failed"; }
