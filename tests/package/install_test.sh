@@ -45,6 +45,8 @@ cleanup() {
     DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq veldoran >/dev/null 2>&1 || true
   fi
   if [ -n "$TESTUSER" ] && [ ! -d "$ROOT" ]; then
+    # the program's single-instance lock, left behind when the test ended it
+    find /tmp -maxdepth 1 -user "$TESTUSER" -name 'ZEMRAVELDORANTEK.EXE*' -delete 2>/dev/null || true
     userdel -r "$TESTUSER" >/dev/null 2>&1 || true
   fi
   # mounts live in a private namespace per command: nothing is left mounted under $ROOT
@@ -164,12 +166,14 @@ else
     skip "veldoran is already installed on this machine: not replacing someone's installation"
   fi
 fi
-apt_get() { run env DEBIAN_FRONTEND=noninteractive apt-get -y -q -o Dpkg::Use-Pty=0 "$@"; }
+apt_get() { run env DEBIAN_FRONTEND=noninteractive apt-get -y -q -o Dpkg::Use-Pty=0 -o DPkg::Lock::Timeout=600 "$@"; }
 
 # ---- 4. a fresh Debian 12 root --------------------------------------------------------------
 if [ "$MODE" = chroot ]; then
   base=""
   [ "$CACHE" != none ] && base=$CACHE/bookworm-minbase.tar
+  # a base older than a month is made anew: the install then fetches less
+  [ -n "$base" ] && [ -n "$(find "$base" -mtime +30 2>/dev/null)" ] && rm -f "$base"
   if [ -n "$base" ] && [ -s "$base" ] && [ -z "${VELDORAN_PKGTEST_FRESH:-}" ]; then
     mkdir -p "$ROOT" && tar -C "$ROOT" -xf "$base"
     step "fresh Debian 12 root unpacked from $base (made by debootstrap $(date -r "$base" +%F))"
@@ -297,5 +301,4 @@ done <<<"$FILES"
 run test -s "$DB" || fail "removing the package removed the user's database"
 step "apt-get purge veldoran: all $(wc -l <<<"$FILES") files gone; the user's database stays in the home folder"
 
-if [ "$MODE" = host ]; then run userdel -r "$TESTUSER" >/dev/null 2>&1 || true; TESTUSER=""; fi
 say "passed ($MODE install) in $(( $(date +%s) - T0 )) s"
