@@ -5,12 +5,25 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#ifndef Q_OS_WIN
+#include <unistd.h>
+#endif
 
 // The rule that keeps a second copy of the program out, on the lock itself and on the program.
 class TestSingleInstance : public QObject {
     Q_OBJECT
     QTemporaryDir m_tmp;
     QByteArray m_oldTmp;
+
+    // the lock's file: per user where the temporary folder is shared by every account
+    static QString lockFile()
+    {
+#ifdef Q_OS_WIN
+        return QStringLiteral("ZEMRAVELDORANTEK.EXE");
+#else
+        return QStringLiteral("ZEMRAVELDORANTEK.EXE.") + QString::number(::getuid());
+#endif
+    }
 
     QString program() const { return QCoreApplication::applicationDirPath() + QStringLiteral("/veldoran"); }
 
@@ -60,7 +73,7 @@ private slots:
     void secondLockIsRefusedUntilTheFirstIsGone()
     {
         auto first = std::make_unique<SingleInstance>();
-        QCOMPARE(first->path(), QDir::temp().filePath(QStringLiteral("ZEMRAVELDORANTEK.EXE")));
+        QCOMPARE(first->path(), QDir::temp().filePath(lockFile()));
         QVERIFY(first->acquire());
         QVERIFY(first->acquire());   // asking again keeps it
         SingleInstance second;
@@ -83,7 +96,7 @@ private slots:
         first.setProcessEnvironment(env(db));
         first.start(program(), {});
         QVERIFY(first.waitForStarted());
-        const QString lock = m_tmp.filePath(QStringLiteral("ZEMRAVELDORANTEK.EXE"));
+        const QString lock = m_tmp.filePath(lockFile());
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(lock), 10000);
 
         // the second start is pointed at a database that does not exist: had it tried to open
