@@ -1,6 +1,6 @@
-// The workbook readers over arbitrary files. An input that starts like a workbook (the OLE2
-// signature of .xls, the zip signature of .xlsx) is written to a file as it is; any other input
-// is the text of an .xlsx package's parts, separated by lines of "=====":
+// The .xlsx reader over arbitrary files (.xls files have their own target, fuzz_xls). An input
+// that starts with the zip signature is written to a file as it is; any other input is the text
+// of an .xlsx package's parts, separated by lines of "=====":
 //   sheet1.xml, sharedStrings.xml, styles.xml, workbook.xml, workbook.xml.rels
 // (missing ones get a plain default), packed into a zip so that the XML readers are reached.
 #include "FuzzSupport.h"
@@ -70,7 +70,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray in = fuzz::bytes(data, size);
-    if (in.startsWith("\xD0\xCF\x11\xE0") || in.startsWith("PK"))
+    if (in.startsWith("\xD0\xCF\x11\xE0")) return 0;   // .xls: fuzz_xls
+    if (in.startsWith("PK"))
         writeFile(in);
     else
         writePackage(in);
