@@ -8,5 +8,6 @@ set(VELDORAN_LAYERS platform data)
 # Libraries are instrumented for coverage and checked by the sanitizers; only the targets link
 # the fuzzer's main. Undefined behaviour stops the run like a crash does.
 set(VELDORAN_SANITIZE -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
-add_compile_options(-fsanitize=fuzzer-no-link ${VELDORAN_SANITIZE})
+# -O1 and line tables only: what libFuzzer advises, and a much quicker build than -O2 -g
+add_compile_options(-O1 -gline-tables-only -fsanitize=fuzzer-no-link ${VELDORAN_SANITIZE})
 add_link_options(${VELDORAN_SANITIZE})
