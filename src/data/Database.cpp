@@ -154,25 +154,30 @@ struct LikePattern {
             if (literal.size() > v.size()) return false;
             return std::search(v.begin(), v.end(), literal.begin(), literal.end()) != v.end();
         }
-        return matchAt(v, 0, 0);
+        return matchAt(v);
     }
 
-    bool matchAt(const std::vector<char32_t>& v, size_t ti, size_t vi) const
+    static bool matchesOne(const Tok& t, char32_t c)
     {
-        while (ti < toks.size()) {
-            const Tok& t = toks[ti];
-            if (t.kind == Any) {
-                if (ti + 1 == toks.size()) return true;
-                for (size_t k = vi; k <= v.size(); ++k)
-                    if (matchAt(v, ti + 1, k)) return true;
-                return false;
-            }
-            if (vi >= v.size()) return false;
-            if (t.kind == Lit && v[vi] != t.c) return false;
-            if (t.kind == Class && !classMatch(t, v[vi])) return false;
-            ++ti; ++vi;
+        return t.kind == One || (t.kind == Lit && c == t.c) || (t.kind == Class && classMatch(t, c));
+    }
+
+    // Every token but '%' takes one letter, so on a mismatch only the latest '%' needs to take
+    // one more letter: no '%' before it can do better. Linear in the tokens times the letters,
+    // where trying every split at every '%' grows exponentially with the number of '%'.
+    bool matchAt(const std::vector<char32_t>& v) const
+    {
+        constexpr size_t none = size_t(-1);
+        size_t ti = 0, vi = 0, anyTi = none, anyVi = 0;
+        while (vi < v.size()) {
+            if (ti < toks.size() && toks[ti].kind == Any) { anyTi = ti++; anyVi = vi; continue; }
+            if (ti < toks.size() && matchesOne(toks[ti], v[vi])) { ++ti; ++vi; continue; }
+            if (anyTi == none) return false;
+            ti = anyTi + 1;
+            vi = ++anyVi;
         }
-        return vi == v.size();
+        while (ti < toks.size() && toks[ti].kind == Any) ++ti;
+        return ti == toks.size();
     }
 };
 

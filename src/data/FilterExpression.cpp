@@ -3,6 +3,7 @@
 #include "platform/Errors.h"
 #include "platform/Regional.h"
 #include <QDateTime>
+#include <algorithm>
 
 namespace {
 
@@ -113,9 +114,9 @@ public:
     CompiledFilter run()
     {
         if (peek().kind == Tok::End) return {};
-        QString sql = orExpr();
+        const Sql sql = orExpr();
         if (peek().kind != Tok::End) fail(QStringLiteral("fazla ifade '%1'").arg(peek().text));
-        return {sql, m_params};
+        return {sql.text, m_params};
     }
 
 private:
@@ -123,29 +124,61 @@ private:
     Token take() { return m_toks[m_pos++]; }
     [[noreturn]] void fail(const QString& why) const { throw DbError(err(m_expr, why)); }
 
-    QString orExpr()
+    // The engine refuses SQL nested some thirty levels deep ("parser stack overflow": the view
+    // adds levels of its own around a filter); a window writes a few. Deeper text is refused
+    // here with its own text, and it never nests deep enough to overflow the program's stack.
+    static constexpr int kMaxDepth = 24;      // parentheses and NOT, one inside the other
+    static constexpr int kMaxSqlDepth = 24;   // levels of the SQL written
+
+    struct Sql {
+        QString text;
+        int depth = 1;
+    };
+
+    // A run of terms joined by one operator, grouped as a balanced tree: the SQL nests by the
+    // logarithm of their number, so a long list of alternatives stays within the engine's limits.
+    Sql joined(const QList<Sql>& terms, int from, int to, const QString& op) const
     {
-        QString s = andExpr();
-        while (peek().kind == Tok::Or) { take(); s = QStringLiteral("(%1 OR %2)").arg(s, andExpr()); }
-        return s;
+        if (to - from == 1) return terms[from];
+        const int mid = from + (to - from) / 2;
+        const Sql a = joined(terms, from, mid, op), b = joined(terms, mid, to, op);
+        return nested(QStringLiteral("(%1 %2 %3)").arg(a.text, op, b.text), std::max(a.depth, b.depth));
     }
-    QString andExpr()
+    Sql nested(const QString& text, int innerDepth) const
     {
-        QString s = notExpr();
-        while (peek().kind == Tok::And) { take(); s = QStringLiteral("(%1 AND %2)").arg(s, notExpr()); }
-        return s;
+        if (innerDepth + 1 > kMaxSqlDepth) fail(QStringLiteral("ifade çok karmaşık"));
+        return {text, innerDepth + 1};
     }
-    QString notExpr()
+
+    Sql orExpr()
     {
-        if (peek().kind == Tok::Not) { take(); return QStringLiteral("(NOT %1)").arg(notExpr()); }
-        if (peek().kind == Tok::LParen) {
+        QList<Sql> terms{andExpr()};
+        while (peek().kind == Tok::Or) { take(); terms << andExpr(); }
+        return joined(terms, 0, int(terms.size()), QStringLiteral("OR"));
+    }
+    Sql andExpr()
+    {
+        QList<Sql> terms{notExpr()};
+        while (peek().kind == Tok::And) { take(); terms << notExpr(); }
+        return joined(terms, 0, int(terms.size()), QStringLiteral("AND"));
+    }
+    Sql notExpr()
+    {
+        // a comparison nests at most three levels (a pattern on an indexed column)
+        if (peek().kind != Tok::Not && peek().kind != Tok::LParen) return {comparison(), 3};
+        if (++m_depth > kMaxDepth) fail(QStringLiteral("iç içe çok fazla parantez ya da NOT"));
+        Sql s;
+        if (take().kind == Tok::Not) {
+            const Sql inner = notExpr();
+            s = nested(QStringLiteral("(NOT %1)").arg(inner.text), inner.depth);
+        } else {
             // a parenthesised condition, or a parenthesised operand of a comparison
-            take();
-            QString s = orExpr();
+            const Sql inner = orExpr();
             if (take().kind != Tok::RParen) fail(QStringLiteral("kapanmayan parantez"));
-            return QStringLiteral("(%1)").arg(s);
+            s = nested(QStringLiteral("(%1)").arg(inner.text), inner.depth);
         }
-        return comparison();
+        --m_depth;
+        return s;
     }
 
     Operand operand()
@@ -304,6 +337,7 @@ private:
     QString m_expr;
     QList<Token> m_toks;
     int m_pos = 0;
+    int m_depth = 0;
     QVariantList m_params;
 };
 

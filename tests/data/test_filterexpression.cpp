@@ -41,6 +41,20 @@ private slots:
         QTest::newRow("unknown unquoted word") << "MusteriAdi = ALİ" << "error";
         QTest::newRow("bare !") << "![Borc]=1" << "error";
         QTest::newRow("is null on a value") << "'x' IS NULL" << "error";
+
+        // long lists of alternatives and deep nesting: within the engine's limits or refused
+        QStringList alternatives, conditions;
+        for (int i = 0; i < 200; ++i) {
+            alternatives << QStringLiteral("[MusteriNo]='x%1'").arg(i);
+            conditions << QStringLiteral("[Borc] <> %1").arg(1000 + i);
+        }
+        QTest::newRow("two hundred alternatives") << (alternatives.join(QStringLiteral(" or ")) + QStringLiteral(" or [MusteriNo]='10'")) << "4";
+        QTest::newRow("two hundred conditions") << (conditions.join(QStringLiteral(" and ")) + QStringLiteral(" and [MusteriNo]='1'")) << "1";
+        auto parens = [](int n, const QString& inner) { return QString(n, QLatin1Char('(')) + inner + QString(n, QLatin1Char(')')); };
+        QTest::newRow("twenty parentheses") << parens(20, QStringLiteral("[MusteriNo]='10'")) << "4";
+        QTest::newRow("thirty parentheses") << parens(30, QStringLiteral("[MusteriNo]='10'")) << "error";
+        QTest::newRow("a hundred thousand parentheses") << parens(100000, QStringLiteral("1=1")) << "error";
+        QTest::newRow("a thousand NOTs") << (QStringLiteral("not ").repeated(1000) + QStringLiteral("1=1")) << "error";
     }
     void selects()
     {
