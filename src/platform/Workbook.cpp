@@ -14,6 +14,11 @@
 #include <freexl.h>
 #include <unzip.h>
 #include <xlsxwriter.h>
+#if defined(Q_OS_UNIX)
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace Workbook {
 
@@ -118,7 +123,50 @@ Book read(const QString& path)
     throw AppError(damagedText(path));
 }
 
+namespace {
+Book readXlsHere(const QString& path);
+
+#if defined(Q_OS_UNIX)
+// The .xls reader library can crash outright on some damaged files. A copy of the program reads
+// the file first; only when it got through does the program itself read it.
+bool xlsReadableInChild(const QString& path)
+{
+    const pid_t child = ::fork();
+    if (child < 0) return true;    // no second process: read it here, as before
+    if (child == 0) {
+        int code = 0;
+        try {
+            readXlsHere(path);
+        } catch (...) {
+            code = 1;    // refused cleanly: the reading below says why
+        }
+        ::_exit(code);
+    }
+    int status = 0;
+    // a damaged file may also keep the reader busy forever
+    for (int waited = 0; waited < 60000; waited += 10) {
+        const pid_t r = ::waitpid(child, &status, WNOHANG);
+        if (r == child) return WIFEXITED(status);
+        if (r < 0) return true;
+        ::usleep(10000);
+    }
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+    return false;
+}
+#endif
+} // namespace
+
 Book readXls(const QString& path)
+{
+#if defined(Q_OS_UNIX)
+    if (!xlsReadableInChild(path)) throw AppError(damagedText(path));
+#endif
+    return readXlsHere(path);
+}
+
+namespace {
+Book readXlsHere(const QString& path)
 {
     const void* handle = nullptr;
     const QByteArray native = QFile::encodeName(path);
@@ -171,6 +219,7 @@ Book readXls(const QString& path)
     }
     return book;
 }
+} // namespace
 
 namespace {
 

@@ -171,6 +171,19 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(AppError, Workbook::read(p));
     }
 
+    // A damaged .xls that makes the reader library crash is refused like any damaged file, and
+    // the program goes on.
+    void anXlsThatCrashesTheReaderIsRefused()
+    {
+        try {
+            Workbook::read(fixture(QStringLiteral("crashes_the_reader.xls")));
+            QFAIL("read a damaged workbook");
+        } catch (const AppError& e) {
+            QVERIFY2(e.text().startsWith(QStringLiteral("Seçilen dosya okunabilir bir Excel çalışma kitabı değil")), qPrintable(e.text()));
+        }
+        QCOMPARE(Workbook::read(fixture(QStringLiteral("customers.xls"))).sheets.isEmpty(), false);
+    }
+
     void aMissingFileNamesItself()
     {
         try {
