@@ -151,7 +151,7 @@ private slots:
         quint32 seed = qEnvironmentVariableIntValue("VELDORAN_CRASH_SEED", &ok);
         if (!ok) seed = QRandomGenerator::system()->generate();
         int kills = qEnvironmentVariableIntValue("VELDORAN_CRASH_KILLS", &ok);
-        if (!ok) kills = 120;
+        if (!ok) kills = 150;
         qInfo("crash test: seed %u, %d kills (VELDORAN_CRASH_SEED=%u repeats this run)", seed, kills, seed);
 
         QTemporaryDir dir;
@@ -164,13 +164,24 @@ private slots:
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings);
         Settings::write(QStringLiteral("TamamlaSatisFisi"), QStringLiteral("4"));   // no receipt print
 
+        const QString lockFile = QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("ZEMRA"), QStringLiteral("VELDORAN")).fileName() +
+                                 QStringLiteral(".lock");
         std::mt19937 rng(seed);
         auto between = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
         QElapsedTimer total;
         total.start();
         qint64 slowestStart = 0, checkMs = 0;
         int early = 0;
+        int planted = 0;
         for (int i = 0; i < kills; ++i) {
+            // A kill between creating the settings lock and writing into it leaves it empty; too
+            // rare to meet by chance, so every tenth start finds one left like that.
+            if (i % 10 == 5) {
+                QFile lock(lockFile);
+                QVERIFY(lock.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                lock.close();
+                ++planted;
+            }
             QProcess p;
             QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
             e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -202,7 +213,7 @@ private slots:
             };
 
             // one run in five is killed while it starts or takes its first purchase
-            const bool killEarly = between(0, 4) == 0;
+            const bool killEarly = between(0, 4) == 0 && i % 10 != 5;
             if (killEarly) {
                 ++early;
                 const int at = between(0, 700);
@@ -212,11 +223,13 @@ private slots:
                 const qint64 first = t.elapsed();
                 slowestStart = qMax(slowestStart, first);
                 QVERIFY2(failures.isEmpty(), qPrintable(QStringLiteral("run %1: %2").arg(i).arg(failures.join(QStringLiteral("; ")))));
-                QVERIFY2(purchased, qPrintable(QStringLiteral("run %1: no purchase within %2 ms of the start (seed %3); stderr: %4")
-                                                   .arg(i).arg(first).arg(seed).arg(QString::fromLocal8Bit(p.readAllStandardError()))));
+                QVERIFY2(purchased, qPrintable(QStringLiteral("run %1: no purchase within %2 ms of the start%3 (seed %4); stderr: %5")
+                                                   .arg(i).arg(first)
+                                                   .arg(i % 10 == 5 ? QStringLiteral(", with an empty settings lock left by a killed run") : QString())
+                                                   .arg(seed).arg(QString::fromLocal8Bit(p.readAllStandardError()))));
                 QElapsedTimer d;
                 d.start();
-                const int at = between(0, 700);
+                const int at = between(0, 500);
                 while (d.elapsed() < at && p.state() == QProcess::Running) pump(qMax(1, int(at - d.elapsed())));
             }
             const bool running = p.state() == QProcess::Running;
@@ -244,9 +257,9 @@ private slots:
             checkMs += c.elapsed();
             QVERIFY2(problems.isEmpty(), qPrintable(QStringLiteral("after kill %1 (seed %2):\n%3").arg(i).arg(seed).arg(problems.join(QLatin1Char('\n')))));
         }
-        qInfo("crash test: %d kills (%d during start-up) in %.1f s, %d saves acknowledged (%d receipts, %d cancels, %d cash), "
+        qInfo("crash test: %d kills (%d during start-up, %d after an empty settings lock) in %.1f s, %d saves acknowledged (%d receipts, %d cancels, %d cash), "
               "slowest first purchase %lld ms, checks %.1f s",
-              kills, early, total.elapsed() / 1000.0, m_acks, int(m_receipts.size()), int(m_cancels.size()), int(m_cash.size()),
+              kills, early, planted, total.elapsed() / 1000.0, m_acks, int(m_receipts.size()), int(m_cancels.size()), int(m_cash.size()),
               slowestStart, checkMs / 1000.0);
         QVERIFY(m_receipts.size() > kills / 2);   // the runs did work between the kills
     }
