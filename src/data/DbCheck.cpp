@@ -80,7 +80,7 @@ public:
 
     bool layout();
     void integrity(DbCheck::Depth depth);
-    void storedForms();
+    void storedForms(DbCheck::Depth depth);
     void balances();
     void movements();
     void receiptsAndPurchases();
@@ -155,8 +155,11 @@ void Checker::integrity(DbCheck::Depth depth)
 }
 
 // Every value in the form the program stores it (the rules its tables declare). The engine's
-// own check skips declared rules on a read-only connection, so they are tested here.
-void Checker::storedForms()
+// own check skips declared rules on a read-only connection, so they are tested here: one scan
+// per table finds whether any row breaks a rule, and only then is each column looked at. The
+// quick check looks at the number columns only (money, counters, numbers), the full one at
+// dates and text lengths too.
+void Checker::storedForms(DbCheck::Depth depth)
 {
     for (const TableInfo& t : Schema::tables()) {
         QStringList conds, names;
@@ -171,10 +174,14 @@ void Checker::storedForms()
                 break;
             case ColType::YesNo: bad = QStringLiteral("(%1 IS NOT NULL AND (typeof(%1) <> 'integer' OR %1 NOT IN (0,1)))").arg(n); break;
             case ColType::DateTime:
+                if (depth == DbCheck::Depth::Quick) continue;
                 bad = QStringLiteral("(%1 IS NOT NULL AND (typeof(%1) <> 'text' OR %1 NOT GLOB "
                                      "'[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9]'))").arg(n);
                 break;
-            case ColType::Text: bad = QStringLiteral("(%1 IS NOT NULL AND length(%1) > %2)").arg(n).arg(c.maxLength); break;
+            case ColType::Text:
+                if (depth == DbCheck::Depth::Quick) continue;
+                bad = QStringLiteral("length(%1) > %2").arg(n).arg(c.maxLength);
+                break;
             default: continue;
             }
             conds << bad;
@@ -182,23 +189,23 @@ void Checker::storedForms()
         }
         if (conds.isEmpty()) continue;
         const QString key = t.keyColumn().isEmpty() || !has(t.name, {t.keyColumn()}) ? QStringLiteral("rowid") : t.keyColumn();
+        const QString keySql = key == QLatin1String("rowid") ? key : QLatin1Char('"') + key + QLatin1Char('"');
         guarded(QStringLiteral("'%1' tablosundaki değerlerin biçimi").arg(t.name), [&] {
-            QStringList sums;
-            for (const QString& b : conds) sums << QStringLiteral("ifnull(sum(%1),0)").arg(b);
-            QVector<qint64> counts;
-            each(QStringLiteral("SELECT %1 FROM \"%2\"").arg(sums.join(QStringLiteral(", ")), t.name), [&](Statement& st) {
-                for (int i = 0; i < conds.size(); ++i) counts << st.integer(i);
-            });
-            for (int i = 0; i < counts.size(); ++i) {
-                if (counts[i] == 0) continue;
+            bool any = false;
+            each(QStringLiteral("SELECT 1 FROM \"%1\" WHERE %2 LIMIT 1").arg(t.name, conds.join(QStringLiteral(" OR "))),
+                 [&](Statement&) { any = true; });
+            if (!any) return;
+            for (int i = 0; i < conds.size(); ++i) {
+                qint64 count = 0;
                 QStringList rows;
-                each(QStringLiteral("SELECT %1, typeof(\"%2\"), quote(\"%2\") FROM \"%3\" WHERE %4 ORDER BY 1 LIMIT 5")
-                         .arg(key == QLatin1String("rowid") ? key : QLatin1Char('"') + key + QLatin1Char('"'), names[i], t.name, conds[i]),
-                     [&](Statement& st) { rows << QStringLiteral("%1 %2 (%3 %4)").arg(key).arg(st.integer(0)).arg(st.text(1), st.text(2).left(40)); });
-                add(Kind::Integrity, QStringLiteral("'%1' tablosunun '%2' sütununda %3 satırın değeri programın sakladığı biçimde değil: %4%5")
-                                         .arg(t.name, names[i]).arg(counts[i]).arg(rows.join(QStringLiteral(", ")),
-                                                                                  counts[i] > rows.size() ? QStringLiteral(", ...") : QString()) +
-                                         QLatin1Char('.'));
+                each(QStringLiteral("SELECT %1, typeof(\"%2\"), quote(\"%2\") FROM \"%3\" WHERE %4 ORDER BY 1").arg(keySql, names[i], t.name, conds[i]),
+                     [&](Statement& st) {
+                         if (++count <= 5) rows << QStringLiteral("%1 %2 (%3 %4)").arg(key).arg(st.integer(0)).arg(st.text(1), st.text(2).left(40));
+                     });
+                if (count == 0) continue;
+                add(Kind::Integrity, QStringLiteral("'%1' tablosunun '%2' sütununda %3 satırın değeri programın sakladığı biçimde değil: %4%5.")
+                                         .arg(t.name, names[i]).arg(count).arg(rows.join(QStringLiteral(", ")),
+                                                                              count > rows.size() ? QStringLiteral(", ...") : QString()));
             }
         });
     }
@@ -261,7 +268,8 @@ void Checker::movements()
 }
 
 // Each receipt has exactly one purchase movement (SatisNo = its number) of the same customer
-// and the negated amount; each purchase movement has its receipt.
+// and the negated amount; each purchase movement has its receipt. Both sides go through one
+// sort by number; only the numbers found wrong are looked at row by row.
 void Checker::receiptsAndPurchases()
 {
     const bool receipts = has(QStringLiteral("uretim_hizmet"), {QStringLiteral("islemID"), QStringLiteral("HizmetNo"), QStringLiteral("MusteriAdi"),
@@ -269,57 +277,89 @@ void Checker::receiptsAndPurchases()
     const bool ledger = has(QStringLiteral("cariHareketleri"), {QStringLiteral("no"), QStringLiteral("HareketTipi"), QStringLiteral("SatisNo"),
                                                                 QStringLiteral("MusteriNo"), QStringLiteral("MusteriAdi"), QStringLiteral("Alacak")});
     if (!receipts || !ledger) return;
+    const bool cancelled = has(QStringLiteral("uretim_hizmet_iptal"), {QStringLiteral("HizmetNo")});
     const QString purchase = QStringLiteral("HareketTipi COLLATE BINARY = 'FINDIK ALIMI'");
+    const QString linked = canonicalNumber(QStringLiteral("SatisNo"));
+
+    struct Move {
+        qint64 no;
+        QString satisNo, customer, name;
+        qint64 alacak;
+    };
+    // the purchase movements of a number, and whether a receipt of that number was cancelled
+    const auto movesOf = [&](qint64 number) {
+        QVector<Move> m;
+        Statement st(m_db, QStringLiteral("SELECT no, SatisNo, MusteriNo, MusteriAdi, ifnull(Alacak,0) FROM cariHareketleri "
+                                          "WHERE SatisNo = ? AND %1 AND %2 ORDER BY no").arg(purchase, linked));
+        st.bindAll({QString::number(number)});
+        while (st.step()) m.append({st.integer(0), st.text(1), st.text(2), st.text(3), st.integer(4)});
+        return m;
+    };
+    const auto wasCancelled = [&](qint64 number) {
+        if (!cancelled) return false;
+        Statement st(m_db, QStringLiteral("SELECT 1 FROM uretim_hizmet_iptal WHERE HizmetNo = ? LIMIT 1"));
+        st.bindAll({number});
+        return st.step();
+    };
+    const auto movementWithoutReceipt = [&](const Move& m, bool gone) {
+        add(Kind::MovementReceipt, QStringLiteral("Alım hareketi %1 (SatisNo %2, müşteri no %3, %4, Alacak %5): fişi yok%6.")
+                                       .arg(m.no).arg(quotedText(m.satisNo), quotedText(m.customer), m.name, money(m.alacak),
+                                                      gone ? QStringLiteral(" (fiş iptal edilmiş, hareketi silinmemiş)") : QString()));
+    };
+
     guarded(QStringLiteral("fişlerin alım hareketleri"), [&] {
         const QString sql = QStringLiteral(
-            "WITH p AS (SELECT CAST(SatisNo AS INTEGER) AS n, count(*) AS c, group_concat(no, ', ') AS nos, "
-            "                  min(ifnull(Alacak,0)) AS alacak, min(MusteriNo COLLATE BINARY) AS mus "
-            "           FROM cariHareketleri WHERE %1 AND %2 GROUP BY 1) "
-            "SELECT u.islemID, u.HizmetNo, u.MusteriAdi, u.MusteriNo, ifnull(u.Tutar,0), ifnull(p.c,0), p.nos, p.alacak, p.mus "
-            "FROM uretim_hizmet u LEFT JOIN p ON p.n = u.HizmetNo "
-            "WHERE p.c IS NULL OR p.c <> 1 OR p.alacak <> -ifnull(u.Tutar,0) "
-            "   OR p.mus IS NOT CAST(u.MusteriNo AS TEXT) COLLATE BINARY "
-            "ORDER BY u.HizmetNo, u.islemID").arg(purchase, canonicalNumber(QStringLiteral("SatisNo")));
-        each(sql, [&](Statement& st) {
-            const QString who = QStringLiteral("Fiş %1 (islemID %2, %3, müşteri %4)")
-                                    .arg(st.isNull(1) ? QStringLiteral("(numarasız)") : QString::number(st.integer(1)))
-                                    .arg(st.integer(0)).arg(st.text(2), st.isNull(3) ? QStringLiteral("yok") : QString::number(st.integer(3)));
-            const qint64 count = st.integer(5);
-            if (count == 0) {
-                add(Kind::ReceiptMovement, who + QStringLiteral(": alım hareketi (FINDIK ALIMI, SatisNo = fiş numarası) yok."));
-                return;
+            "SELECT n FROM ("
+            "  SELECT HizmetNo AS n, 1 AS k, ifnull(Tutar,0) AS v, MusteriNo AS c FROM uretim_hizmet "
+            "  UNION ALL "
+            "  SELECT CAST(SatisNo AS INTEGER), 0, ifnull(Alacak,0), CAST(MusteriNo AS INTEGER) FROM cariHareketleri WHERE %1 AND %2) "
+            "GROUP BY n HAVING sum(k) <> 1 OR count(*) <> 2 OR sum(v) <> 0 OR count(c) <> 2 OR min(c) <> max(c) ORDER BY n").arg(purchase, linked);
+        QVector<qint64> numbers;
+        QVector<bool> nullNumber;
+        each(sql, [&](Statement& st) { numbers << st.integer(0); nullNumber << st.isNull(0); });
+        for (int k = 0; k < numbers.size(); ++k) {
+            const qint64 number = numbers[k];
+            const QVector<Move> moves = nullNumber[k] ? QVector<Move>() : movesOf(number);
+            Statement st(m_db, nullNumber[k]
+                ? QStringLiteral("SELECT islemID, HizmetNo, MusteriAdi, MusteriNo, ifnull(Tutar,0) FROM uretim_hizmet WHERE HizmetNo IS NULL ORDER BY islemID")
+                : QStringLiteral("SELECT islemID, HizmetNo, MusteriAdi, MusteriNo, ifnull(Tutar,0) FROM uretim_hizmet WHERE HizmetNo = ? ORDER BY islemID"));
+            if (!nullNumber[k]) st.bindAll({number});
+            bool anyReceipt = false;
+            while (st.step()) {
+                anyReceipt = true;
+                const QString who = QStringLiteral("Fiş %1 (islemID %2, %3, müşteri %4)")
+                                        .arg(st.isNull(1) ? QStringLiteral("(numarasız)") : QString::number(st.integer(1)))
+                                        .arg(st.integer(0)).arg(st.text(2), st.isNull(3) ? QStringLiteral("yok") : QString::number(st.integer(3)));
+                if (moves.isEmpty()) {
+                    add(Kind::ReceiptMovement, who + QStringLiteral(": alım hareketi (FINDIK ALIMI, SatisNo = fiş numarası) yok."));
+                    continue;
+                }
+                QStringList nos;
+                for (const Move& m : moves) nos << QString::number(m.no);
+                if (moves.size() > 1) {
+                    add(Kind::ReceiptMovement, who + QStringLiteral(": %1 alım hareketi var (hareket %2); bir olmalı.").arg(moves.size()).arg(nos.join(QStringLiteral(", "))));
+                    continue;
+                }
+                const Move& m = moves.first();
+                const qint64 tutar = st.integer(4);
+                const bool f = fine({tutar, m.alacak});
+                if (m.alacak != -tutar)
+                    add(Kind::ReceiptMovement, who + QStringLiteral(": tutarı %1, alım hareketi %2 ise Alacak %3 (%4 olmalı).")
+                                                         .arg(money(tutar, f)).arg(m.no).arg(money(m.alacak, f), money(-tutar, f)));
+                if (st.isNull(3) || m.customer != QString::number(st.integer(3)))
+                    add(Kind::ReceiptMovement, who + QStringLiteral(": alım hareketi %1 başka müşteri numarası taşıyor (%2).").arg(m.no).arg(quotedText(m.customer)));
             }
-            if (count > 1) {
-                add(Kind::ReceiptMovement, who + QStringLiteral(": %1 alım hareketi var (hareket %2); bir olmalı.").arg(count).arg(st.text(6)));
-                return;
+            if (!anyReceipt) {
+                const bool gone = wasCancelled(number);
+                for (const Move& m : moves) movementWithoutReceipt(m, gone);
             }
-            const qint64 tutar = st.integer(4), alacak = st.integer(7);
-            const bool f = fine({tutar, alacak});
-            if (alacak != -tutar)
-                add(Kind::ReceiptMovement, who + QStringLiteral(": tutarı %1, alım hareketi %2 ise Alacak %3 (%4 olmalı).")
-                                                     .arg(money(tutar, f), st.text(6), money(alacak, f), money(-tutar, f)));
-            const QString mus = st.text(8);
-            if (st.isNull(3) || mus != QString::number(st.integer(3)))
-                add(Kind::ReceiptMovement, who + QStringLiteral(": alım hareketi %1 başka müşteri numarası taşıyor (%2).")
-                                                     .arg(st.text(6), quotedText(mus)));
-        });
+        }
     });
-    const bool cancelled = has(QStringLiteral("uretim_hizmet_iptal"), {QStringLiteral("HizmetNo")});
-    guarded(QStringLiteral("alım hareketlerinin fişleri"), [&] {
-        const QString inCancelled = cancelled
-            ? QStringLiteral("EXISTS (SELECT 1 FROM uretim_hizmet_iptal i WHERE i.HizmetNo = CAST(c.SatisNo AS INTEGER))")
-            : QStringLiteral("0");
-        const QString sql = QStringLiteral(
-            "SELECT c.no, c.SatisNo, c.MusteriNo, c.MusteriAdi, ifnull(c.Alacak,0), %3 AND %2 "
-            "FROM cariHareketleri c "
-            "WHERE c.%1 AND NOT (%2 AND EXISTS (SELECT 1 FROM uretim_hizmet u WHERE u.HizmetNo = CAST(c.SatisNo AS INTEGER))) "
-            "ORDER BY c.no").arg(purchase, canonicalNumber(QStringLiteral("c.SatisNo")), inCancelled);
-        each(sql, [&](Statement& st) {
-            add(Kind::MovementReceipt,
-                QStringLiteral("Alım hareketi %1 (SatisNo %2, müşteri no %3, %4, Alacak %5): fişi yok%6.")
-                    .arg(st.integer(0)).arg(quotedText(st.text(1)), quotedText(st.text(2)), st.text(3), money(st.integer(4)),
-                                            st.integer(5) ? QStringLiteral(" (fiş iptal edilmiş, hareketi silinmemiş)") : QString()));
-        });
+    // purchase movements whose SatisNo is no receipt number at all
+    guarded(QStringLiteral("alım hareketlerinin fiş numaraları"), [&] {
+        each(QStringLiteral("SELECT no, SatisNo, MusteriNo, MusteriAdi, ifnull(Alacak,0) FROM cariHareketleri WHERE %1 AND NOT ifnull(%2,0) ORDER BY no")
+                 .arg(purchase, linked),
+             [&](Statement& st) { movementWithoutReceipt({st.integer(0), st.text(1), st.text(2), st.text(3), st.integer(4)}, false); });
     });
 }
 
@@ -429,6 +469,9 @@ QVector<Finding> run(const QString& path, Depth depth)
     Checker c(db, &found);
     try {
         Statement(db, QStringLiteral("PRAGMA query_only=1")).step();
+        // the sorts of a large ledger stay in memory
+        Statement(db, QStringLiteral("PRAGMA temp_store=MEMORY")).step();
+        Statement(db, QStringLiteral("PRAGMA cache_size=-65536")).step();
         // one snapshot for every check: a program saving meanwhile can't make rows look unpaired
         Statement(db, QStringLiteral("BEGIN")).step();
         Statement(db, QStringLiteral("SELECT count(*) FROM sqlite_master")).step();
@@ -443,7 +486,7 @@ QVector<Finding> run(const QString& path, Depth depth)
     }
     c.integrity(depth);
     if (ours) {
-        c.storedForms();
+        c.storedForms(depth);
         c.balances();
         c.movements();
         c.receiptsAndPurchases();

@@ -8,7 +8,7 @@
 namespace DbCheck {
 
 enum class Kind {
-    Integrity,          // the engine's own check of the file
+    Integrity,          // the engine's own check of the file; values not in the form the program stores
     Layout,             // not this program's database: tables, columns, layout version
     Balance,            // a customer's ToplamBorc differs from the effect of its movements
     Movement,           // a movement of an unknown kind or without a usable customer number
@@ -25,8 +25,10 @@ struct Finding {
 };
 
 enum class Depth {
-    Full,               // the engine's complete integrity check (every index against its table)
-    Quick               // the engine's quick check (structure only); the ledger checks are the same
+    Full,               // the engine's complete integrity check (every index against its table), the
+                        // stored form of every value
+    Quick               // the engine's quick check (file structure), the stored form of the number
+                        // columns; the ledger checks are the same
 };
 
 // Returns every problem found; empty when the database is sound. A file that is missing or
