@@ -1,5 +1,5 @@
 // Benchmarks on a generated database. Prints one figure per line: name value unit.
-//   veldoran-bench [--receipts N] [--customers N] [--db PATH] [--keep]
+//   veldoran-bench [--receipts N] [--customers N] [--db PATH] [--only receipts|save|two_writers] [--saves N]
 #include "bench/Generator.h"
 #include "bench/bench_accounts.h"
 #include "bench/bench_expenses.h"
@@ -23,6 +23,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QThread>
+#include <QFileInfo>
+#include <QSet>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -75,6 +79,186 @@ double startupViews(const QString& path)
     return ms(t);
 }
 
+// Intake saves on a copy of the large database, against the same rows written by hand with the
+// same durability; then the customers balance list.
+void benchIntakeSave(const BenchConfig& cfg, Database* db)
+{
+    // Windows at work on a copy of the large database: intake saves change it.
+    QTemporaryDir work;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, work.path());
+    Messages::setTestMode(true);
+    ReportOutput::setTestMode(true);
+    const QString copy = work.path() + QStringLiteral("/veritabani.mdb");
+    db->backupTo(copy);
+    Settings::write(QStringLiteral("TamamlaSatisFisi"), QStringLiteral("4"));
+    {
+        TMdiForm::screenWidthOverride = 1280;
+        TMdiForm f(Database::open(copy));
+        int i = 0;
+        auto intakeOnce = [&] {
+            const BenchCustomer bc = benchCustomer(cfg, (i++ * 131) % cfg.customers);
+            f.intake->comboMusteriAdi->setText(bc.name);
+            f.intake->Edit5->setText(bc.phone);
+            f.intake->Edit6->setText(QStringLiteral("1250,5"));
+            f.intake->Edit26->setText(QStringLiteral("52"));
+            f.intake->Edit1->setText(QStringLiteral("150000"));
+            f.intake->SiparisNotu->setText(QStringLiteral("KURU"));
+            f.intake->Button3Click();
+            if (!f.intake->comboMusteriAdi->text().isEmpty() || !Messages::shownTexts().isEmpty())
+                std::fprintf(stderr, "intake save failed: %s\n", qPrintable(Messages::lastText()));
+        };
+
+        // the same rows written by hand, with the same durability
+        Database* raw = f.session->baglanti;
+        qint64 no = 9000000;
+        auto bareOnce = [&] {
+            const QString now = QStringLiteral("2026-12-12 12:00:00");
+            Transaction t(raw);
+            raw->exec(QStringLiteral("UPDATE Musteriler SET ToplamBorc = ToplamBorc - ? WHERE MusteriNo = ?"), {qint64(1500000000), qint64(17)});
+            raw->exec(QStringLiteral("INSERT INTO uretim_hizmet (SiparisNotu, HizmetNo, MusteriNo, MusteriAdi, MusteriTelefon, FindikMiktari, Tutar, RANDIMAN, indirim, ParaAlindi, "
+                                     "islemTipi, Hazir, Teslimat, VerilisTarihi, Tarih, TeslimatTarihi, TamamlamaTarihi, KullaniciAdi, SMS) "
+                                     "VALUES (?,?,?,?,?,?,?,?,0,0,'FINDIK ALIMI',0,0,?,?,?,?,'',0)"),
+                      {QStringLiteral("KURU"), ++no, qint64(17), QStringLiteral("AHMET YILMAZ"), QStringLiteral("05310000017"), qint64(12505000),
+                       qint64(1500000000), qint64(520000), now, now, now, QStringLiteral("2027-12-12 00:00:00")});
+            raw->exec(QStringLiteral("INSERT INTO cariHareketleri (Tarih, DetayliTarih, SatisNo, Borc, HizmetTutar, Alacak, islemTipi, HareketTipi, Aciklama, Bakiye, "
+                                     "MusteriAdi, MusteriNo, KullaniciTuru, KullaniciAdi, FindikMiktari, RANDIMAN) VALUES (?,?,?,0,?,?,'FINDIK','FINDIK ALIMI',?,?,?,?,'','',?,?)"),
+                      {QStringLiteral("2026-12-12 00:00:00"), now, QString::number(no), qint64(-1500000000), qint64(-1500000000),
+                       QString::number(no) + QStringLiteral(" nolu Hizmet."), qint64(-1500000000), QStringLiteral("AHMET YILMAZ"), QStringLiteral("17"),
+                       qint64(12505000), qint64(520000)});
+            t.commit();
+        };
+        // turn about, so a busy disk or processor weighs on both alike
+        intakeOnce();
+        bareOnce();
+        std::vector<double> saves, bares;
+        for (int run = 0; run < 31; ++run) {
+            QElapsedTimer t;
+            t.start();
+            intakeOnce();
+            saves.push_back(ms(t));
+            t.restart();
+            bareOnce();
+            bares.push_back(ms(t));
+        }
+        const double save = median(saves);
+        const double bare = median(bares);
+        print("intake_save_ms", save, "ms");
+        print("bare_sqlite_save_ms", bare, "ms");
+        print("intake_save_ratio", bare > 0 ? save / bare : 0, "x");
+        // the receipt counter lives in the settings store; its atomic write is part of every save
+        int n = 0;
+        print("settings_counter_write_ms", timeMedian(21, [&] { Settings::write(QStringLiteral("HizmetNo"), QString::number(8000000 + n++)); }), "ms");
+
+        // the customers balance list over every customer, prepared as for the preview
+        print("customers_report_50k_ms", timeMedian(3, [&] {
+            f.session->tableMusteriler->setFiltered(false);
+            f.session->tableMusteriler->refresh();
+            f.session->frxReportMusteriler->PrepareReport();
+        }), "ms");
+        print("customers_report_pages", f.session->frxReportMusteriler->prepared().pages.size(), "pages");
+    }
+
+}
+
+// One desk of a two-desk run: saves `count` purchases into `path` and prints each stored receipt
+// number ("OK n") or the message the operator saw ("HATA text").
+int twoWriterChild(const QString& path, const QString& settingsDir, int count, const QString& tag)
+{
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir);
+    Messages::setTestMode(true);
+    ReportOutput::setTestMode(true);
+    Settings::write(QStringLiteral("TamamlaSatisFisi"), QStringLiteral("4"));
+    TMdiForm::screenWidthOverride = 1280;
+    TMdiForm f(Database::open(path));
+    Database* db = f.session->baglanti;
+    // both desks start saving together
+    std::printf("READY\n");
+    std::fflush(stdout);
+    const QString go = QFileInfo(path).absolutePath() + QStringLiteral("/basla");
+    while (!QFile::exists(go)) QThread::msleep(2);
+    for (int i = 0; i < count; ++i) {
+        Messages::clearShown();
+        f.intake->comboMusteriAdi->setText(QStringLiteral("MASA %1 MÜŞTERİ %2").arg(tag).arg(i % 7));
+        f.intake->Edit5->setText(QStringLiteral("0532%1").arg(i % 7 + (tag == QLatin1String("B") ? 100 : 0), 7, 10, QLatin1Char('0')));
+        f.intake->Edit6->setText(QStringLiteral("100"));
+        f.intake->Edit26->setText(QStringLiteral("50"));
+        f.intake->Edit1->setText(QStringLiteral("1000"));
+        f.intake->Button3Click();
+        if (!Messages::shownTexts().isEmpty()) {
+            std::printf("HATA %s\n", Messages::lastText().toUtf8().constData());
+        } else {
+            const qint64 no = db->scalar(QStringLiteral("SELECT HizmetNo FROM uretim_hizmet WHERE rowid = (SELECT max(rowid) FROM uretim_hizmet WHERE MusteriAdi = ?1)"),
+                                         {QStringLiteral("MASA %1 MÜŞTERİ %2").arg(tag).arg(i % 7)}).toLongLong();
+            std::printf("OK %lld\n", static_cast<long long>(no));
+        }
+        std::fflush(stdout);
+    }
+    Settings::flush();
+    return 0;
+}
+
+// Two desks saving into one file at once, each with its own settings (two workstations). Prints
+// the receipt numbers handed out twice and the saves refused; fails when a number repeats or an
+// acknowledged receipt is missing.
+int benchTwoWriters(int count)
+{
+    QTemporaryDir work;
+    const QString path = work.path() + QStringLiteral("/ortak.mdb");
+    Database::create(path);
+    QElapsedTimer t;
+    t.start();
+    QList<QProcess*> desks;
+    for (const QString& tag : {QStringLiteral("A"), QStringLiteral("B")}) {
+        QDir().mkpath(work.path() + QStringLiteral("/ayar") + tag);
+        auto* p = new QProcess;
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--writer"), path, work.path() + QStringLiteral("/ayar") + tag, QString::number(count), tag});
+        desks << p;
+    }
+    // wait until both have opened the file, then let them go at once
+    QList<QByteArray> out(desks.size());
+    for (int i = 0; i < desks.size(); ++i) {
+        while (!out[i].contains("READY\n") && desks[i]->state() != QProcess::NotRunning) {
+            desks[i]->waitForReadyRead(100);
+            out[i] += desks[i]->readAllStandardOutput();
+        }
+    }
+    QFile(work.path() + QStringLiteral("/basla")).open(QIODevice::WriteOnly);
+    QList<qint64> acknowledged;
+    int refused = 0;
+    bool crashed = false;
+    for (int i = 0; i < desks.size(); ++i) {
+        QProcess* p = desks[i];
+        if (!p->waitForFinished(600000) || p->exitStatus() != QProcess::NormalExit || p->exitCode() != 0) crashed = true;
+        out[i] += p->readAllStandardOutput();
+        for (const QByteArray& line : out[i].split('\n')) {
+            if (line.startsWith("OK ")) acknowledged << line.mid(3).toLongLong();
+            else if (line.startsWith("HATA ")) {
+                ++refused;
+                std::fprintf(stderr, "refused: %s\n", line.constData());
+            }
+        }
+        delete p;
+    }
+    const double elapsed = ms(t);
+    QSet<qint64> distinct(acknowledged.begin(), acknowledged.end());
+    auto db = Database::open(path);
+    const qint64 storedTwice = db->scalar(QStringLiteral("SELECT count(*) - count(DISTINCT HizmetNo) FROM uretim_hizmet")).toLongLong();
+    qint64 missing = 0;
+    for (qint64 no : distinct)
+        if (db->scalar(QStringLiteral("SELECT count(*) FROM uretim_hizmet WHERE HizmetNo = ?1"), {no}).toLongLong() != 1) ++missing;
+    const qint64 duplicates = (acknowledged.size() - distinct.size()) + storedTwice;
+    print("two_writer_saves", acknowledged.size(), "saves");
+    print("two_writer_refused", refused, "saves");
+    print("two_writer_duplicates", double(duplicates), "numbers");
+    print("two_writer_missing", double(missing), "receipts");
+    print("two_writer_ms", elapsed, "ms");
+    if (crashed) std::fprintf(stderr, "a desk process failed\n");
+    // two desks never wait on each other near the busy limit: a refusal here is a fault too
+    return (duplicates == 0 && missing == 0 && !crashed && refused == 0 && acknowledged.size() == 2 * count) ? 0 : 1;
+}
+
 } // namespace
 
 void benchReceiptWindows(const BenchConfig& cfg, Session* session);   // bench_receipts.cpp
@@ -93,6 +277,12 @@ int main(int argc, char** argv)
         else if (a[i] == QLatin1String("--db") && i + 1 < a.size()) cfg.path = a[++i];
         else if (a[i] == QLatin1String("--only") && i + 1 < a.size()) only = a[++i];
     }
+    if (a.size() == 6 && a[1] == QLatin1String("--writer"))
+        return twoWriterChild(a[2], a[3], a[4].toInt(), a[5]);
+    int saves = 100;
+    for (int i = 1; i + 1 < a.size(); ++i)
+        if (a[i] == QLatin1String("--saves")) saves = a[i + 1].toInt();
+    if (only == QLatin1String("two_writers")) return benchTwoWriters(saves);
     if (cfg.path.isEmpty())
         cfg.path = QDir::tempPath() + QStringLiteral("/veldoran-bench-%1-%2-iptal%3.mdb").arg(cfg.receipts).arg(cfg.customers).arg(cfg.cancelled);
     if (only == QLatin1String("receipts")) {
@@ -102,6 +292,13 @@ int main(int argc, char** argv)
         Session v(db.get());
         v.openAll();
         benchReceiptWindows(cfg, &v);
+        return 0;
+    }
+    if (only == QLatin1String("save")) {
+        ensureBenchDatabase(cfg);
+        Clock::setFixed(QDateTime(benchToday(), QTime(12, 0, 0)));
+        auto db = Database::open(cfg.path);
+        benchIntakeSave(cfg, db.get());
         return 0;
     }
     const QString small = QDir::tempPath() + QStringLiteral("/veldoran-bench-10000-%1.mdb").arg(std::min(cfg.customers, 10000));
@@ -181,6 +378,7 @@ int main(int argc, char** argv)
     print("name_search_hits", hits, "rows");
 
     benchReceiptWindows(cfg, &v);
+    benchTwoWriters(saves);
     // A grid over every receipt sorted by name: jump to the middle and paint one screen; then
     // page down and count the statements each new screen costs.
     {
@@ -222,66 +420,7 @@ int main(int argc, char** argv)
         print("grid_page_queries", double(worst), "queries");
     }
 
-    // Windows at work on a copy of the large database: intake saves change it.
-    QTemporaryDir work;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, work.path());
-    Messages::setTestMode(true);
-    ReportOutput::setTestMode(true);
-    const QString copy = work.path() + QStringLiteral("/veritabani.mdb");
-    db->backupTo(copy);
-    Settings::write(QStringLiteral("TamamlaSatisFisi"), QStringLiteral("4"));
-    {
-        TMdiForm::screenWidthOverride = 1280;
-        TMdiForm f(Database::open(copy));
-        int i = 0;
-        const double save = timeMedian(21, [&] {
-            const BenchCustomer bc = benchCustomer(cfg, (i++ * 131) % cfg.customers);
-            f.intake->comboMusteriAdi->setText(bc.name);
-            f.intake->Edit5->setText(bc.phone);
-            f.intake->Edit6->setText(QStringLiteral("1250,5"));
-            f.intake->Edit26->setText(QStringLiteral("52"));
-            f.intake->Edit1->setText(QStringLiteral("150000"));
-            f.intake->SiparisNotu->setText(QStringLiteral("KURU"));
-            f.intake->Button3Click();
-            if (!f.intake->comboMusteriAdi->text().isEmpty() || !Messages::shownTexts().isEmpty())
-                std::fprintf(stderr, "intake save failed: %s\n", qPrintable(Messages::lastText()));
-        });
-        print("intake_save_ms", save, "ms");
-
-        // the same rows written by hand, with the same durability
-        Database* raw = f.session->baglanti;
-        qint64 no = 9000000;
-        const double bare = timeMedian(21, [&] {
-            const QString now = QStringLiteral("2026-12-12 12:00:00");
-            Transaction t(raw);
-            raw->exec(QStringLiteral("UPDATE Musteriler SET ToplamBorc = ToplamBorc - ? WHERE MusteriNo = ?"), {qint64(1500000000), qint64(17)});
-            raw->exec(QStringLiteral("INSERT INTO uretim_hizmet (SiparisNotu, HizmetNo, MusteriNo, MusteriAdi, MusteriTelefon, FindikMiktari, Tutar, RANDIMAN, indirim, ParaAlindi, "
-                                     "islemTipi, Hazir, Teslimat, VerilisTarihi, Tarih, TeslimatTarihi, TamamlamaTarihi, KullaniciAdi, SMS) "
-                                     "VALUES (?,?,?,?,?,?,?,?,0,0,'FINDIK ALIMI',0,0,?,?,?,?,'',0)"),
-                      {QStringLiteral("KURU"), ++no, qint64(17), QStringLiteral("AHMET YILMAZ"), QStringLiteral("05310000017"), qint64(12505000),
-                       qint64(1500000000), qint64(520000), now, now, now, QStringLiteral("2027-12-12 00:00:00")});
-            raw->exec(QStringLiteral("INSERT INTO cariHareketleri (Tarih, DetayliTarih, SatisNo, Borc, HizmetTutar, Alacak, islemTipi, HareketTipi, Aciklama, Bakiye, "
-                                     "MusteriAdi, MusteriNo, KullaniciTuru, KullaniciAdi, FindikMiktari, RANDIMAN) VALUES (?,?,?,0,?,?,'FINDIK','FINDIK ALIMI',?,?,?,?,'','',?,?)"),
-                      {QStringLiteral("2026-12-12 00:00:00"), now, QString::number(no), qint64(-1500000000), qint64(-1500000000),
-                       QString::number(no) + QStringLiteral(" nolu Hizmet."), qint64(-1500000000), QStringLiteral("AHMET YILMAZ"), QStringLiteral("17"),
-                       qint64(12505000), qint64(520000)});
-            t.commit();
-        });
-        print("bare_sqlite_save_ms", bare, "ms");
-        print("intake_save_ratio", bare > 0 ? save / bare : 0, "x");
-        // the receipt counter lives in the settings store; its atomic write is part of every save
-        int n = 0;
-        print("settings_counter_write_ms", timeMedian(21, [&] { Settings::write(QStringLiteral("HizmetNo"), QString::number(8000000 + n++)); }), "ms");
-
-        // the customers balance list over every customer, prepared as for the preview
-        print("customers_report_50k_ms", timeMedian(3, [&] {
-            f.session->tableMusteriler->setFiltered(false);
-            f.session->tableMusteriler->refresh();
-            f.session->frxReportMusteriler->PrepareReport();
-        }), "ms");
-        print("customers_report_pages", f.session->frxReportMusteriler->prepared().pages.size(), "pages");
-    }
-
+    benchIntakeSave(cfg, db.get());
     runExpensesBench();
     benchAccounts(cfg);
     print("peak_rss_mb", peakRssMb(), "MB");

@@ -2,6 +2,7 @@
 #include "app/MdiForm.h"
 #include "app/SingleInstance.h"
 #include "data/Database.h"
+#include "data/Settings.h"
 #include "platform/Messages.h"
 #include <QTimer>
 #include <cstdio>
@@ -39,6 +40,9 @@ int main(int argc, char** argv)
         return finish(0);
     }
 
+    // a settings lock or temporary file left by a killed run must not hold up the first write
+    Settings::clearLeftovers();
+
     std::unique_ptr<Database> db;
     try {
         db = Database::open(Database::defaultPath());
@@ -63,5 +67,6 @@ int main(int argc, char** argv)
 
     const int code = app.exec();
     form.reset();
+    Settings::flush();
     return finish(code);
 }

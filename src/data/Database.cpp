@@ -214,6 +214,32 @@ std::filesystem::path fsPath(const QString& p)
 
 QString engineText(sqlite3* db) { return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("bellek yetersiz"); }
 
+// What the operator reads when the engine refuses: the conditions a desk can meet get a Turkish
+// sentence saying what to do, with the engine's own words kept for the technician.
+QString failureText(int rc, sqlite3* db)
+{
+    const QString e = engineText(db);
+    switch (rc & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return QStringLiteral("Veritabanı şu anda başka bir program tarafından kullanılıyor; birkaç saniye beklendi, "
+                              "işlem yapılamadı ve hiçbir şey kaydedilmedi. Lütfen tekrar deneyiniz. (%1)").arg(e);
+    case SQLITE_FULL:
+        return QStringLiteral("Diskte yer kalmadı; işlem kaydedilmedi. (%1)").arg(e);
+    case SQLITE_READONLY:
+        return QStringLiteral("Veritabanı dosyasına yazılamıyor (salt okunur); işlem kaydedilmedi. (%1)").arg(e);
+    case SQLITE_IOERR:
+        return QStringLiteral("Disk okuma/yazma hatası; işlem kaydedilmedi. (%1)").arg(e);
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return QStringLiteral("Veritabanı dosyası bozuk ya da bir veritabanı dosyası değil. (%1)").arg(e);
+    case SQLITE_CANTOPEN:
+        return QStringLiteral("Veritabanı dosyası açılamadı. (%1)").arg(e);
+    default:
+        return e;
+    }
+}
+
 } // namespace
 
 // --- Statement -----------------------------------------------------------------------------------
@@ -221,8 +247,9 @@ QString engineText(sqlite3* db) { return db ? QString::fromUtf8(sqlite3_errmsg(d
 Statement::Statement(sqlite3* db, const QString& sql) : m_db(db)
 {
     const QByteArray u = sql.toUtf8();
-    if (sqlite3_prepare_v2(db, u.constData(), u.size(), &m_stmt, nullptr) != SQLITE_OK) {
-        const QString e = engineText(db);
+    const int rc = sqlite3_prepare_v2(db, u.constData(), u.size(), &m_stmt, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString e = failureText(rc, db);
         sqlite3_finalize(m_stmt);
         m_stmt = nullptr;
         throw DbError(QStringLiteral("Veritabanı komutu hazırlanamadı: %1").arg(e));
@@ -268,13 +295,14 @@ bool Statement::step()
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
     const QString e = engineText(m_db);
+    const QString text = failureText(rc, m_db);
     sqlite3_reset(m_stmt);
     if (rc == SQLITE_CONSTRAINT || (rc & 0xff) == SQLITE_CONSTRAINT) {
         if (e.contains(QLatin1String("length(")))
             throw DbError(QStringLiteral("Alana girilen değer çok uzun (%1).").arg(e));
         throw DbError(QStringLiteral("Kayıt kuralına uymayan değer: %1").arg(e));
     }
-    throw DbError(e);
+    throw DbError(text);
 }
 
 void Statement::reset() { sqlite3_reset(m_stmt); sqlite3_clear_bindings(m_stmt); }
@@ -480,51 +508,98 @@ QString Database::defaultPath()
 #endif
 }
 
+namespace {
+
+// The declared type a column of this kind has in the program's own files.
+QString storedType(ColType t)
+{
+    switch (t) {
+    case ColType::Text: case ColType::Memo: case ColType::DateTime: return QStringLiteral("TEXT");
+    default: return QStringLiteral("INTEGER");
+    }
+}
+
+// Why the file is not the program's database, or empty when every table has exactly the
+// program's columns (by name and declared type, in any order).
+QString foreignLayout(Database* d)
+{
+    for (const auto& t : Schema::tables()) {
+        Statement st(d->handle(), QStringLiteral("SELECT name, type FROM pragma_table_info(?1)"));
+        st.bind(1, t.name);
+        QHash<QString, QString> present;
+        while (st.step()) present.insert(st.text(0).toUpper(), st.text(1).toUpper());
+        if (present.isEmpty())
+            return QStringLiteral("'%1' tablosu yok").arg(t.name);
+        for (const auto& c : t.columns) {
+            auto it = present.find(c.name.toUpper());
+            if (it == present.end())
+                return QStringLiteral("'%1' tablosunda '%2' sütunu yok").arg(t.name, c.name);
+            if (*it != storedType(c.type))
+                return QStringLiteral("'%1' tablosunun '%2' sütunu farklı türde (%3)").arg(t.name, c.name, *it);
+            present.erase(it);
+        }
+        if (!present.isEmpty())
+            return QStringLiteral("'%1' tablosunda programın tanımadığı sütun var: %2").arg(t.name, present.keys().join(QStringLiteral(", ")));
+    }
+    return QString();
+}
+
+bool writableFolder(const QString& file)
+{
+    return QFileInfo(QFileInfo(file).absolutePath()).isWritable();
+}
+
+} // namespace
+
 std::unique_ptr<Database> Database::open(const QString& path)
 {
     std::unique_ptr<Database> d(new Database);
     d->m_path = path;
-    if (!QFileInfo(path).isFile())
-        throw DbError(QStringLiteral("Veritabanı dosyası bulunamadı: %1").arg(QDir::toNativeSeparators(path)));
+    const QString shown = QDir::toNativeSeparators(path);
+    const QFileInfo fi(path);
+    if (!fi.isFile())
+        throw DbError(QStringLiteral("Veritabanı dosyası bulunamadı: %1").arg(shown));
+    // A file the program can't write would open read-only and fail at the first save, after the
+    // operator typed it all; the engine would also leave its side files beside it.
+    if (!fi.isWritable())
+        throw DbError(QStringLiteral("Veritabanı dosyasına yazılamıyor (salt okunur): %1. "
+                                     "Dosyanın yazma iznini kontrol ediniz; program kapatılıyor.").arg(shown));
+    if (!writableFolder(path))
+        throw DbError(QStringLiteral("Veritabanının bulunduğu klasöre yazılamıyor: %1. "
+                                     "Klasörün yazma iznini kontrol ediniz; program kapatılıyor.").arg(QDir::toNativeSeparators(fi.absolutePath())));
     const QByteArray u = QFile::encodeName(path);
     const int rc = sqlite3_open_v2(u.constData(), &d->m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK)
-        throw DbError(QStringLiteral("Veritabanı açılamadı: %1 (%2)").arg(engineText(d->m_db), QDir::toNativeSeparators(path)));
+        throw DbError(QStringLiteral("Veritabanı açılamadı: %1 (%2)").arg(failureText(rc, d->m_db), shown));
     sqlite3_extended_result_codes(d->m_db, 1);
+    if (sqlite3_db_readonly(d->m_db, "main") == 1)
+        throw DbError(QStringLiteral("Veritabanı dosyasına yazılamıyor (salt okunur): %1. "
+                                     "Dosyanın yazma iznini kontrol ediniz; program kapatılıyor.").arg(shown));
     registerFunctions(d->m_db);
-    // Nothing is written before the file is known to be ours.
-    QStringList present;
-    try {
-        Statement st(d->m_db, QStringLiteral("SELECT name FROM sqlite_master WHERE type='table'"));
-        while (st.step()) present << st.text(0);
-    } catch (const DbError& e) {
-        throw DbError(QStringLiteral("Veritabanı açılamadı: %1 (%2)").arg(e.text(), QDir::toNativeSeparators(path)));
-    }
-    // the layout version the file was made with: a newer program's file may hold what this one
-    // would misread or break
+    // Nothing is written before the file is known to be ours: the layout version first, then
+    // every table and column.
     qint64 version = 0;
+    QString foreign;
     try {
         Statement st(d->m_db, QStringLiteral("PRAGMA user_version"));
         if (st.step()) version = st.integer(0);
+        if (version >= 1 && version <= Schema::version()) foreign = foreignLayout(d.get());
     } catch (const DbError& e) {
-        throw DbError(QStringLiteral("Veritabanı açılamadı: %1 (%2)").arg(e.text(), QDir::toNativeSeparators(path)));
+        throw DbError(QStringLiteral("Veritabanı açılamadı: %1 (%2)").arg(e.text(), shown));
     }
+    // a newer program's file may hold what this one would misread or break
     if (version > Schema::version())
         throw DbError(QStringLiteral("Veritabanı açılamadı: dosya programın daha yeni bir sürümüyle oluşturulmuş "
                                      "(veritabanı sürümü %1, bu program en çok %2 sürümünü açabilir). Lütfen programı güncelleyiniz. (%3)")
-                          .arg(version).arg(Schema::version()).arg(QDir::toNativeSeparators(path)));
+                          .arg(version).arg(Schema::version()).arg(shown));
     if (version < 1)
-        throw DbError(QStringLiteral("Veritabanı açılamadı: dosya bu programın veritabanı değil (sürüm bilgisi yok) (%1)")
-                          .arg(QDir::toNativeSeparators(path)));
-    for (const auto& t : Schema::tables()) {
-        bool found = false;
-        for (const auto& p : present) if (p.compare(t.name, Qt::CaseInsensitive) == 0) { found = true; break; }
-        if (!found)
-            throw DbError(QStringLiteral("Veritabanı açılamadı: '%1' tablosu yok, dosya bu programın veritabanı değil (%2)")
-                              .arg(t.name, QDir::toNativeSeparators(path)));
-    }
+        throw DbError(QStringLiteral("Veritabanı açılamadı: dosya bu programın veritabanı değil (sürüm bilgisi yok) (%1)").arg(shown));
+    if (!foreign.isEmpty())
+        throw DbError(QStringLiteral("Veritabanı açılamadı: %1, dosya bu programın veritabanı değil (%2)").arg(foreign, shown));
+
     d->exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     d->exec(QStringLiteral("PRAGMA synchronous=FULL"));
+    // another desk writing the same file is waited for this long before the operator is told
     d->exec(QStringLiteral("PRAGMA busy_timeout=5000"));
     d->exec(QStringLiteral("PRAGMA cache_size=-16000"));
     if (version < Schema::version()) {
@@ -535,11 +610,33 @@ std::unique_ptr<Database> Database::open(const QString& path)
             d->exec(QStringLiteral("PRAGMA user_version = %1").arg(Schema::version()));
             t.commit();
         } catch (const DbError& e) {
-            throw DbError(QStringLiteral("Veritabanı güncellenemedi: %1 (%2)").arg(e.text(), QDir::toNativeSeparators(path)));
+            throw DbError(QStringLiteral("Veritabanı güncellenemedi: %1 (%2)").arg(e.text(), shown));
         }
     }
+    d->ensureUniqueIndexes();
     d->refreshPlannerStatistics();
     return d;
+}
+
+void Database::ensureUniqueIndexes()
+{
+    const QStringList wanted = Schema::uniqueIndexStatements();
+    const QStringList replaced = Schema::replacedIndexStatements();
+    for (int i = 0; i < wanted.size(); ++i) {
+        // the name sits between the first pair of quotes
+        const QString name = wanted[i].section(QLatin1Char('"'), 1, 1);
+        if (scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='index' AND name=?1"), {name}).toLongLong() > 0)
+            continue;
+        try {
+            Transaction t(this);
+            exec(wanted[i]);
+            if (i < replaced.size()) exec(replaced[i]);
+            t.commit();
+        } catch (const DbError&) {
+            // rows stored twice by an older version: the program still opens (each new number is
+            // drawn under the write lock), and the check tool lists them for the technician
+        }
+    }
 }
 
 void Database::create(const QString& path)

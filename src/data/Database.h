@@ -140,6 +140,7 @@ public:
 private:
     Database() = default;
     static void registerFunctions(sqlite3* db);
+    void ensureUniqueIndexes();
     void tellRolledBack();
     struct Cached {
         std::shared_ptr<Statement> st;

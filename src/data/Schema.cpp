@@ -42,6 +42,9 @@ QVector<ColumnInfo> receiptColumns(bool cancelled)
     return c;
 }
 
+// Tables without a unique index leave that last member out.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 QVector<TableInfo> build()
 {
     QVector<TableInfo> t;
@@ -67,10 +70,13 @@ QVector<TableInfo> build()
               {A("OdemeNo"), I("MusteriNo"), M("OdemeMiktari"), D("OdemeTarihi")},
               {{"MusteriNo"}}});
     t.append({QStringLiteral("uretim_hizmet"), receiptColumns(false),
-              {{"VerilisTarihi"}, {"HizmetNo"}, {"MusteriAdi"}, {"MusteriTelefon"}, {"MusteriNo"},
+              // a day's receipts with the values of the day's totals
+              {{"VerilisTarihi", "FindikMiktari", "RANDIMAN"}, {"MusteriAdi"}, {"MusteriTelefon"}, {"MusteriNo"},
                {"Hazir", "VerilisTarihi"}, {"Tarih"}, {"FindikMiktari"},
                // the open receipts in date order, with every value their totals need
-               {"Teslimat", "Hazir", "VerilisTarihi", "ParaAlindi", "FindikMiktari", "RANDIMAN", "Tutar"}}});
+               {"Teslimat", "Hazir", "VerilisTarihi", "ParaAlindi", "FindikMiktari", "RANDIMAN", "Tutar"}},
+              // a receipt number is handed out once, whatever number of desks write the file
+              {{"HizmetNo"}}});
     t.append({QStringLiteral("uretim_hizmet_iptal"), receiptColumns(true),
               {{"Tarih"}, {"İptal_Tarihi"}, {"HizmetNo"}, {"MusteriAdi"}, {"MusteriTelefon"}, {"MusteriNo"}}});
     t.append({QStringLiteral("uretim_hizmette_islemler"),
@@ -104,6 +110,8 @@ QVector<TableInfo> build()
     t.append({QStringLiteral("YEDEK_1"), yedek, {}});
     return t;
 }
+
+#pragma GCC diagnostic pop
 
 QString q(const QString& ident) { return QLatin1Char('"') + ident + QLatin1Char('"'); }
 
@@ -143,7 +151,8 @@ const TableInfo* table(const QString& name)
 }
 
 // 2: the covering index of the open receipts
-int version() { return 2; }
+// 3: receipt numbers unique; the day's totals read from an index
+int version() { return 3; }
 
 QStringList indexStatements()
 {
@@ -160,6 +169,30 @@ QStringList indexStatements()
     return s;
 }
 
+QStringList uniqueIndexStatements()
+{
+    QStringList s;
+    for (const auto& t : tables()) {
+        for (const auto& idx : t.uniqueIndexes) {
+            QStringList ic;
+            for (const auto& c : idx) ic << q(c);
+            s << QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+                     .arg(q(QStringLiteral("ux_%1_%2").arg(t.name, idx.join(QLatin1Char('_')))), q(t.name),
+                          ic.join(QStringLiteral(", ")));
+        }
+    }
+    return s;
+}
+
+QStringList replacedIndexStatements()
+{
+    QStringList s;
+    for (const auto& t : tables())
+        for (const auto& idx : t.uniqueIndexes)
+            s << QStringLiteral("DROP INDEX IF EXISTS %1").arg(q(QStringLiteral("ix_%1_%2").arg(t.name, idx.join(QLatin1Char('_')))));
+    return s;
+}
+
 QStringList createStatements()
 {
     QStringList s;
@@ -169,6 +202,7 @@ QStringList createStatements()
         s << QStringLiteral("CREATE TABLE %1 (%2)").arg(q(t.name), cols.join(QStringLiteral(", ")));
     }
     s << indexStatements();
+    s << uniqueIndexStatements();
     // The factory-default password is the single digit 1 (its MD5 below).
     s << QStringLiteral("INSERT INTO \"Kullanicilar\" (\"no\", \"KullaniciAdi\", \"Sifre\", \"Yetki\", \"OlusturmaTarih\", \"KullaniciTipi\") "
                         "VALUES (1, 'YÖNETİCİ', 'c4ca4238a0b923820dcc509a6f75849b', 'TAM', '2026-01-01 00:00:00', 'YÖNETİCİ')");

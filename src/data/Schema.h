@@ -15,6 +15,7 @@ struct TableInfo {
     QString name;
     QVector<ColumnInfo> columns;
     QVector<QStringList> indexes;        // column lists that get an index
+    QVector<QStringList> uniqueIndexes;  // column lists whose values never repeat
     int columnIndex(const QString& name) const;   // case-insensitive; -1 when unknown
     const ColumnInfo* column(const QString& name) const;
     QString keyColumn() const;           // the auto-number column
@@ -28,4 +29,9 @@ QStringList createStatements();                // tables, indexes and the shippe
 int version();
 // every index, each created only when missing (a file made by an older version gets the new ones)
 QStringList indexStatements();
+// the unique indexes, each created only when missing; a file whose rows already break one can't
+// get it (the database check tool names those rows)
+QStringList uniqueIndexStatements();
+// the plain indexes a unique index replaced: dropped once it exists
+QStringList replacedIndexStatements();
 }

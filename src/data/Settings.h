@@ -8,6 +8,17 @@ QString read(const QString& name);                   // empty when absent
 void write(const QString& name, const QString& value);
 bool contains(const QString& name);
 void remove(const QString& name);
+// Stores a value in the background: readers in this program see it at once, the file gets it
+// shortly after without the caller waiting for the disk. Used for the receipt counter, which the
+// database backs (a lost write can only make the next number skip ahead, never repeat).
+void writeSoon(const QString& name, const QString& value);
+// Waits until every background write has reached the file (exit, tests).
+void flush();
+// Removes what a killed program may have left beside the settings file (a lock file that would
+// make the next write wait, temporary files). Safe at any time: it runs under the store's own
+// lock, which the system drops when its holder dies.
+void clearLeftovers();
+QString filePath();                                  // where the store lives (empty where none)
 QString currentKeyPath();                            // "Software\ZEMRA\VELDORAN"
 QString legacyKeyPath();                             // "Software\BELTUK\FINDIK"
 }

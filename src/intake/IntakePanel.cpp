@@ -499,6 +499,46 @@ void IntakePanel::MusteriSec(const QString& adi, const QString& telefon, const Q
     if (focusQuantity) Edit6->setFocus();
 }
 
+qint64 IntakePanel::yeniFisNumarasi()
+{
+    // the counter; the print settings are read by the print step itself
+    const QString sayac = Settings::read(QStringLiteral("HizmetNo"));
+    Database* db = m_session->baglanti;
+    m_session->tableUretimHizmet->setFiltered(false);
+    m_session->tableUretimHizmet->refresh();
+    qint64 no;
+    if (m_session->tableUretimHizmet->isEmpty()) {
+        no = 7000001;
+    } else if (!sayac.isEmpty()) {
+        no = Regional::toInteger(sayac) + 1;
+    } else {
+        const qint64 a = db->scalar(QStringLiteral("SELECT max(\"HizmetNo\") FROM \"uretim_hizmet\"")).toLongLong();
+        const qint64 b = db->scalar(QStringLiteral("SELECT max(\"HizmetNo\") FROM \"uretim_hizmette_islemler\"")).toLongLong();
+        no = 1 + std::max(a, b);
+    }
+    // a number once given stays given: live, cancelled or with operations recorded against it
+    const QString used = QStringLiteral(
+        "SELECT EXISTS(SELECT 1 FROM \"uretim_hizmet\" WHERE \"HizmetNo\"=?1) "
+        "OR EXISTS(SELECT 1 FROM \"uretim_hizmet_iptal\" WHERE \"HizmetNo\"=?1) "
+        "OR EXISTS(SELECT 1 FROM \"uretim_hizmette_islemler\" WHERE \"HizmetNo\"=?1)");
+    for (int step = 0; db->scalar(used, {no}).toLongLong() != 0; ++step) {
+        // a counter far behind the tables would walk a long run of taken numbers one by one:
+        // past a few, continue after the highest number any table holds
+        if (step == 32) {
+            no = 1 + db->scalar(QStringLiteral(
+                         "SELECT max(m) FROM (SELECT max(\"HizmetNo\") AS m FROM \"uretim_hizmet\" "
+                         "UNION ALL SELECT max(\"HizmetNo\") FROM \"uretim_hizmet_iptal\" "
+                         "UNION ALL SELECT max(\"HizmetNo\") FROM \"uretim_hizmette_islemler\")")).toLongLong();
+            break;
+        }
+        ++no;
+    }
+    // the counter moves on even if the save fails later; the database backs it, so the file
+    // write needn't hold up the save
+    Settings::writeSoon(QStringLiteral("HizmetNo"), QString::number(no));
+    return no;
+}
+
 void IntakePanel::Button3Click()
 {
     BusyGuard busy(Button3);
@@ -523,34 +563,17 @@ void IntakePanel::Button3Click()
         const Money miktar = kutudanSayi(Edit6, QStringLiteral("FINDIK MİKTARI"));
         const Money randiman = kutudanSayi(Edit26, QStringLiteral("RANDIMAN"));
 
-        // 2. the counter; the print settings are read by the print step itself
-        const QString sayac = Settings::read(QStringLiteral("HizmetNo"));
-
-        // 3. the receipt number; the counter moves on even if the save fails later
-        m_session->tableUretimHizmet->setFiltered(false);
-        m_session->tableUretimHizmet->refresh();
-        qint64 no;
-        if (m_session->tableUretimHizmet->isEmpty()) {
-            no = 7000001;
-        } else if (!sayac.isEmpty()) {
-            no = Regional::toInteger(sayac) + 1;
-        } else {
-            m_session->tableuretim_hizmette_islemler->setFiltered(false);
-            m_session->tableuretim_hizmette_islemler->refresh();
-            const qint64 a = m_session->tableUretimHizmet->aggregate(Dataset::Agg::Max, QStringLiteral("HizmetNo")).toLongLong();
-            const qint64 b = m_session->tableuretim_hizmette_islemler->aggregate(Dataset::Agg::Max, QStringLiteral("HizmetNo")).toLongLong();
-            no = 1 + std::max(a, b);
-        }
-        while (m_session->tableUretimHizmet->locate(QStringLiteral("HizmetNo"), {no})) ++no;
-        Settings::write(QStringLiteral("HizmetNo"), QString::number(no));
-
         const QDateTime simdi = Clock::now();
         const QDateTime bugun(simdi.date(), QTime(0, 0));
         const QString not_ = SiparisNotu->text();
 
-        // 4-6. balance, customer, receipt and movement: all stored or none
+        // 3-6. receipt number, balance, customer, receipt and movement: all stored or none
+        qint64 no = 0;
         try {
+            // the write lock comes first: another desk on the same file waits here, so the number
+            // drawn below is still free when the receipt is stored
             Transaction t(m_session->baglanti);
+            no = yeniFisNumarasi();
             // over every stored customer, whatever an earlier save or another window left
             m_session->tableMusteriler->setFiltered(false);
             m_session->tableMusteriler->refresh();

@@ -83,5 +83,7 @@ protected:
 
 private:
     void buildUi();
+    // Draws the next receipt number inside the open write transaction.
+    qint64 yeniFisNumarasi();
     Session* m_session;
 };

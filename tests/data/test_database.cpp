@@ -2,8 +2,13 @@
 #include "data/Database.h"
 #include "data/Dataset.h"
 #include "data/Session.h"
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QThread>
+#include <sqlite3.h>
+#include <unistd.h>
 #include <QtTest>
 #include <atomic>
 
@@ -60,6 +65,120 @@ private slots:
         } catch (const DbError& e) {
             QVERIFY(e.text().contains(QStringLiteral("Tablo3")));
         }
+    }
+
+    // The program's table names with other columns: refused by name, not a byte changed (its
+    // journal mode included), nothing created beside it.
+    void foreignColumnsRefusedAndFileUnchanged_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("column missing") << "DROP TABLE Odemeler; CREATE TABLE Odemeler (OdemeNo INTEGER PRIMARY KEY, MusteriNo INTEGER)" << "OdemeMiktari";
+        QTest::newRow("column added") << "ALTER TABLE Musteriler ADD COLUMN Eposta TEXT" << "EPOSTA";
+        QTest::newRow("other type")
+            << "DROP TABLE Odemeler; CREATE TABLE Odemeler (OdemeNo INTEGER PRIMARY KEY, MusteriNo INTEGER, OdemeMiktari REAL, OdemeTarihi TEXT)"
+            << "OdemeMiktari";
+    }
+    void foreignColumnsRefusedAndFileUnchanged()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, named);
+        TestEnv env;
+        const QString p = env.dir() + QStringLiteral("/baska.mdb");
+        Database::create(p);
+        {
+            sqlite3* raw = nullptr;
+            QCOMPARE(sqlite3_open(QFile::encodeName(p).constData(), &raw), SQLITE_OK);
+            QCOMPARE(sqlite3_exec(raw, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr), SQLITE_OK);
+            QCOMPARE(sqlite3_exec(raw, change.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(raw);
+        }
+        QFile f(p);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray before = f.readAll();
+        f.close();
+        try {
+            Database::open(p);
+            QFAIL("a file with other columns opened");
+        } catch (const DbError& e) {
+            QVERIFY2(e.text().contains(named) && e.text().contains(QStringLiteral("bu programın veritabanı değil")) && e.text().contains(QStringLiteral("baska.mdb")),
+                     qPrintable(e.text()));
+        }
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+        QVERIFY(!QFile::exists(p + QStringLiteral("-wal")));
+        QVERIFY(!QFile::exists(p + QStringLiteral("-shm")));
+    }
+
+    // A file or folder the program can't write is refused at the start with a Turkish message and
+    // nothing is created beside it (the administrator account ignores permission bits, so there
+    // the file is made immutable instead).
+    void readOnlyFileOrFolderRefused_data()
+    {
+        QTest::addColumn<bool>("folder");
+        QTest::newRow("file") << false;
+        QTest::newRow("folder") << true;
+    }
+    void readOnlyFileOrFolderRefused()
+    {
+        QFETCH(bool, folder);
+        TestEnv env;
+        const QString dir = env.dir() + QStringLiteral("/salt");
+        QDir().mkpath(dir);
+        const QString p = dir + QStringLiteral("/veritabani.mdb");
+        Database::create(p);
+        const QString target = folder ? dir : p;
+        const bool root = ::geteuid() == 0;
+        if (root) {
+            if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), target}) != 0)
+                QSKIP("running as root on a file system without the immutable attribute: a read-only file can't be made here");
+        } else {
+            QFile::setPermissions(target, folder ? (QFile::ReadOwner | QFile::ExeOwner) : QFile::ReadOwner);
+        }
+        auto restore = qScopeGuard([&] {
+            if (root) QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), target});
+            else QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        });
+        const QStringList beside = QDir(dir).entryList(QDir::Files);
+        try {
+            Database::open(p);
+            QFAIL("a read-only database opened");
+        } catch (const DbError& e) {
+            QVERIFY2(e.text().contains(QStringLiteral("yazılamıyor")), qPrintable(e.text()));
+        }
+        QCOMPARE(QDir(dir).entryList(QDir::Files), beside);
+    }
+
+    // Receipt numbers are unique in the file; an older file gets the rule when it opens, unless
+    // its rows already break it (it still opens; the check tool names them).
+    void olderFileGetsUniqueReceiptNumbers_data()
+    {
+        QTest::addColumn<bool>("duplicates");
+        QTest::newRow("clean") << false;
+        QTest::newRow("numbers stored twice") << true;
+    }
+    void olderFileGetsUniqueReceiptNumbers()
+    {
+        QFETCH(bool, duplicates);
+        TestEnv env;
+        const QString p = env.dir() + QStringLiteral("/eski.mdb");
+        {
+            auto d = Database::createAndOpen(p);
+            d->exec(QStringLiteral("DROP INDEX ux_uretim_hizmet_HizmetNo"));
+            d->exec(QStringLiteral("CREATE INDEX ix_uretim_hizmet_HizmetNo ON uretim_hizmet (HizmetNo)"));
+            d->exec(QStringLiteral("PRAGMA user_version = 2"));
+            d->exec(QStringLiteral("INSERT INTO uretim_hizmet (HizmetNo) VALUES (7000001), (7000002)"));
+            if (duplicates) d->exec(QStringLiteral("INSERT INTO uretim_hizmet (HizmetNo) VALUES (7000002)"));
+        }
+        auto d = Database::open(p);
+        QCOMPARE(d->scalar(QStringLiteral("PRAGMA user_version")).toInt(), 3);
+        const qint64 unique = d->scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name='ux_uretim_hizmet_HizmetNo'")).toLongLong();
+        QCOMPARE(unique, duplicates ? 0 : 1);
+        QCOMPARE(d->scalar(QStringLiteral("SELECT count(*) FROM uretim_hizmet")).toInt(), duplicates ? 3 : 2);
+        if (!duplicates)
+            QVERIFY_THROWS_EXCEPTION(DbError, d->exec(QStringLiteral("INSERT INTO uretim_hizmet (HizmetNo) VALUES (7000001)")));
+        // the receipt number is always found by an index
+        QVERIFY(d->scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='index' AND tbl_name='uretim_hizmet' AND sql LIKE '%HizmetNo%'")).toLongLong() >= 1);
     }
 
     void createRefusesExistingFile()

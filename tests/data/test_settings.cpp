@@ -1,6 +1,10 @@
 #include "Fixture.h"
 #include "platform/Errors.h"
 #include "data/Settings.h"
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QtTest>
 
@@ -61,6 +65,64 @@ private slots:
         // gone: the next start finds nothing to move
         QVERIFY_THROWS_EXCEPTION(AppError, AnahtarTasi());
         QVERIFY(legacy().allKeys().isEmpty());
+    }
+
+    // A program killed inside a settings write leaves an empty lock file (and possibly a temporary
+    // copy); the next run's first write must neither wait for the lock to go stale nor leave them.
+    void leftoversOfAKilledWriterAreClearedAtOnce_data()
+    {
+        QTest::addColumn<bool>("atStart");
+        QTest::newRow("on the next write") << false;
+        QTest::newRow("at start-up") << true;
+    }
+    void leftoversOfAKilledWriterAreClearedAtOnce()
+    {
+        QFETCH(bool, atStart);
+        TestEnv env;
+        Settings::write(QStringLiteral("YazdirmaAdedi"), QStringLiteral("1"));
+        const QString file = Settings::filePath();
+        QVERIFY(QFileInfo::exists(file));
+        const QString dir = QFileInfo(file).absolutePath();
+        const QString name = QFileInfo(file).fileName();
+        const QStringList leftovers = {file + QStringLiteral(".lock"), file + QStringLiteral(".aB3xYz")};
+        for (const QString& p : leftovers) {
+            QFile f(p);
+            QVERIFY(f.open(QIODevice::WriteOnly));    // empty, as a kill between create and write leaves it
+        }
+        const QString neighbour = dir + QLatin1Char('/') + name + QStringLiteral(".yedek");
+        QFile(neighbour).open(QIODevice::WriteOnly);
+        QElapsedTimer t;
+        t.start();
+        if (atStart) {
+            Settings::clearLeftovers();
+            for (const QString& p : leftovers) QVERIFY2(!QFileInfo::exists(p), qPrintable(p));
+        }
+        Settings::write(QStringLiteral("HizmetNo"), QStringLiteral("7000042"));
+        QVERIFY2(t.elapsed() < 2000, qPrintable(QString::number(t.elapsed())));
+        for (const QString& p : leftovers) QVERIFY2(!QFileInfo::exists(p), qPrintable(p));
+        QVERIFY(QFileInfo::exists(neighbour));     // only the store's own leftovers go
+        QSettings fresh(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("ZEMRA"), QStringLiteral("VELDORAN"));
+        QCOMPARE(fresh.value(QStringLiteral("HizmetNo")).toString(), QStringLiteral("7000042"));
+    }
+
+    void backgroundWriteIsReadAtOnceAndReachesTheFile()
+    {
+        TestEnv env;
+        Settings::write(QStringLiteral("HizmetNo"), QStringLiteral("7000001"));
+        for (int i = 2; i <= 40; ++i) {
+            Settings::writeSoon(QStringLiteral("HizmetNo"), QString::number(7000000 + i));
+            QCOMPARE(Settings::read(QStringLiteral("HizmetNo")), QString::number(7000000 + i));
+        }
+        Settings::flush();
+        QSettings fresh(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("ZEMRA"), QStringLiteral("VELDORAN"));
+        QCOMPARE(fresh.value(QStringLiteral("HizmetNo")).toString(), QStringLiteral("7000040"));
+        // a direct write after a background one of the same name is the one that stays
+        Settings::writeSoon(QStringLiteral("HizmetNo"), QStringLiteral("7000050"));
+        Settings::write(QStringLiteral("HizmetNo"), QStringLiteral("7000007"));
+        Settings::flush();
+        QSettings again(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("ZEMRA"), QStringLiteral("VELDORAN"));
+        QCOMPARE(again.value(QStringLiteral("HizmetNo")).toString(), QStringLiteral("7000007"));
+        QCOMPARE(Settings::read(QStringLiteral("HizmetNo")), QStringLiteral("7000007"));
     }
 };
 

@@ -8,6 +8,9 @@
 #include "platform/DataGrid.h"
 #include "platform/Messages.h"
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <sqlite3.h>
 #include <QtTest>
 
 class TestIntake : public QObject {
@@ -97,6 +100,49 @@ private slots:
         fill(QStringLiteral("A"), QStringLiteral("05321234567"));
         f->intake->Button3Click();
         QCOMPARE(db->scalar(QStringLiteral("SELECT HizmetNo FROM uretim_hizmet")).toLongLong(), qint64(7000001));
+    }
+
+    // a number once handed out is never handed out again, whichever table holds it now
+    void numbersOfCancelledAndProcessedReceiptsAreNotReused()
+    {
+        fill(QStringLiteral("A"), QStringLiteral("05321234567"));
+        f->intake->Button3Click();
+        db->exec(QStringLiteral("INSERT INTO uretim_hizmet_iptal (HizmetNo) VALUES (7000002)"));
+        db->exec(QStringLiteral("INSERT INTO uretim_hizmette_islemler (HizmetNo) VALUES (7000003)"));
+        fill(QStringLiteral("A"), QStringLiteral("05321234567"));
+        f->intake->Button3Click();
+        QCOMPARE(Messages::shownTexts(), QStringList());
+        QCOMPARE(db->scalar(QStringLiteral("SELECT max(HizmetNo) FROM uretim_hizmet")).toLongLong(), qint64(7000004));
+        QCOMPARE(Settings::read(QStringLiteral("HizmetNo")), QStringLiteral("7000004"));
+        // the live table's numbers are unique in the file itself
+        QVERIFY_THROWS_EXCEPTION(DbError, db->exec(QStringLiteral("INSERT INTO uretim_hizmet (HizmetNo) VALUES (7000004)")));
+    }
+
+    // Another desk holds the file's write lock: the save waits a few seconds, then tells the
+    // operator in Turkish, stores nothing, keeps the boxes, and works once the file is free.
+    void busyDatabaseIsReportedAndNothingStored()
+    {
+        fill(QStringLiteral("A"), QStringLiteral("05321234567"));
+        f->intake->Button3Click();
+        const QStringList before = h->rows.dump();
+        sqlite3* other = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(db->path()).constData(), &other), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        fill(QStringLiteral("B"), QStringLiteral("05321234568"));
+        QElapsedTimer t;
+        t.start();
+        f->intake->Button3Click();
+        QVERIFY(t.elapsed() >= 4000);
+        QCOMPARE(Messages::shownTexts().size(), 1);
+        QVERIFY2(Messages::lastText().contains(QStringLiteral("başka bir program tarafından kullanılıyor")), qPrintable(Messages::lastText()));
+        QCOMPARE(f->intake->comboMusteriAdi->text(), QStringLiteral("B"));
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        QCOMPARE(h->rows.dump(), before);
+        Messages::clearShown();
+        f->intake->Button3Click();
+        QCOMPARE(Messages::shownTexts(), QStringList());
+        QCOMPARE(db->scalar(QStringLiteral("SELECT max(HizmetNo) FROM uretim_hizmet")).toLongLong(), qint64(7000002));
     }
 
     void validations_data()

@@ -1,5 +1,6 @@
 #include "Fixture.h"
 #include "data/Session.h"
+#include "data/Settings.h"
 #include "intake/ReceiptPrinting.h"
 #include "platform/Clock.h"
 #include "platform/Messages.h"
@@ -36,6 +37,7 @@ Session* TestEnv::session()
 
 TestEnv::~TestEnv()
 {
+    Settings::flush();      // before the folder it writes into goes away
     m_session.reset();
     m_db.reset();
     Database::setFailingWrite(QString());
