@@ -117,9 +117,8 @@ public:
 
     void cancel()
     {
-        // one receipt always stays: with none left the next purchase would start the numbers again
         const qint64 live = s->baglanti->scalar(QStringLiteral("SELECT count(*) FROM uretim_hizmet")).toLongLong();
-        if (live < 2) return;
+        if (live < 1) return;
         const qint64 no = s->baglanti->scalar(QStringLiteral("SELECT HizmetNo FROM uretim_hizmet ORDER BY islemID LIMIT 1 OFFSET ?"),
                                              {pick(0, live - 1)}).toLongLong();
         QPointer<TFormUrunHazir> w = openPastReceipts(s, main);

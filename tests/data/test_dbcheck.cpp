@@ -238,7 +238,7 @@ private slots:
             << "UPDATE uretim_hizmet_iptal SET HizmetNo=7000001" << Kind::DuplicateNumber
             << "Fiş numarası 7000001 hem geçerli fişlerde (islemID 1, AHMET YILMAZ) hem iptal edilen fişlerde (islemID 1, AYŞE KAYA) var.";
         QTest::newRow("live number twice")
-            << "UPDATE uretim_hizmet SET HizmetNo=7000001 WHERE HizmetNo=7000002" << Kind::DuplicateNumber << "Fiş numarası 7000001 geçerli fişlerde 2 kez kullanılmış (islemID 1, 2)";
+            << "DROP INDEX ux_uretim_hizmet_HizmetNo; UPDATE uretim_hizmet SET HizmetNo=7000001 WHERE HizmetNo=7000002" << Kind::DuplicateNumber << "Fiş numarası 7000001 geçerli fişlerde 2 kez kullanılmış (islemID 1, 2)";
         QTest::newRow("cancelled number twice")
             << "INSERT INTO uretim_hizmet_iptal (HizmetNo, MusteriAdi) VALUES (7000004, 'X')" << Kind::DuplicateNumber << "Fiş numarası 7000004 iptal edilen fişlerde 2 kez";
         QTest::newRow("Finans row of a collection deleted")
@@ -263,9 +263,9 @@ private slots:
             << "PRAGMA ignore_check_constraints=1; UPDATE uretim_hizmet SET VerilisTarihi = '12.12.2026 10:00' WHERE HizmetNo=7000003"
             << Kind::Integrity << "'uretim_hizmet' tablosunun 'VerilisTarihi' sütununda 1 satırın değeri programın sakladığı biçimde değil: islemID 3 (text '12.12.2026 10:00').";
         QTest::newRow("index no longer matches its table")
-            << "PRAGMA writable_schema=ON; UPDATE sqlite_master SET sql = replace(sql, '(\"HizmetNo\")', '(\"Tutar\")') "
-               "WHERE name='ix_uretim_hizmet_HizmetNo'"
-            << Kind::Integrity << "ix_uretim_hizmet_HizmetNo";
+            << "PRAGMA writable_schema=ON; UPDATE sqlite_master SET sql = replace(sql, '(\"MusteriNo\")', '(\"Tutar\")') "
+               "WHERE name='ix_uretim_hizmet_MusteriNo'"
+            << Kind::Integrity << "ix_uretim_hizmet_MusteriNo";
         QTest::newRow("table missing")
             << "DROP TABLE Finans" << Kind::Layout << "'Finans' tablosu yok.";
         QTest::newRow("no layout version")
