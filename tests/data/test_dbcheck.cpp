@@ -345,6 +345,12 @@ private slots:
         QCOMPARE(fileHash(env->dbPath()), mainBefore);
         QCOMPARE(fileHash(wal), walBefore);
 
+        // the change is in the log alone: the file without it is still sound
+        const QString alone = env->dir() + QStringLiteral("/yalniz.mdb");
+        QVERIFY(QFile::copy(env->dbPath(), alone));
+        const QVector<Finding> before = DbCheck::run(alone);
+        QVERIFY2(before.isEmpty(), qPrintable(describe(before)));
+
         // the same files left behind by a killed program (no clean close, no shared-memory file)
         const QString copy = env->dir() + QStringLiteral("/kopya.mdb");
         QVERIFY(QFile::copy(env->dbPath(), copy));
