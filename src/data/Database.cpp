@@ -240,6 +240,17 @@ QString failureText(int rc, sqlite3* db)
     }
 }
 
+// A write whose flush failed may have left all its frames in the -wal: the program goes on
+// without them, but a crash now would have the next start recover them, and a save the operator
+// was told failed would be stored. Copying the committed frames into the file and emptying the
+// -wal drops them for good.
+void dropFailedFrames(sqlite3* db)
+{
+    char* msg = nullptr;
+    sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, &msg);
+    sqlite3_free(msg);
+}
+
 } // namespace
 
 // --- Statement -----------------------------------------------------------------------------------
@@ -297,6 +308,8 @@ bool Statement::step()
     const QString e = engineText(m_db);
     const QString text = failureText(rc, m_db);
     sqlite3_reset(m_stmt);
+    if (((rc & 0xff) == SQLITE_IOERR || (rc & 0xff) == SQLITE_FULL) && sqlite3_get_autocommit(m_db))
+        dropFailedFrames(m_db);
     if (rc == SQLITE_CONSTRAINT || (rc & 0xff) == SQLITE_CONSTRAINT) {
         if (e.contains(QLatin1String("length(")))
             throw DbError(QStringLiteral("Alana girilen değer çok uzun (%1).").arg(e));
@@ -736,7 +749,13 @@ void Database::commit()
             rollback();
             throw DbError(QStringLiteral("İşlem geri alındı."));
         }
-        exec(QStringLiteral("COMMIT"));
+        try {
+            exec(QStringLiteral("COMMIT"));
+        } catch (...) {
+            // the caller rolls back; until then the frames written for this commit sit in the -wal
+            m_commitFailed = true;
+            throw;
+        }
     }
     --m_depth;
 }
@@ -749,6 +768,10 @@ void Database::rollback()
         char* msg = nullptr;
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, &msg);
         sqlite3_free(msg);
+        if (m_commitFailed) {
+            m_commitFailed = false;
+            dropFailedFrames(m_db);
+        }
         ++m_generation;
         tellRolledBack();
         return;

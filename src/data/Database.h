@@ -152,6 +152,7 @@ private:
     std::vector<RollbackListener*> m_listeners;
     int m_depth = 0;
     bool m_rollbackOnly = false;
+    bool m_commitFailed = false;     // the -wal may hold the failed commit's frames
     quint64 m_generation = 1;
     QHash<QString, qint64> m_counts;
     QHash<QString, RememberedKeys> m_keyLists;

@@ -1222,10 +1222,18 @@ bool Dataset::locate(const QString& fields, const QVariantList& values)
     requireBrowse("locate");
     const QStringList names = fields.split(QLatin1Char(';'));
     if (names.size() != values.size()) throw DbError(QStringLiteral("Arama alanları ve değerleri uyuşmuyor."));
+    // the base table's key is kept with every row, also by a query view that does not select it
+    const QString keyName = m_table->keyColumn();
+    auto column = [&](const QString& name) -> int {
+        if (name.compare(keyName, Qt::CaseInsensitive) == 0)
+            for (int i = 0; i < m_table->columns.size(); ++i)
+                if (m_table->columns[i].name.compare(keyName, Qt::CaseInsensitive) == 0) return i;
+        return fieldIndex(name);
+    };
     Where w = baseWhere();
     QStringList conds{w.sql};
     for (int i = 0; i < names.size(); ++i) {
-        const ColumnInfo& c = m_table->columns[fieldIndex(names[i].trimmed())];
+        const ColumnInfo& c = m_table->columns[column(names[i].trimmed())];
         QVariant stored;
         try { stored = toStorage(c, values[i]); } catch (const ConvertError&) { return false; }
         conds << storageCompare(c, stored, w.params);

@@ -1,4 +1,5 @@
 #include "platform/Keyboard.h"
+#include "platform/OnScreenKeyboard.h"
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -13,11 +14,20 @@ QString keyboardProgramPath()
     return QDir::currentPath() + QLatin1Char('/') + name;
 }
 
-void launchKeyboard()
+void launchKeyboardProgram()
 {
     const QString program = keyboardProgramPath();
     const QFileInfo info(program);
     if (!info.isFile() || !info.isExecutable())
         return;
     QProcess::startDetached(program, {}, QDir::currentPath());
+}
+
+void launchKeyboard()
+{
+#ifdef Q_OS_WIN
+    launchKeyboardProgram();
+#else
+    OnScreenKeyboard::toggle();
+#endif
 }

@@ -5,6 +5,7 @@
 #include "intake/IntakePanel.h"
 #include "data/Settings.h"
 #include "platform/Messages.h"
+#include "platform/OnScreenKeyboard.h"
 #include "platform/Themes.h"
 #include "security/FormGuvenlik.h"
 #include <QApplication>
@@ -477,22 +478,24 @@ private slots:
         QVERIFY(f->session->baglanti->scalar(QStringLiteral("SELECT count(*) FROM Ureticiler")).toLongLong() >= 0);
     }
 
-    void keyboardButtonStartsTheKeyboard()
+    void keyboardButtonShowsTheKeyboard()
     {
+#ifdef Q_OS_WIN
+        QSKIP("Windows starts the outside keyboard program");
+#else
         auto f = makeForm();
         showUnlocked(f.get());
-        QFile script(QDir::current().filePath(QStringLiteral("klavye")));
-        QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\ntouch klavye-acildi\n");
-        script.close();
-        script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
         Messages::clearShown();
         QTest::mouseClick(f->intake->Button1, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(QDir::current().filePath(QStringLiteral("klavye-acildi"))), 5000);
-        // missing: silently nothing
-        QFile::remove(script.fileName());
+        QPointer<OnScreenKeyboard> kb = OnScreenKeyboard::existing();
+        QVERIFY(kb);
+        QVERIFY(kb->isVisible());
+        QVERIFY(!kb->isActiveWindow());
         QTest::mouseClick(f->intake->Button1, Qt::LeftButton);
+        QVERIFY(!kb->isVisible());
         QVERIFY(Messages::shownTexts().isEmpty());
+        delete kb.data();
+#endif
     }
 
     void exitClosesTheProgramsWindows()

@@ -326,6 +326,24 @@ private slots:
         QCOMPARE(m[QStringLiteral("ToplamBorc")].asMoney().units(), qint64(1000000));
     }
 
+    // A query view that does not select the key still knows its rows by it: a rollback on the
+    // connection (any failed write elsewhere) leaves it on its row, and it can be moved by key.
+    void queryViewWithoutTheKeyKeepsItsRowAcrossARollback()
+    {
+        TestEnv env;
+        const qint64 a = addCustomer(env.db(), QStringLiteral("A"), QStringLiteral("05320000001"));
+        const qint64 b = addCustomer(env.db(), QStringLiteral("B"), QStringLiteral("05320000002"));
+        std::unique_ptr<Dataset> d(Dataset::query(env.db(), QStringLiteral("select AdiSoyadi, TelefonNumarasi from Musteriler ORDER BY AdiSoyadi")));
+        d->open();
+        d->next();
+        QCOMPARE(d->currentKey(), b);
+        { Transaction t(env.db()); }   // rolled back
+        QCOMPARE(d->currentKey(), b);
+        QCOMPARE(d->fieldByName(QStringLiteral("AdiSoyadi")).asString(), QStringLiteral("B"));
+        QVERIFY(d->gotoKey(a));
+        QCOMPARE(d->fieldByName(QStringLiteral("AdiSoyadi")).asString(), QStringLiteral("A"));
+    }
+
     void rowsAreCurrentAcrossViews()
     {
         TestEnv env;

@@ -32,19 +32,19 @@ private slots:
         f.write("#!/bin/sh\necho started > klavye-calisti\n");
         f.close();
         f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
-        launchKeyboard();
+        launchKeyboardProgram();
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir().filePath(QStringLiteral("klavye-calisti"))), 5000);
     }
 
     void missingOrNotRunnableProgramIsIgnored()
     {
-        launchKeyboard();   // nothing there
+        launchKeyboardProgram();   // nothing there
         QFile f(dir().filePath(QStringLiteral("klavye")));
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("#!/bin/sh\necho started > klavye-calisti\n");
         f.close();
         f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);   // not executable
-        launchKeyboard();
+        launchKeyboardProgram();
         QTest::qWait(300);
         QVERIFY(!QFile::exists(dir().filePath(QStringLiteral("klavye-calisti"))));
     }
