@@ -1,22 +1,71 @@
-// Administration tool: veldoran-db create PATH
+// Administration tool:
+//   veldoran-db create PATH           a new, empty database
+//   veldoran-db check [--hizli] PATH  reads a database (never writes it) and lists its problems
+// check exits 0 when the database is sound, 1 when it found problems (one a line on standard
+// output), 2 on a usage error or a file it can't read.
 #include "data/Database.h"
+#include "data/DbCheck.h"
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <cstdio>
+
+namespace {
+
+void out(FILE* f, const QString& line)
+{
+    std::fprintf(f, "%s\n", line.toLocal8Bit().constData());
+}
+
+int usage()
+{
+    out(stderr, QStringLiteral("kullanım: veldoran-db create DOSYA\n"
+                               "          veldoran-db check [--hizli] DOSYA"));
+    return 2;
+}
+
+int create(const QString& path)
+{
+    try {
+        Database::create(path);
+    } catch (const AppError& e) {
+        out(stderr, e.text());
+        return 1;
+    }
+    out(stdout, QStringLiteral("Veritabanı oluşturuldu: %1").arg(path));
+    return 0;
+}
+
+int check(const QString& path, DbCheck::Depth depth)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QVector<DbCheck::Finding> found;
+    try {
+        found = DbCheck::run(path, depth);
+    } catch (const AppError& e) {
+        out(stderr, e.text());
+        return 2;
+    }
+    if (found.isEmpty()) {
+        out(stdout, DbCheck::cleanText());
+        return 0;
+    }
+    for (const DbCheck::Finding& f : found) out(stdout, f.text);
+    std::fflush(stdout);
+    out(stderr, QStringLiteral("%1 sorun bulundu (%2 sn).").arg(found.size()).arg(double(timer.elapsed()) / 1000.0, 0, 'f', 1));
+    return 1;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 3 || args.at(1) != QLatin1String("create")) {
-        std::fprintf(stderr, "kullanım: veldoran-db create DOSYA\n");
-        return 2;
-    }
-    try {
-        Database::create(args.at(2));
-    } catch (const AppError& e) {
-        std::fprintf(stderr, "%s\n", e.text().toLocal8Bit().constData());
-        return 1;
-    }
-    std::printf("%s\n", QStringLiteral("Veritabanı oluşturuldu: %1").arg(args.at(2)).toLocal8Bit().constData());
-    return 0;
+    if (args.size() == 3 && args.at(1) == QLatin1String("create")) return create(args.at(2));
+    if (args.size() == 3 && args.at(1) == QLatin1String("check") && !args.at(2).startsWith(QLatin1String("--")))
+        return check(args.at(2), DbCheck::Depth::Full);
+    if (args.size() == 4 && args.at(1) == QLatin1String("check") && args.at(2) == QLatin1String("--hizli"))
+        return check(args.at(3), DbCheck::Depth::Quick);
+    return usage();
 }

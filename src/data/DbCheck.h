@@ -1,0 +1,41 @@
+#pragma once
+#include <QString>
+#include <QVector>
+
+// Consistency check of a business database, for a technician: after a power cut or a crash,
+// before and after restoring a backup, when a balance looks wrong. It only reads the file
+// (opened read-only; a pending write-ahead log is read, never merged into the file).
+namespace DbCheck {
+
+enum class Kind {
+    Integrity,          // the engine's own check of the file; values not in the form the program stores
+    Layout,             // not this program's database: tables, columns, layout version
+    Balance,            // a customer's ToplamBorc differs from the effect of its movements
+    Movement,           // a movement of an unknown kind or without a usable customer number
+    ReceiptMovement,    // a receipt without exactly one matching purchase movement
+    MovementReceipt,    // a purchase movement without its receipt
+    DuplicateNumber,    // a receipt number used twice (live and cancelled receipts together)
+    FinanceLink,        // a collection or payment movement without its matching Finans row
+    NotChecked          // a check that could not run on this file
+};
+
+struct Finding {
+    Kind kind;
+    QString text;       // one line, Turkish, naming the rows concerned
+};
+
+enum class Depth {
+    Full,               // the engine's complete integrity check (every index against its table), the
+                        // stored form of every value
+    Quick               // the engine's quick check (file structure), the stored form of the number
+                        // columns; the ledger checks are the same
+};
+
+// Returns every problem found; empty when the database is sound. A file that is missing or
+// that the engine can't read as a database at all raises DbError with a Turkish text.
+QVector<Finding> run(const QString& path, Depth depth = Depth::Full);
+
+// The one line printed when nothing was found.
+QString cleanText();
+
+} // namespace DbCheck
