@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <ctime>
 #include <QtTest>
 
 namespace {
@@ -342,11 +343,11 @@ void TestReportEngine::preparationIsLinearAndFast() {
     // share has to be a small part of that
     MemoryRows rows({"Ad", "Tutar"});
     for (int i = 0; i < 50000; ++i) rows.add({QString("Müşteri %1").arg(i), double(i % 1000) - 500.5});
-    QElapsedTimer t;
-    t.start();
+    // processor time, not wall time: other programs on a busy machine must not fail it
+    const std::clock_t start = std::clock();
     const PreparedReport r = ReportEngine::prepare(listLayout(), bind({{"T", &rows}}), kNow);
-    const qint64 ms = t.elapsed();
-    qInfo("prepared %d pages in %lld ms", r.pageCount(), ms);
+    const qint64 ms = qint64(std::clock() - start) * 1000 / CLOCKS_PER_SEC;
+    qInfo("prepared %d pages in %lld ms of processor time", r.pageCount(), ms);
     QVERIFY2(ms < 1000, qPrintable(QString("%1 ms").arg(ms)));
     QCOMPARE(r.textsOf("No").size(), 50000);
     QCOMPARE(rows.reads(), 50000 * 3 + 1);   // each row's fields read once per cell, plus the title
