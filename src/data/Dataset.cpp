@@ -95,10 +95,11 @@ QVariant fromStorage(const ColumnInfo& c, const QVariant& v)
     return v;
 }
 
-// A binary number for an integer column: refused when it has no integer twin.
+// A binary number for an integer column: refused when it has no integer twin (a fraction is
+// never rounded into a count or a number silently).
 qint64 integerOf(double d)
 {
-    if (!std::isfinite(d) || std::fabs(d) >= 9.2e18)
+    if (!std::isfinite(d) || std::fabs(d) >= 9.2e18 || d != std::trunc(d))
         throw ConvertError(QStringLiteral("'%1' geçerli bir tam sayı değil.").arg(Regional::plain(d)));
     return std::llround(d);
 }

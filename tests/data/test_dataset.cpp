@@ -2,6 +2,7 @@
 #include "data/Dataset.h"
 #include "platform/Regional.h"
 #include <QtTest>
+#include <cmath>
 
 namespace {
 qint64 addCustomer(Database* db, const QString& name, const QString& tel, const QVariant& balance = QVariant(), const QString& baba = QString())
@@ -266,6 +267,33 @@ private slots:
         QCOMPARE(d.sum(QStringLiteral("ToplamBorc")).units(), qint64(12505000));
         d.edit();
         QVERIFY_THROWS_EXCEPTION(ConvertError, d[QStringLiteral("ToplamBorc")].setAsString(QStringLiteral("12.5")));
+        d.cancel();
+    }
+
+    // a binary number goes into an integer column only when it is a whole number
+    void integerColumnTakesNoFraction_data()
+    {
+        QTest::addColumn<double>("given");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("whole") << 7000001.0 << true;
+        QTest::newRow("half") << 2.5 << false;
+        QTest::newRow("just below") << 6999999.999 << false;
+        QTest::newRow("not a number") << std::nan("") << false;
+    }
+    void integerColumnTakesNoFraction()
+    {
+        QFETCH(double, given);
+        QFETCH(bool, taken);
+        TestEnv env;
+        Dataset d(env.db(), QStringLiteral("uretim_hizmet"));
+        d.open();
+        d.append();
+        if (taken) {
+            d[QStringLiteral("HizmetNo")].setValue(given);
+            QCOMPARE(d[QStringLiteral("HizmetNo")].asInteger(), qint64(given));
+        } else {
+            QVERIFY_THROWS_EXCEPTION(ConvertError, d[QStringLiteral("HizmetNo")].setValue(given));
+        }
         d.cancel();
     }
 
