@@ -1,5 +1,6 @@
 // Benchmarks on a generated database. Prints one figure per line: name value unit.
 //   veldoran-bench [--receipts N] [--customers N] [--db PATH] [--only receipts|save|two_writers] [--saves N]
+#include "bench/Figures.h"
 #include "bench/Generator.h"
 #include "bench/bench_accounts.h"
 #include "bench/bench_expenses.h"
@@ -34,33 +35,6 @@
 #include <vector>
 
 namespace {
-
-void print(const char* name, double value, const char* unit)
-{
-    std::printf("%s %.3f %s\n", name, value, unit);
-    std::fflush(stdout);
-}
-
-double ms(const QElapsedTimer& t) { return t.nsecsElapsed() / 1e6; }
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-// Median of `runs` timings of `f`.
-double timeMedian(int runs, const std::function<void()>& f)
-{
-    std::vector<double> v;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        f();
-        v.push_back(ms(t));
-    }
-    return median(v);
-}
 
 double peakRssMb()
 {

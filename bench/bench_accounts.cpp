@@ -1,6 +1,7 @@
 // Customer accounts figures: the finance window, a collection posting against a bare SQLite
 // transaction writing the same rows, and the statement of a customer with 10,000 movements.
 #include "bench/bench_accounts.h"
+#include "bench/Figures.h"
 #include "accounts/FormAylikOdemeler3.h"
 #include "accounts/FormCariHesapEkstresi3.h"
 #include "accounts/FormTahsilat3.h"
@@ -23,25 +24,6 @@
 
 namespace {
 
-void put(const char* name, double value, const char* unit)
-{
-    std::printf("%s %.3f %s\n", name, value, unit);
-    std::fflush(stdout);
-}
-
-double medianOf(int runs, const std::function<void()>& f, const std::function<void()>& between = {})
-{
-    std::vector<double> v;
-    for (int i = 0; i < runs; ++i) {
-        if (between) between();
-        QElapsedTimer t;
-        t.start();
-        f();
-        v.push_back(t.nsecsElapsed() / 1e6);
-    }
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 void flush() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
@@ -86,7 +68,7 @@ void benchAccounts(const BenchConfig& cfg)
     TformAylikOdemeler3::screenWidthOverride = 1280;
     TFormCariHesapEkstresi3::screenWidthOverride = 1280;
 
-    put("finance_open_ms", medianOf(7, [&] {
+    print("finance_open_ms", timeMedian(7, [&] {
         openFinanceWindow(&s, &opener);
         QCoreApplication::processEvents();
     }, [&] {
@@ -97,14 +79,14 @@ void benchAccounts(const BenchConfig& cfg)
     TformAylikOdemeler3* f = formAylikOdemeler3;
     int i = 0;
     QString shown;
-    put("finance_select_ms", medianOf(21, [&] {
+    print("finance_select_ms", timeMedian(21, [&] {
         const qint64 k = 1 + (i++ * 7919) % cfg.customers;
         f->dSetMusteriler->gotoKey(k);
         shown = f->lBorc->text() + QString::number(f->tableCariHareketleri->recordCount());
         for (int r = 0; r < std::min(20, f->tableCariHareketleri->recordCount()); ++r)
             f->DBGrid2->model()->data(f->DBGrid2->model()->index(r, 3));
     }), "ms");
-    put("finance_select_rows", f->tableCariHareketleri->recordCount(), "rows");
+    print("finance_select_rows", f->tableCariHareketleri->recordCount(), "rows");
 
     // A collection through the window, from the press of "Kaydet" to the stored rows, against a
     // bare transaction writing the same three rows with the same durability. The two alternate,
@@ -147,13 +129,13 @@ void benchAccounts(const BenchConfig& cfg)
     flush();
     auto med = [](std::vector<double> v) { std::sort(v.begin(), v.end()); return v[v.size() / 2]; };
     const double save = med(saves), bare = med(bares);
-    put("collection_save_ms", save, "ms");
-    put("bare_collection_save_ms", bare, "ms");
-    put("collection_save_ratio", bare > 0 ? save / bare : 0, "x");
+    print("collection_save_ms", save, "ms");
+    print("bare_collection_save_ms", bare, "ms");
+    print("collection_save_ratio", bare > 0 ? save / bare : 0, "x");
 
     f->dSetMusteriler->gotoKey(busy);
     Workbook::setExportFolder(work.path());
-    put("statement_open_ms", medianOf(7, [&] {
+    print("statement_open_ms", timeMedian(7, [&] {
         f->BitBtn6Click();
         QCoreApplication::processEvents();
     }, [&] {
@@ -161,7 +143,7 @@ void benchAccounts(const BenchConfig& cfg)
         flush();
         ekstreAcik = false;
     }), "ms");
-    if (FormCariHesapEkstresi3) put("statement_rows", FormCariHesapEkstresi3->tableCariHareketleri->recordCount(), "rows");
+    if (FormCariHesapEkstresi3) print("statement_rows", FormCariHesapEkstresi3->tableCariHareketleri->recordCount(), "rows");
     benchStatementExport(FormCariHesapEkstresi3);
 
     delete FormCariHesapEkstresi3.data();
@@ -173,9 +155,9 @@ void benchStatementExport(TFormCariHesapEkstresi3* statement)
 {
     if (!statement) return;
     QString path;
-    put("statement_export_ms", medianOf(3, [&] { path = statement->exportWorkbook(); }, [&] {
+    print("statement_export_ms", timeMedian(3, [&] { path = statement->exportWorkbook(); }, [&] {
         if (!path.isEmpty()) QFile::remove(path);
     }), "ms");
-    put("statement_export_kb", QFileInfo(path).size() / 1024.0, "kB");
+    print("statement_export_kb", QFileInfo(path).size() / 1024.0, "kB");
     QFile::remove(path);
 }

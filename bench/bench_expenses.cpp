@@ -1,6 +1,7 @@
 // Expenses window and customer workbook exchange figures, on a database of their own:
 // 50,000 customers and 100,000 expenses.
 #include "bench/bench_expenses.h"
+#include "bench/Figures.h"
 #include "accounts/FormCariListesi.h"
 #include "accounts/FormExcelSec.h"
 #include "accounts/FormExceldenAktar.h"
@@ -24,19 +25,6 @@ namespace {
 constexpr int kCustomers = 50000;
 constexpr int kExpenses = 100000;
 
-void print(const char* name, double value, const char* unit)
-{
-    std::printf("%s %.3f %s\n", name, value, unit);
-    std::fflush(stdout);
-}
-
-double ms(const QElapsedTimer& t) { return t.nsecsElapsed() / 1e6; }
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 QString phone(int i) { return QStringLiteral("05%1").arg(i, 9, 10, QLatin1Char('0')); }
 

@@ -1,5 +1,6 @@
 // Past and cancelled receipts windows on the generated database (read-only: nothing is
 // cancelled or marked here; a write that is rolled back makes the connection forget).
+#include "bench/Figures.h"
 #include "bench/Generator.h"
 #include "data/Dataset.h"
 #include "data/Session.h"
@@ -13,35 +14,13 @@
 #include <functional>
 #include <vector>
 
-namespace {
-
-void printFigure(const char* name, double value, const char* unit)
-{
-    std::printf("%s %.3f %s\n", name, value, unit);
-    std::fflush(stdout);
-}
-
-double medianOf(int runs, const std::function<void()>& f)
-{
-    std::vector<double> v;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        f();
-        v.push_back(t.nsecsElapsed() / 1e6);
-    }
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-} // namespace
 
 void benchReceiptWindows(const BenchConfig& cfg, Session* session)
 {
     // the window as the operator opens it: built, list and totals over every open receipt,
     // first rows painted
     QString totals;
-    printFigure("past_receipts_open_ms", medianOf(5, [&] {
+    print("past_receipts_open_ms", timeMedian(5, [&] {
         auto* w = new TFormUrunHazir(session, nullptr);
         w->DBGrid1->grab();
         totals = w->Label9->text();
@@ -77,21 +56,21 @@ void benchReceiptWindows(const BenchConfig& cfg, Session* session)
             v.push_back(t.nsecsElapsed() / 1e6);
         }
         std::sort(v.begin(), v.end());
-        printFigure("past_receipts_name_search_first_ms", v[v.size() / 2], "ms");
+        print("past_receipts_name_search_first_ms", v[v.size() / 2], "ms");
     }
-    printFigure("past_receipts_name_search_ms", medianOf(7, nameSearch), "ms");
-    printFigure("past_receipts_name_search_hits", hits, "rows");
+    print("past_receipts_name_search_ms", timeMedian(7, nameSearch), "ms");
+    print("past_receipts_name_search_hits", hits, "rows");
     delete w;
 
     auto* x = new TFormUretimiptal(session, nullptr);
-    printFigure("cancelled_open_rows", x->dsetUretimHizmet_iptal->recordCount(), "rows");
+    print("cancelled_open_rows", x->dsetUretimHizmet_iptal->recordCount(), "rows");
     int found = 0;
-    printFigure("cancelled_name_search_ms", medianOf(7, [&] {
+    print("cancelled_name_search_ms", timeMedian(7, [&] {
         x->Edit2->setText(QStringLiteral("ALİ ÇAKIR"));
         x->Edit2KeyDown(Qt::Key_Return);
         found = x->dsetUretimHizmet_iptal->recordCount();
         x->DBGrid1->grab();
     }), "ms");
-    printFigure("cancelled_name_search_hits", found, "rows");
+    print("cancelled_name_search_hits", found, "rows");
     delete x;
 }
