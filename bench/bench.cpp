@@ -1,8 +1,9 @@
 // Benchmarks on a generated database. Prints one figure per line: name value unit.
-//   veldoran-bench [--receipts N] [--customers N] [--db PATH] [--only receipts|save|two_writers] [--saves N]
+//   veldoran-bench [--receipts N] [--customers N] [--db PATH] [--only receipts|save|two_writers|desks|desk_pairs] [--saves N]
 #include "bench/Figures.h"
 #include "bench/Generator.h"
 #include "bench/bench_accounts.h"
+#include "bench/bench_desks.h"
 #include "bench/bench_expenses.h"
 #include "app/MdiForm.h"
 #include "data/Settings.h"
@@ -253,10 +254,14 @@ int main(int argc, char** argv)
     }
     if (a.size() == 6 && a[1] == QLatin1String("--writer"))
         return twoWriterChild(a[2], a[3], a[4].toInt(), a[5]);
+    if (a.size() == 7 && a[1] == QLatin1String("--desk"))
+        return deskChild(a[2], a[3], a[4].toInt(), a[5], a[6]);
     int saves = 100;
     for (int i = 1; i + 1 < a.size(); ++i)
         if (a[i] == QLatin1String("--saves")) saves = a[i + 1].toInt();
     if (only == QLatin1String("two_writers")) return benchTwoWriters(saves);
+    if (only == QLatin1String("desks")) return benchDesks(4, saves);
+    if (only == QLatin1String("desk_pairs")) return benchDeskPairs(saves);
     if (cfg.path.isEmpty())
         cfg.path = QDir::tempPath() + QStringLiteral("/veldoran-bench-%1-%2-iptal%3.mdb").arg(cfg.receipts).arg(cfg.customers).arg(cfg.cancelled);
     if (only == QLatin1String("receipts")) {
@@ -353,6 +358,7 @@ int main(int argc, char** argv)
 
     benchReceiptWindows(cfg, &v);
     benchTwoWriters(saves);
+    benchDesks(4, saves);
     // A grid over every receipt sorted by name: jump to the middle and paint one screen; then
     // page down and count the statements each new screen costs.
     {

@@ -3,7 +3,6 @@
 #include "accounts/FormExcelSec.h"
 #include "accounts/FormCariHesapEkstresi3.h"
 #include "accounts/FormTahsilat3.h"
-#include "accounts/Posting.h"
 #include "data/Session.h"
 #include "data/ViewScope.h"
 #include "intake/ReceiptPrinting.h"
@@ -12,6 +11,7 @@
 #include "platform/Keyboard.h"
 #include "platform/Messages.h"
 #include "platform/Regional.h"
+#include <algorithm>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -364,40 +364,25 @@ void TformAylikOdemeler3::Button1Click()
         Messages::warning(QStringLiteral("Müşteri Telefon Numarası 05 ile başlamalı."));
         return;
     }
-    Database* db = m_session->baglanti;
-    auto writePanel = [this](Dataset& d) {
-        d[QStringLiteral("AdiSoyadi")].setAsString(Edit2->text());
-        d[QStringLiteral("TelefonNumarasi")].setAsString(Edit3->text());
-        d[QStringLiteral("FaturaAdresi")].setAsString(Memo1->toPlainText());
-        d[QStringLiteral("Aciklama")].setAsString(Edit5->text());
-    };
+    const Ledger::Customer details{Edit2->text(), Edit3->text(), Memo1->toPlainText(), Edit5->text()};
     if (Button1->text() != QStringLiteral("Güncelle")) {
-        runPosting(db, {dSetMusteriler}, [&] {
-            dSetMusteriler->append();
-            writePanel(*dSetMusteriler);
-            dSetMusteriler->post();
-        });
+        const qint64 no = m_session->ledger->addCustomer(details);
+        dSetMusteriler->refresh();
+        dSetMusteriler->gotoKey(no);
         showBalance();
     } else {
         // the customer, his receipts and his cancelled receipts change together or not at all
-        runPosting(db, {dSetMusteriler, m_session->tableUretimHizmet, m_session->tableUretimHizmet_iptal}, [&] {
-            ViewScope customer(dSetMusteriler, QStringLiteral("[MusteriNo]=") + quoted(Label10->text()));
-            if (dSetMusteriler->currentKey() < 0) throw AppError(QStringLiteral("Düzenlenecek müşteri bulunamadı."));
-            dSetMusteriler->edit();
-            writePanel(*dSetMusteriler);
-            dSetMusteriler->post();
-            const QString no = dSetMusteriler->fieldByName(QStringLiteral("MusteriNo")).asString();
-            for (Dataset* receipts : {m_session->tableUretimHizmet, m_session->tableUretimHizmet_iptal}) {
-                ViewScope r(receipts, QStringLiteral("[MusteriNo]=") + quoted(no));
-                for (receipts->first(); !receipts->eof(); receipts->next()) {
-                    receipts->edit();
-                    receipts->fieldByName(QStringLiteral("MusteriAdi")).setAsString(Edit2->text());
-                    receipts->fieldByName(QStringLiteral("MusteriTelefon")).setAsString(Edit3->text());
-                    receipts->post();
-                }
-            }
-        });
+        const qint64 key = dSetMusteriler->currentKey();
+        try {
+            m_session->ledger->updateCustomer(Label10->text().toLongLong(), details);
+        } catch (const LedgerConflict& e) {
+            dSetMusteriler->refresh();
+            Messages::warning(e.text());
+            return;
+        }
         dSetMusteriler->setFiltered(false);
+        if (key >= 0) dSetMusteriler->gotoKey(key);
+        for (Dataset* d : {m_session->tableUretimHizmet, m_session->tableUretimHizmet_iptal}) d->refresh();
         showBalance();
         Messages::info(QStringLiteral("Müşteri Bilgileri başarılı bir şekilde güncellenmiştir."));
     }
@@ -415,7 +400,20 @@ void TformAylikOdemeler3::BitBtn1Click()
         return;
     }
     if (!Messages::question(QStringLiteral("Seçili Kaydı Silmek İstediğinizden Emin misiniz ?"), QStringLiteral("Cari Listesi"))) return;
-    dSetMusteriler->remove();
+    // the balance that decides is the one stored when the delete runs: another desk may have
+    // posted to this customer since the list was read
+    const int row = dSetMusteriler->recNo();
+    try {
+        m_session->ledger->deleteCustomer(dSetMusteriler->currentKey());
+    } catch (const LedgerConflict& e) {
+        dSetMusteriler->refresh();
+        showBalance();
+        Messages::warning(e.text());
+        return;
+    }
+    dSetMusteriler->refresh();
+    if (dSetMusteriler->recordCount() > 0) dSetMusteriler->setRecNo(std::min(row, dSetMusteriler->recordCount()));
+    m_session->tableMusteriler->refresh();
     musteriAdi->setFocus();
 }
 
@@ -425,11 +423,11 @@ void TformAylikOdemeler3::setBlacklist(bool on)
         const QString q = on ? QStringLiteral("Kara Listeye Almak İstediğinizden Emin misiniz ?")
                              : QStringLiteral("Kara Listeden Çıkarmak İstediğinizden Emin misiniz ?");
         if (!Messages::question(q, QStringLiteral("ZEMRA"))) return;
-        runPosting(m_session->baglanti, {dSetMusteriler}, [&] {
-            dSetMusteriler->edit();
-            dSetMusteriler->fieldByName(QStringLiteral("BabaAdi")).setAsString(on ? QStringLiteral("1") : QStringLiteral("0"));
-            dSetMusteriler->post();
-        });
+        try {
+            m_session->ledger->setBlacklisted(dSetMusteriler->currentKey(), on);
+        } catch (const LedgerConflict& e) {
+            Messages::warning(e.text());
+        }
     }
     dSetMusteriler->close();
     dSetMusteriler->open();
@@ -546,4 +544,17 @@ void TformAylikOdemeler3::FormClose()
 TformAylikOdemeler3* openFinanceWindow(Session* session, QWidget* opener)
 {
     return openToolWindow(formAylikOdemeler3, session, opener);
+}
+
+void TformAylikOdemeler3::activated()
+{
+    const quint64 seen = m_session->baglanti->externalChanges();
+    if (seen == m_seenChanges) return;
+    m_seenChanges = seen;
+    // another desk stored or removed customers or movements: the lists show them, on the same customer
+    const qint64 key = dSetMusteriler->currentKey();
+    dSetMusteriler->refresh();
+    if (key >= 0) dSetMusteriler->gotoKey(key);
+    tableCariHareketleri->refresh();
+    showBalance();
 }

@@ -92,9 +92,11 @@ public slots:
 
 protected:
     void FormClose() override;
+    void activated() override;
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
+    quint64 m_seenChanges = 0;          // the other desks' commits the lists were read after
     void runCommand(const QString& sql);
     void setBlacklist(bool on);
     void openStatement();

@@ -2,7 +2,6 @@
 #include "platform/WidgetStyle.h"
 #include "accounts/FormAylikOdemeler3.h"
 #include "accounts/FormTahsilat3.h"
-#include "accounts/Posting.h"
 #include "data/Session.h"
 #include "data/ViewScope.h"
 #include "intake/ReceiptPrinting.h"
@@ -342,34 +341,16 @@ void TFormCariHesapEkstresi3::S1Click()
     if (!m_finance) throw AppError(QStringLiteral("Finans penceresi kapalı."));
     Dataset* customers = m_finance->dSetMusteriler;
     bool ok = true;
-    const qint64 ledgerKey = mv.currentKey();
-    runPosting(m_session->baglanti, {customers, tableTahsilat, tableCariHareketleri}, [&] {
-        bool numeric = false;
-        const qint64 finansNo = mv[QStringLiteral("SatisNo")].asString().toLongLong(&numeric);
-        const QString customerNo = mv[QStringLiteral("MusteriNo")].asString();
-        const Money effect = collection ? mv[QStringLiteral("Alacak")].asMoney() : mv[QStringLiteral("Borc")].asMoney();
-        ViewScope cu(customers, QStringLiteral("[MusteriNo]=") + quoted(customerNo));
-        ViewScope fi(tableTahsilat);
-        if (numeric) fi.setFilter(QStringLiteral("[FinansNo]=") + quoted(finansNo));
-        if (!numeric || tableTahsilat->currentKey() < 0 || customers->currentKey() < 0) {
-            ok = false;
-            return;
-        }
-        const Money before = customers->fieldByName(QStringLiteral("ToplamBorc")).asMoney();
-        QString note = Regional::dateTimeText(Clock::now()) + QStringLiteral(" Tarihinde iptal edilmiştir. ") +
-                       tableTahsilat->fieldByName(QStringLiteral("Aciklama")).asString();
-        tableTahsilat->edit();
-        tableTahsilat->fieldByName(QStringLiteral("Aciklama")).setAsString(note.left(255));   // the column holds 255
-        tableTahsilat->fieldByName(QStringLiteral("bakiye")).setAsMoney(before);
-        tableTahsilat->post();
-        customers->edit();
-        customers->fieldByName(QStringLiteral("ToplamBorc")).setAsMoney(collection ? before + effect : before - effect);
-        customers->post();
-        if (mv.currentKey() != ledgerKey) mv.gotoKey(ledgerKey);
-        mv.remove();
-    });
+    try {
+        m_session->ledger->cancelMovement(mv.currentKey(), Clock::now());
+    } catch (const LedgerConflict& e) {
+        ok = false;
+        Messages::warning(e.text());
+    }
+    tableTahsilat->refresh();
+    mv.refresh();
     if (!ok) {
-        Messages::warning(QStringLiteral("Bu harekete ait Tahsilat/Ödeme kaydı bulunamadı. Hareket silinmedi; hiçbir kayıt değiştirilmedi."));
+        refreshTotals();
         return;
     }
     m_session->tableMusteriler->refresh();

@@ -216,45 +216,21 @@ void TFormExceldenAktar::BitBtn16Click()
         Messages::info(QStringLiteral("Lütfen önce excel verisi ekleyiniz."));
         return;
     }
-    Dataset* musteriler = m_session->tableMusteriler;
-    ViewScope scope(musteriler);
-    int hatali = 0;
+    QVector<Ledger::ImportRow> rows;
     const int n = sheetRows->rowCount();
-    // one transaction for speed; what was stored before an error on adding stays stored
-    Transaction t(m_session->baglanti);
-    for (int r = 0; r < n; ++r) {
-        const QString ad = sheetRows->cell(r, 0).text();
-        const QString tel = sheetRows->cell(r, 1).text();
-        // among all customers, also those stored since the view was opened (by this walk too)
-        const QVariant found = m_session->baglanti->scalar(
-            QStringLiteral("SELECT MusteriNo FROM Musteriler WHERE TelefonNumarasi=? LIMIT 1"), {tel});
-        if (found.isNull()) {
-            try {
-                scope.clearFilter();
-                musteriler->append();
-                (*musteriler)[QStringLiteral("AdiSoyadi")].setAsString(ad);
-                (*musteriler)[QStringLiteral("TelefonNumarasi")].setAsString(tel);
-                (*musteriler)[QStringLiteral("ToplamBorc")].setAsMoney(Money());
-                musteriler->post();
-            } catch (...) {
-                musteriler->cancel();
-                t.commit();
-                throw;
-            }
-        } else {
-            try {
-                scope.setFilter(QStringLiteral("[TelefonNumarasi]=") + quoted(tel));
-                musteriler->edit();
-                (*musteriler)[QStringLiteral("AdiSoyadi")].setAsString(ad);
-                (*musteriler)[QStringLiteral("TelefonNumarasi")].setAsString(tel);
-                musteriler->post();
-            } catch (const std::exception&) {
-                musteriler->cancel();
-                ++hatali;
-            }
-        }
+    rows.reserve(n);
+    for (int r = 0; r < n; ++r) rows.append({sheetRows->cell(r, 0).text(), sheetRows->cell(r, 1).text()});
+    Ledger::ImportDone done;
+    try {
+        done = m_session->ledger->importCustomers(rows);
+    } catch (...) {
+        // the rows stored before the failing one are customers now
+        m_session->tableMusteriler->refresh();
+        emit customersImported();
+        throw;
     }
-    t.commit();
+    m_session->tableMusteriler->refresh();
+    const int hatali = done.failed;
     Messages::info(QStringLiteral("İşleminiz Başarılı bir şekilde gerçekleştirilmiştir.\nKaydedilirken Sorun Yaşanan : ") +
                    QString::number(hatali));
     emit customersImported();

@@ -2,7 +2,6 @@
 #include "platform/WidgetStyle.h"
 #include "accounts/FormAylikOdemeler3.h"
 #include "accounts/FormCariHesapEkstresi3.h"
-#include "accounts/Posting.h"
 #include "data/Session.h"
 #include "data/ViewScope.h"
 #include "intake/ReceiptPrinting.h"
@@ -15,6 +14,8 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QShortcut>
+#include <QTextCursor>
+#include <algorithm>
 #include <QVBoxLayout>
 
 QPointer<TFormTahsilat3> FormTahsilat3;
@@ -37,12 +38,7 @@ QString finansNotFound()
 }
 
 // The note stored with a collection that carried a discount.
-QString discountNote(Money discount, const QString& note)
-{
-    return QStringLiteral("İndirim:") + discount.text() + QStringLiteral("TL ") + note;
-}
 
-QDateTime today() { return QDateTime(Clock::today(), QTime(0, 0)); }
 } // namespace
 
 TCashWindow::TCashWindow(Kind kind, Session* session, TformAylikOdemeler3* finance, QWidget* opener)
@@ -85,6 +81,18 @@ TCashWindow::TCashWindow(Kind kind, Session* session, TformAylikOdemeler3* finan
     Aciklama = new QPlainTextEdit(this);
     Aciklama->setObjectName(QStringLiteral("Aciklama"));
     Aciklama->setMaximumHeight(90);
+    // the note is stored with texts in front of it (a discount, a later cancellation): the box
+    // takes no more than the column keeps beside them
+    connect(Aciklama, &QPlainTextEdit::textChanged, this, [this] {
+        const int limit = Ledger::noteLimit();
+        const QString t = Aciklama->toPlainText();
+        if (t.size() <= limit) return;
+        const int pos = std::min(Aciklama->textCursor().position(), limit);
+        Aciklama->setPlainText(t.left(limit));
+        QTextCursor cur = Aciklama->textCursor();
+        cur.setPosition(pos);
+        Aciklama->setTextCursor(cur);
+    });
     m_save = button(c ? "kaydet" : "BitBtn1", QStringLiteral("Kaydet"), QStringLiteral("#2e9d4f"), this);
     yenile = button("yenile", QStringLiteral("Yenile"), QStringLiteral("#e08a1e"), this);
     BitBtn2 = button("BitBtn2", QStringLiteral("Sil"), QStringLiteral("#7f1d1d"), this);
@@ -258,60 +266,49 @@ void TCashWindow::postNew(Money a, Money d)
     const bool c = m_kind == Kind::Collection;
     const QString type = TahsilatTipi->currentText();
     const QString n = Aciklama->toPlainText();
-    const QString note = (c && !d.isZero()) ? discountNote(d, n) : n;
-    Dataset* customers = m_finance->dSetMusteriler;
-    Dataset* ledger = m_session->tableCariHareketleri;
+    Ledger::CashPosting p;
+    p.kind = c ? Ledger::Cash::Collection : Ledger::Cash::Payment;
+    p.customerNo = m_customerNo;
+    p.customerName = m_customerName;
+    p.type = type;
+    p.amount = a;
+    p.discount = c ? d : Money();
+    p.note = n;
+    p.at = Clock::now();
     qint64 finansNo = -1;
-    Money after;
-    runPosting(m_session->baglanti, {m_finans, customers, ledger}, [&] {
-        // the finance window is disabled while this window is open, so its row is the customer;
-        // otherwise it is looked up for the length of the posting
-        std::unique_ptr<ViewScope> scope;
-        if (customers->currentKey() != m_customerNo) {
-            scope = std::make_unique<ViewScope>(customers, QStringLiteral("[MusteriNo]=") + quoted(m_customerNo));
-            if (customers->currentKey() < 0) throw AppError(QStringLiteral("Müşteri kaydı bulunamadı."));
-        }
-        const Money before = customers->fieldByName(QStringLiteral("ToplamBorc")).asMoney();   // empty reads 0
-        after = c ? before - (a + d) : before + a;
-
-        Dataset& f = *m_finans;
-        f.append();
-        f[QStringLiteral("MusteriNo")].setAsInteger(m_customerNo);
-        f[QStringLiteral("Tarih")].setAsDateTime(today());
-        f[QStringLiteral("saat")].setAsDateTime(Clock::now());
-        f[QStringLiteral("deger")].setAsInteger(1);
-        f[QStringLiteral("MusteriAdi")].setAsString(m_customerName);
-        f[QStringLiteral("islemTipi")].setAsString(type);
-        f[c ? QStringLiteral("TahsilatMiktari") : QStringLiteral("OdemeMiktari")].setAsMoney(a);
-        f[QStringLiteral("Aciklama")].setAsString(note);
-        f[QStringLiteral("bakiye")].setAsMoney(before);
-        if (c) f[QStringLiteral("indirim")].setAsMoney(d);
-        f.post();
-        finansNo = f.currentKey();   // the row just stored
-
-        customers->edit();
-        customers->fieldByName(QStringLiteral("ToplamBorc")).setAsMoney(after);
-        customers->post();
-
-        Dataset& l = *ledger;
-        l.append();
-        l[QStringLiteral("Tarih")].setAsDateTime(today());
-        l[QStringLiteral("DetayliTarih")].setAsDateTime(Clock::now());
-        l[QStringLiteral("HareketTipi")].setAsString(c ? QStringLiteral("Tahsilat") : QStringLiteral("Ödeme"));
-        l[QStringLiteral("islemTipi")].setAsString(type);
-        l[QStringLiteral("MusteriAdi")].setAsString(m_customerName);
-        l[QStringLiteral("MusteriNo")].setAsString(QString::number(m_customerNo));
-        l[c ? QStringLiteral("Alacak") : QStringLiteral("Borc")].setAsMoney(c ? a + d : a);
-        l[QStringLiteral("Bakiye")].setAsMoney(c ? before : after);
-        l[QStringLiteral("Aciklama")].setAsString(note);
-        l[QStringLiteral("SatisNo")].setAsString(QString::number(finansNo));
-        l.post();
-    });
-    if (m_finance) m_finance->showBalance();
+    try {
+        finansNo = m_session->ledger->postCash(p).finansNo;
+    } catch (const LedgerConflict& e) {
+        afterPosting();
+        Messages::warning(e.text());
+        return;
+    }
+    afterPosting();
+    m_finans->gotoKey(finansNo);
     if (Messages::question(text("Tahsilat Başarıyla Eklendi. Yazdırmak İster misiniz?", "Ödeme Başarıyla Eklendi. Yazdırmak İster misiniz?"),
                            text("TAHSİLAT - PARA ALDIM", "ÖDEME - PARA VERDİM")))
         printReceipt(QString::number(finansNo), n);
     BitBtn3Click();
+}
+
+void TCashWindow::afterPosting()
+{
+    // rows another posting added or removed: the views list what is stored now
+    for (Dataset* d : {m_finans, m_session->tableCariHareketleri, m_session->tableFinans})
+        if (d && d->isOpen()) d->refresh();
+    if (m_finance) {
+        Dataset* customers = m_finance->dSetMusteriler;
+        const qint64 key = customers->currentKey();
+        customers->refresh();
+        if (key >= 0) customers->gotoKey(key);
+        m_finance->tableCariHareketleri->refresh();
+        m_finance->showBalance();
+    }
+    if (m_statement) {
+        m_statement->ledgerQuery()->refresh();
+        if (m_statement->tableCariHareketleri->isOpen()) m_statement->tableCariHareketleri->refresh();
+        m_statement->refreshTotals();
+    }
 }
 
 void TCashWindow::printReceipt(const QString& documentNo, const QString& note)
@@ -434,51 +431,14 @@ void TCashWindow::postEdit(Money a)
     }
     const QString type = TahsilatTipi->currentText();
     const QString n = Aciklama->toPlainText();
-    const QString note = (c && m_storedDiscount > Money()) ? discountNote(m_storedDiscount, n) : n;
-    Dataset* customers = m_finance->dSetMusteriler;
-    Dataset* ledger = m_statement->ledgerQuery();
-    bool found = true;
-    runPosting(m_session->baglanti, {m_finans, customers, ledger}, [&] {
-        ViewScope f(m_finans);
-        if (!locateFinans(m_finans)) { found = false; return; }
-        ViewScope l(ledger, QStringLiteral("[no]=") + quoted(m_ledgerKey));
-        if (ledger->currentKey() < 0) { found = false; return; }
-        ViewScope cu(customers, QStringLiteral("([MusteriNo]=") + quoted(m_customerNo) + QStringLiteral(")"));
-        if (customers->currentKey() < 0) { found = false; return; }
-
-        // the balance moves by the change of the movement's effect
-        const Money oldEffect = c ? ledger->fieldByName(QStringLiteral("Alacak")).asMoney() : ledger->fieldByName(QStringLiteral("Borc")).asMoney();
-        const Money newEffect = c ? a + m_storedDiscount : a;
-        const Money balance = customers->fieldByName(QStringLiteral("ToplamBorc")).asMoney();
-        customers->edit();
-        customers->fieldByName(QStringLiteral("ToplamBorc")).setAsMoney(c ? balance + (oldEffect - newEffect) : balance - (oldEffect - newEffect));
-        customers->post();
-
-        m_finans->edit();
-        m_finans->fieldByName(QStringLiteral("Tarih")).setAsDateTime(today());
-        m_finans->fieldByName(QStringLiteral("saat")).setAsDateTime(Clock::now());
-        m_finans->fieldByName(QStringLiteral("islemTipi")).setAsString(type);
-        if (c) {
-            m_finans->fieldByName(QStringLiteral("TahsilatMiktari")).setAsMoney(a);
-        } else {
-            m_finans->fieldByName(QStringLiteral("OdemeMiktari")).setAsMoney(a);
-            m_finans->fieldByName(QStringLiteral("TahsilatMiktari")).setAsMoney(Money());
-        }
-        m_finans->fieldByName(QStringLiteral("Aciklama")).setAsString(note);
-        m_finans->post();
-
-        ledger->edit();
-        ledger->fieldByName(QStringLiteral("DetayliTarih")).setAsDateTime(Clock::now());
-        ledger->fieldByName(QStringLiteral("Alacak")).setAsMoney(c ? newEffect : Money());
-        ledger->fieldByName(QStringLiteral("Borc")).setAsMoney(c ? Money() : a);
-        ledger->fieldByName(QStringLiteral("islemTipi")).setAsString(type);
-        ledger->fieldByName(QStringLiteral("Aciklama")).setAsString(note);
-        ledger->post();
-    });
-    if (!found) {
-        Messages::warning(finansNotFound());
+    try {
+        m_session->ledger->editCash(c ? Ledger::Cash::Collection : Ledger::Cash::Payment, m_finansKey, m_ledgerKey, type, a, n, Clock::now());
+    } catch (const LedgerConflict& e) {
+        afterPosting();
+        Messages::warning(e.text());
         return;
     }
+    afterPosting();
     if (m_finance) m_finance->showBalance();
     if (m_statement) m_statement->refreshTotals();
     if (Messages::question(text("Tahsilat Başarıyla Güncellendi. Yazdırmak İster misiniz?", "Ödeme Başarıyla Güncellendi. Yazdırmak İster misiniz?"),
@@ -495,29 +455,14 @@ void TCashWindow::BitBtn2Click()
         Messages::warning(finansNotFound());
         return;
     }
-    Dataset* customers = m_finance->dSetMusteriler;
-    Dataset* ledger = m_statement->ledgerQuery();
-    bool found = true;
-    runPosting(m_session->baglanti, {m_finans, customers, ledger, m_statement->tableCariHareketleri}, [&] {
-        ViewScope f(m_finans);
-        if (!locateFinans(m_finans)) { found = false; return; }
-        ViewScope l(ledger, QStringLiteral("[no]=") + quoted(m_ledgerKey));
-        if (ledger->currentKey() < 0) { found = false; return; }
-        ViewScope cu(customers, QStringLiteral("[MusteriNo]=") + quoted(m_customerNo));
-        if (customers->currentKey() < 0) { found = false; return; }
-        // the stored effect of the movement is reversed, whatever the boxes hold now
-        const Money balance = customers->fieldByName(QStringLiteral("ToplamBorc")).asMoney();
-        const Money effect = c ? ledger->fieldByName(QStringLiteral("Alacak")).asMoney() : ledger->fieldByName(QStringLiteral("Borc")).asMoney();
-        customers->edit();
-        customers->fieldByName(QStringLiteral("ToplamBorc")).setAsMoney(c ? balance + effect : balance - effect);
-        customers->post();
-        ledger->remove();
-        m_finans->remove();
-    });
-    if (!found) {
-        Messages::warning(finansNotFound());
+    try {
+        m_session->ledger->deleteCash(c ? Ledger::Cash::Collection : Ledger::Cash::Payment, m_finansKey, m_ledgerKey);
+    } catch (const LedgerConflict& e) {
+        afterPosting();
+        Messages::warning(e.text());
         return;
     }
+    afterPosting();
     if (m_finance) m_finance->showBalance();
     Messages::info(QStringLiteral("Silme İşleminiz Başarılı Bir Şekilde Gerçekleştirilmiştir"));
     QPointer<TFormCariHesapEkstresi3> statement = m_statement;

@@ -82,6 +82,7 @@ private:
     void postEdit(Money amount);
     void printReceipt(const QString& documentNo, const QString& note);
     bool locateFinans(Dataset* finans);
+    void afterPosting();                // the views show the stored rows after a posting
     QString text(const char* collection, const char* payment) const;
 
     qint64 m_customerNo = -1;

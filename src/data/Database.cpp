@@ -224,11 +224,17 @@ QString engineText(sqlite3* db) { return db ? QString::fromUtf8(sqlite3_errmsg(d
 QString failureText(int rc, sqlite3* db)
 {
     const QString e = engineText(db);
+    // only a plain busy answer comes after the busy timeout: the others come at once
+    if (rc == SQLITE_BUSY_SNAPSHOT)
+        return QStringLiteral("Veritabanı bu işlem hazırlanırken başka bir masada değişti; hiçbir şey kaydedilmedi. "
+                              "Lütfen tekrar deneyiniz. (%1)").arg(e);
     switch (rc & 0xff) {
     case SQLITE_BUSY:
-    case SQLITE_LOCKED:
         return QStringLiteral("Veritabanı şu anda başka bir program tarafından kullanılıyor; birkaç saniye beklendi, "
                               "işlem yapılamadı ve hiçbir şey kaydedilmedi. Lütfen tekrar deneyiniz. (%1)").arg(e);
+    case SQLITE_LOCKED:
+        return QStringLiteral("Veritabanındaki bir tablo bu programın başka bir işlemi tarafından kilitli; hiçbir şey kaydedilmedi. "
+                              "Lütfen tekrar deneyiniz. (%1)").arg(e);
     case SQLITE_FULL:
         return QStringLiteral("Diskte yer kalmadı; işlem kaydedilmedi. (%1)").arg(e);
     case SQLITE_READONLY:
@@ -351,7 +357,27 @@ Database::~Database()
 {
     for (RollbackListener* l : m_listeners) l->m_listenedDb = nullptr;
     m_statements.clear();
+    m_dataVersion.reset();
     if (m_db) sqlite3_close_v2(m_db);
+}
+
+// A statement left stepping holds a read of an older state of the file: a write transaction begun
+// on it could not take the write lock once another desk has committed, and would fail at once
+// instead of waiting its turn. Kept statements nobody holds are put back to rest first.
+void Database::endOpenReads()
+{
+    for (auto it = m_statements.cbegin(); it != m_statements.cend(); ++it) {
+        const auto& c = it.value();
+        if (!c->inUse && c->st && sqlite3_stmt_busy(c->st->handle())) c->st->reset();
+    }
+}
+
+int Database::openReads() const
+{
+    int n = 0;
+    for (sqlite3_stmt* s = sqlite3_next_stmt(m_db, nullptr); s; s = sqlite3_next_stmt(m_db, s))
+        if (sqlite3_stmt_busy(s)) ++n;
+    return n;
 }
 
 PreparedStatement::~PreparedStatement()
@@ -427,19 +453,20 @@ void Database::refreshPlannerStatistics()
 
 qint64 Database::dataVersion()
 {
-    Statement st(m_db, QStringLiteral("PRAGMA data_version"));
-    return st.step() ? st.integer(0) : -1;
+    // asked on every read of a view's values: kept prepared (a pragma is cheap to step again)
+    if (!m_dataVersion) m_dataVersion = std::make_unique<Statement>(m_db, QStringLiteral("PRAGMA data_version"));
+    const qint64 v = m_dataVersion->step() ? m_dataVersion->integer(0) : -1;
+    m_dataVersion->reset();
+    return v;
 }
 
 void Database::dropStaleMemos()
 {
     const quint64 gen = generation();
-    const qint64 dv = dataVersion();
-    if (m_countsGen != gen || m_countsDataVersion != dv || m_counts.size() > 64 || m_keyLists.size() > 16) {
+    if (m_countsGen != gen || m_counts.size() > 64 || m_keyLists.size() > 16) {
         m_counts.clear();
         m_keyLists.clear();
         m_countsGen = gen;
-        m_countsDataVersion = dv;
     }
 }
 
@@ -475,10 +502,23 @@ void Database::rememberKeys(const QString& key, RememberedKeys rows)
     m_keyLists.insert(key, std::move(rows));
 }
 
-quint64 Database::generation() const
+quint64 Database::generation()
 {
-    // writes through any statement of this connection count, not only those through exec()
+    // writes through any statement of this connection count, not only those through exec(); the
+    // file's data version moves when another connection commits
+    const qint64 dv = dataVersion();
+    if (dv != m_seenDataVersion) {
+        if (m_seenDataVersion >= 0) ++m_externalChanges;
+        m_seenDataVersion = dv;
+        ++m_generation;
+    }
     return m_generation + quint64(sqlite3_total_changes64(m_db));
+}
+
+quint64 Database::externalChanges()
+{
+    generation();
+    return m_externalChanges;
 }
 
 RollbackListener::~RollbackListener()
@@ -701,7 +741,7 @@ std::unique_ptr<Database> Database::createAndOpen(const QString& path)
     return open(path);
 }
 
-void Database::exec(const QString& sql, const QVariantList& params)
+qint64 Database::exec(const QString& sql, const QVariantList& params)
 {
     // transaction control is never kept prepared: it must not hold a statement open
     const bool control = sql.startsWith(QLatin1String("BEGIN")) || sql == QLatin1String("COMMIT") || sql.startsWith(QLatin1String("PRAGMA"));
@@ -709,7 +749,7 @@ void Database::exec(const QString& sql, const QVariantList& params)
         Statement st(m_db, sql);
         st.bindAll(params);
         while (st.step()) {}
-        return;
+        return 0;
     }
     PreparedStatement st = prepared(sql);
     st.bindAll(params);
@@ -722,7 +762,9 @@ void Database::exec(const QString& sql, const QVariantList& params)
         throw;
     }
     st.reset();
-    if (writes) ++m_generation;
+    if (!writes) return 0;
+    ++m_generation;
+    return sqlite3_changes64(m_db);
 }
 
 QVariant Database::scalar(const QString& sql, const QVariantList& params)
@@ -740,6 +782,7 @@ qint64 Database::lastInsertId() const { return sqlite3_last_insert_rowid(m_db); 
 void Database::begin()
 {
     if (m_depth == 0) {
+        endOpenReads();
         exec(QStringLiteral("BEGIN IMMEDIATE"));
         m_rollbackOnly = false;
     }

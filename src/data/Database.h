@@ -97,7 +97,8 @@ public:
     const QString& path() const { return m_path; }
     sqlite3* handle() const { return m_db; }
 
-    void exec(const QString& sql, const QVariantList& params = {});
+    // Runs a statement to its end; the number of rows it changed (0 for a read).
+    qint64 exec(const QString& sql, const QVariantList& params = {});
     QVariant scalar(const QString& sql, const QVariantList& params = {});
     qint64 lastInsertId() const;
 
@@ -107,9 +108,13 @@ public:
     void rollback();
     bool inTransaction() const { return m_depth > 0; }
 
-    // Grows with every write on this connection and every rollback; views use it to know when
-    // the values they hold went stale.
-    quint64 generation() const;
+    // Grows with every write on this connection, every rollback and every commit of another
+    // connection (another desk) to the file; views use it to know when the values they hold went
+    // stale.
+    quint64 generation();
+    // Grows each time another connection's commit to the file is seen: a window compares it to
+    // know whether the rows it lists may have changed.
+    quint64 externalChanges();
 
     // Counts of rows remembered by statement text, valid until anything is written to the file
     // (on this connection or any other): views over the same rows count them once.
@@ -131,6 +136,8 @@ public:
     // is never handed out twice: the second holder gets a fresh one.
     PreparedStatement prepared(const QString& sql);
     int cachedStatements() const { return int(m_statements.size()); }
+    // Statements of this connection that are part way through their rows (each holds a read).
+    int openReads() const;
 
     // Test seams: a write whose SQL contains this text fails as if the engine refused it; a
     // backup fails at the moment it would replace its target.
@@ -158,8 +165,11 @@ private:
     QHash<QString, RememberedKeys> m_keyLists;
     void dropStaleMemos();
     quint64 m_countsGen = 0;
-    qint64 m_countsDataVersion = -1;
+    std::unique_ptr<Statement> m_dataVersion;
+    qint64 m_seenDataVersion = -1;
+    quint64 m_externalChanges = 0;
     qint64 dataVersion();
+    void endOpenReads();
     void refreshPlannerStatistics();
     friend class Transaction;
     friend class RollbackListener;

@@ -78,7 +78,9 @@ QVector<TableInfo> build()
               // a receipt number is handed out once, whatever number of desks write the file
               {{"HizmetNo"}}});
     t.append({QStringLiteral("uretim_hizmet_iptal"), receiptColumns(true),
-              {{"Tarih"}, {"İptal_Tarihi"}, {"HizmetNo"}, {"MusteriAdi"}, {"MusteriTelefon"}, {"MusteriNo"}}});
+              {{"Tarih"}, {"İptal_Tarihi"}, {"MusteriAdi"}, {"MusteriTelefon"}, {"MusteriNo"}},
+              // a receipt is cancelled once, whatever number of desks cancel it at once
+              {{"HizmetNo"}}});
     t.append({QStringLiteral("uretim_hizmette_islemler"),
               {A("ID"), T("IslemAdi", 255), M("miktar"), M("fiyat"), M("tutar"), I("HizmetNo"), D("tarih")},
               {{"HizmetNo"}}});
@@ -152,7 +154,8 @@ const TableInfo* table(const QString& name)
 
 // 2: the covering index of the open receipts
 // 3: receipt numbers unique; the day's totals read from an index
-int version() { return 3; }
+// 4: a receipt cancelled once
+int version() { return 4; }
 
 QStringList indexStatements()
 {

@@ -5,8 +5,9 @@ Session::Session(std::unique_ptr<Database> db, QObject* parent) : Session(db.get
     m_database = std::move(db);
 }
 
-Session::Session(Database* db, QObject* parent) : QObject(parent), baglanti(db)
+Session::Session(Database* db, QObject* parent) : QObject(parent), baglanti(db), m_ledger(std::make_unique<Ledger>(db))
 {
+    ledger = m_ledger.get();
     tableUreticiler = new Dataset(baglanti, QStringLiteral("Ureticiler"), this);
     tableMusteriler = new Dataset(baglanti, QStringLiteral("Musteriler"), this);
     tableCariHareketleri = new Dataset(baglanti, QStringLiteral("cariHareketleri"), this);

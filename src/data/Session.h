@@ -1,6 +1,7 @@
 #pragma once
 #include "data/Database.h"
 #include "data/Dataset.h"
+#include "data/Ledger.h"
 #include <QObject>
 #include <memory>
 
@@ -18,6 +19,7 @@ public:
     void openAll();
 
     Database* baglanti;
+    Ledger* ledger;                     // every posting of money, receipts and customers
     Dataset* tableUreticiler;
     Dataset* tableMusteriler;
     Dataset* tableCariHareketleri;
@@ -43,4 +45,5 @@ public:
 
 private:
     std::unique_ptr<Database> m_database;
+    std::unique_ptr<Ledger> m_ledger;
 };

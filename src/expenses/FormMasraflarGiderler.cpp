@@ -311,28 +311,19 @@ void TFormMasraflarGiderler::BitBtn1Click()
         return;
     }
     const Money miktar = Money::parse(EdtGiderMiktari->text(), QStringLiteral("Tutar"));
-    Dataset& t = *tableMasraflarGiderler;
-    t.append();
-    t[QStringLiteral("GiderAdi")].setAsString(EdtGiderAdi->text());
-    t[QStringLiteral("GiderAciklamasi")].setAsString(EdtGiderAciklamasi->toPlainText());
-    t[QStringLiteral("Miktar")].setAsMoney(miktar);
-    t[QStringLiteral("Tarih")].setAsDateTime(QDateTime(Clock::today(), QTime(0, 0)));
-    t[QStringLiteral("deger")].setAsInteger(1);
-    try {
-        t.post();
-    } catch (...) {
-        t.cancel();
-        throw;
-    }
+    const qint64 no = m_session->ledger->addExpense(EdtGiderAdi->text(), EdtGiderAciklamasi->toPlainText(), miktar,
+                                                    QDateTime(Clock::today(), QTime(0, 0)));
+    tableMasraflarGiderler->refresh();
+    tableMasraflarGiderler->gotoKey(no);   // the stored row, as an append leaves it
     Messages::info(QStringLiteral("YENİ GİDER BAŞARIYLA KAYDEDİLDİ."));
     gunlukToplam();
     aylikToplam();
     EdtGiderAdi->clear();
     EdtGiderAciklamasi->clear();
     EdtGiderMiktari->clear();
-    t.setFiltered(false);
-    t.setSort(kNewestFirst);
-    t.first();
+    tableMasraflarGiderler->setFiltered(false);
+    tableMasraflarGiderler->setSort(kNewestFirst);
+    tableMasraflarGiderler->first();
     EdtGiderAdi->setFocus();
 }
 
@@ -396,7 +387,15 @@ void TFormMasraflarGiderler::S1Click()
 {
     if (tableMasraflarGiderler->recordCount() == 0) return;
     if (!Messages::question(QStringLiteral("Seçili Kaydı Silmek İstediğinizden Emin misiniz ?"), kCaption)) return;
-    tableMasraflarGiderler->remove();
+    const int row = tableMasraflarGiderler->recNo();
+    try {
+        m_session->ledger->deleteExpense(tableMasraflarGiderler->currentKey());
+    } catch (const LedgerConflict& e) {
+        Messages::warning(e.text(), kCaption);
+    }
+    tableMasraflarGiderler->refresh();
+    if (tableMasraflarGiderler->recordCount() > 0)
+        tableMasraflarGiderler->setRecNo(std::min(row, tableMasraflarGiderler->recordCount()));
     gunlukToplam();
     aylikToplam();
     tableMasraflarGiderler->setFiltered(false);
@@ -415,4 +414,17 @@ void TFormMasraflarGiderler::Button2Click()
 TFormMasraflarGiderler* openExpensesWindow(Session* session, QWidget* opener)
 {
     return openToolWindow(FormMasraflarGiderler, session, opener);
+}
+
+void TFormMasraflarGiderler::activated()
+{
+    const quint64 seen = m_session->baglanti->externalChanges();
+    if (seen == m_seenChanges) return;
+    m_seenChanges = seen;
+    // another desk added or deleted expenses: the list and the totals show them
+    const qint64 key = tableMasraflarGiderler->currentKey();
+    tableMasraflarGiderler->refresh();
+    if (key >= 0) tableMasraflarGiderler->gotoKey(key);
+    gunlukToplam();
+    aylikToplam();
 }

@@ -65,9 +65,11 @@ public slots:
     void DBGrid1MouseUp(const QPoint& globalPos);
 
 protected:
+    void activated() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    quint64 m_seenChanges = 0;          // the other desks' commits the lists were read after
     void gunlukToplam();
     void aylikToplam();
     void aralikToplam();

@@ -28,12 +28,6 @@ const QString kAramaBasi = QStringLiteral("select * from uretim_hizmet WHERE Tes
 using ReceiptList::BusyPointer;
 using ReceiptList::pattern;
 
-// The fields a cancellation carries over to uretim_hizmet_iptal, value for value.
-const char* const kIptaleGiden[] = {"MusteriAdi", "MusteriTelefon", "FindikMiktari", "TeslimatTarihi", "HizmetNo",
-                                    "ParaAlindi", "Tutar", "indirim", "Hazir", "Teslimat", "VerilisTarihi",
-                                    "TamamlamaTarihi", "KullaniciAdi", "SMS", "MusteriNo", "islemTipi", "Tarih",
-                                    "nakit", "kart", "borc", "RANDIMAN", "SiparisNotu"};
-
 QLabel* caption(const QString& name, const QString& text, QWidget* parent, bool bold = true)
 {
     auto* l = new QLabel(text, parent);
@@ -411,68 +405,20 @@ void TFormUrunHazir::F2Click()
     if (r.currentKey() < 0) return;
     if (!Messages::question(QStringLiteral("Bu işlemi yapmak istediğinize emin misiniz?"), QStringLiteral("ZEMRA"))) return;
 
-    bool musteriYok = false;
+    // the copy among the cancelled receipts, the amount back to the balance, the receipt's
+    // movement and the receipt: in one posting, refused when another desk cancelled it first
+    Ledger::CancelDone done;
     try {
-        Transaction t(session->baglanti);
-
-        // 2. the copy in uretim_hizmet_iptal
-        Dataset& iptal = *session->tableUretimHizmet_iptal;
-        iptal.append();
-        for (const char* name : kIptaleGiden) {
-            const QString n = QString::fromLatin1(name);
-            Field from = r[n];
-            Field to = iptal[n];
-            if (from.isNull()) to.clear();
-            else if (r.isMoneyField(n)) to.setAsMoney(from.asMoney());
-            else to.setValue(from.value());
-        }
-        iptal[QStringLiteral("İptal_Tarihi")].setAsDateTime(QDateTime(Clock::today(), QTime(0, 0)));
-        iptal.post();
-
-        // 3. the amount goes back to the customer's balance; a customer that no longer exists is
-        // not created again
-        {
-            Field no = r[QStringLiteral("MusteriNo")];
-            if (no.isNull()) {
-                musteriYok = true;
-            } else {
-                ViewScope m(session->tableMusteriler);
-                m->setFiltered(false);
-                m.setFilter(QStringLiteral("[MusteriNo]=") + quoted(no.asInteger()));
-                if (m->isEmpty()) {
-                    musteriYok = true;
-                } else {
-                    m->edit();
-                    Field borc = (*m)[QStringLiteral("ToplamBorc")];
-                    borc.setAsMoney(borc.asMoney() + r[QStringLiteral("Tutar")].asMoney());
-                    m->post();
-                }
-            }
-        }
-
-        // 4. the intake's movement of this receipt
-        {
-            ViewScope c(session->tableCariHareketleri);
-            c->setFiltered(false);
-            c.setFilter(QStringLiteral("[SatisNo]=") + quoted(r[QStringLiteral("HizmetNo")].asString()));
-            if (!c->isEmpty()) {
-                c->first();
-                c->remove();
-            }
-        }
-
-        // 5. the receipt itself
-        r.remove();
-        t.commit();
-    } catch (...) {
-        // nothing was stored: the views forget the rows they added or removed
-        for (Dataset* d : {session->tableUretimHizmet_iptal, session->tableMusteriler, session->tableCariHareketleri}) {
-            d->cancel();
-            d->refresh();
-        }
+        done = session->ledger->cancelReceipt(r.currentKey(), Clock::now());
+    } catch (const LedgerConflict& e) {
         dsetUretimHizmet->refresh();
-        throw;
+        Button4Click();
+        Messages::warning(e.text(), QStringLiteral("ZEMRA"));
+        return;
     }
+    const bool musteriYok = done.customerMissing;
+    session->tableMusteriler->refresh();
+    session->tableCariHareketleri->refresh();
 
     // 6. fresh views, then the reset
     session->tableUretimHizmet_iptal->refresh();
@@ -494,9 +440,22 @@ void TFormUrunHazir::N1Click()
     }
     if (!Messages::question(QStringLiteral("Ödemeyi Yapıldı olarak işaretelmek istediğinize emin misiniz?"), QStringLiteral("ZEMRAVEL")))
         return;
-    r.edit();
-    r[QStringLiteral("ParaAlindi")].setAsInteger(1);
-    r.post();
+    bool marked = false;
+    try {
+        marked = session->ledger->markReceiptPaid(r.currentKey());
+    } catch (const LedgerConflict& e) {
+        dsetUretimHizmet->refresh();
+        Messages::warning(e.text(), QStringLiteral("ZEMRAVEL"));
+        return;
+    }
+    // the list shows the stored row again
+    const qint64 key = r.currentKey();
+    r.refresh();
+    r.gotoKey(key);
+    if (!marked) {
+        Messages::info(QStringLiteral("Ödemesi Zaten Yapılmış."));
+        return;
+    }
     Messages::info(QStringLiteral("İşleminiz Başarı bir şekilde gerçekleştirilmiştir."));
 }
 
@@ -516,4 +475,17 @@ bool TFormUrunHazir::eventFilter(QObject* watched, QEvent* event)
 TFormUrunHazir* openPastReceipts(Session* session, QWidget* opener)
 {
     return openToolWindow(FormUrunHazir, session, opener);
+}
+
+void TFormUrunHazir::activated()
+{
+    const quint64 seen = session->baglanti->externalChanges();
+    if (seen == m_seenChanges) return;
+    m_seenChanges = seen;
+    // another desk saved, cancelled or marked receipts: the list and its totals show them
+    const qint64 key = dsetUretimHizmet->currentKey();
+    dsetUretimHizmet->refresh();
+    if (key >= 0) dsetUretimHizmet->gotoKey(key);
+    dsetToplamlar->refresh();
+    computeTotals(*dsetToplamlar);
 }

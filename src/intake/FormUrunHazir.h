@@ -85,9 +85,11 @@ signals:
 
 protected:
     void FormClose() override;
+    void activated() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    quint64 m_seenChanges = 0;          // the other desks' commits the lists were read after
     void FormCreate();
     void buildUi();
     void showList(const QString& base, const QString& filter);

@@ -499,46 +499,6 @@ void IntakePanel::MusteriSec(const QString& adi, const QString& telefon, const Q
     if (focusQuantity) Edit6->setFocus();
 }
 
-qint64 IntakePanel::yeniFisNumarasi()
-{
-    // the counter; the print settings are read by the print step itself
-    const QString sayac = Settings::read(QStringLiteral("HizmetNo"));
-    Database* db = m_session->baglanti;
-    m_session->tableUretimHizmet->setFiltered(false);
-    m_session->tableUretimHizmet->refresh();
-    qint64 no;
-    if (m_session->tableUretimHizmet->isEmpty()) {
-        no = 7000001;
-    } else if (!sayac.isEmpty()) {
-        no = Regional::toInteger(sayac) + 1;
-    } else {
-        const qint64 a = db->scalar(QStringLiteral("SELECT max(\"HizmetNo\") FROM \"uretim_hizmet\"")).toLongLong();
-        const qint64 b = db->scalar(QStringLiteral("SELECT max(\"HizmetNo\") FROM \"uretim_hizmette_islemler\"")).toLongLong();
-        no = 1 + std::max(a, b);
-    }
-    // a number once given stays given: live, cancelled or with operations recorded against it
-    const QString used = QStringLiteral(
-        "SELECT EXISTS(SELECT 1 FROM \"uretim_hizmet\" WHERE \"HizmetNo\"=?1) "
-        "OR EXISTS(SELECT 1 FROM \"uretim_hizmet_iptal\" WHERE \"HizmetNo\"=?1) "
-        "OR EXISTS(SELECT 1 FROM \"uretim_hizmette_islemler\" WHERE \"HizmetNo\"=?1)");
-    for (int step = 0; db->scalar(used, {no}).toLongLong() != 0; ++step) {
-        // a counter far behind the tables would walk a long run of taken numbers one by one:
-        // past a few, continue after the highest number any table holds
-        if (step == 32) {
-            no = 1 + db->scalar(QStringLiteral(
-                         "SELECT max(m) FROM (SELECT max(\"HizmetNo\") AS m FROM \"uretim_hizmet\" "
-                         "UNION ALL SELECT max(\"HizmetNo\") FROM \"uretim_hizmet_iptal\" "
-                         "UNION ALL SELECT max(\"HizmetNo\") FROM \"uretim_hizmette_islemler\")")).toLongLong();
-            break;
-        }
-        ++no;
-    }
-    // the counter moves on even if the save fails later; the database backs it, so the file
-    // write needn't hold up the save
-    Settings::writeSoon(QStringLiteral("HizmetNo"), QString::number(no));
-    return no;
-}
-
 void IntakePanel::Button3Click()
 {
     BusyGuard busy(Button3);
@@ -564,96 +524,33 @@ void IntakePanel::Button3Click()
         const Money randiman = kutudanSayi(Edit26, QStringLiteral("RANDIMAN"));
 
         const QDateTime simdi = Clock::now();
-        const QDateTime bugun(simdi.date(), QTime(0, 0));
         const QString not_ = SiparisNotu->text();
 
         // 3-6. receipt number, balance, customer, receipt and movement: all stored or none
-        qint64 no = 0;
-        try {
-            // the write lock comes first: another desk on the same file waits here, so the number
-            // drawn below is still free when the receipt is stored
-            Transaction t(m_session->baglanti);
-            no = yeniFisNumarasi();
-            // over every stored customer, whatever an earlier save or another window left
-            m_session->tableMusteriler->setFiltered(false);
-            m_session->tableMusteriler->refresh();
-            qint64 musteriNo;
-            Money bakiye;
-            if (m_session->tableMusteriler->locate(QStringLiteral("AdiSoyadi;TelefonNumarasi"), {ad, tel})) {
-                Dataset& m = *m_session->tableMusteriler;
-                m.edit();
-                bakiye = m[QStringLiteral("ToplamBorc")].asMoney() - tutar;
-                m[QStringLiteral("ToplamBorc")].setAsMoney(bakiye);
-                m.post();
-                musteriNo = m[QStringLiteral("MusteriNo")].asInteger();
-                bakiye = m[QStringLiteral("ToplamBorc")].asMoney();
-            } else {
-                Dataset& m = *m_session->tableMusteriler;
-                m.append();
-                m[QStringLiteral("AdiSoyadi")].setAsString(ad);
-                m[QStringLiteral("TelefonNumarasi")].setAsString(tel);
-                m[QStringLiteral("ToplamBorc")].setAsMoney(-tutar);
-                m.post();
-                musteriNo = m[QStringLiteral("MusteriNo")].asInteger();
-                bakiye = m[QStringLiteral("ToplamBorc")].asMoney();
-                m.refresh();
-                m_session->dsMUSTERILERIM->refresh();
-                m.setFilter(QStringLiteral("[MusteriNo]=") + quoted(musteriNo));
-                m.setFiltered(true);
-            }
-
-            Dataset& r = *m_session->tableUretimHizmet;
-            r.append();
-            r[QStringLiteral("SiparisNotu")].setAsString(not_);
-            r[QStringLiteral("HizmetNo")].setAsInteger(no);
-            r[QStringLiteral("MusteriNo")].setAsInteger(musteriNo);
-            r[QStringLiteral("MusteriAdi")].setAsString(ad);
-            r[QStringLiteral("MusteriTelefon")].setAsString(tel);
-            r[QStringLiteral("FindikMiktari")].setAsMoney(miktar);
-            r[QStringLiteral("Tutar")].setAsMoney(tutar);
-            r[QStringLiteral("RANDIMAN")].setAsMoney(randiman);
-            r[QStringLiteral("indirim")].setAsMoney(Money());
-            r[QStringLiteral("ParaAlindi")].setAsInteger(0);
-            r[QStringLiteral("islemTipi")].setAsString(QStringLiteral("FINDIK ALIMI"));
-            r[QStringLiteral("Hazir")].setAsInteger(0);
-            r[QStringLiteral("Teslimat")].setAsInteger(0);
-            r[QStringLiteral("VerilisTarihi")].setAsDateTime(simdi);
-            r[QStringLiteral("Tarih")].setAsDateTime(simdi);
-            r[QStringLiteral("TeslimatTarihi")].setAsDateTime(simdi);
-            r[QStringLiteral("TamamlamaTarihi")].setAsDateTime(bugun.addDays(365));
-            r[QStringLiteral("KullaniciAdi")].setAsString(kullaniciAdi->text());
-            r[QStringLiteral("SMS")].setAsInteger(0);
-            r.post();
-
-            Dataset& c = *m_session->tableCariHareketleri;
-            c.setFiltered(false);
-            c.append();
-            c[QStringLiteral("Tarih")].setAsDateTime(bugun);
-            c[QStringLiteral("DetayliTarih")].setAsDateTime(simdi);
-            c[QStringLiteral("SatisNo")].setAsString(QString::number(no));
-            c[QStringLiteral("Borc")].setAsMoney(Money());
-            c[QStringLiteral("HizmetTutar")].setAsMoney(-tutar);
-            c[QStringLiteral("Alacak")].setAsMoney(-tutar);
-            c[QStringLiteral("islemTipi")].setAsString(QStringLiteral("FINDIK"));
-            c[QStringLiteral("HareketTipi")].setAsString(QStringLiteral("FINDIK ALIMI"));
-            c[QStringLiteral("Aciklama")].setAsString(QString::number(no) + QStringLiteral(" nolu Hizmet."));
-            c[QStringLiteral("Bakiye")].setAsMoney(bakiye);
-            c[QStringLiteral("MusteriAdi")].setAsString(ad);
-            c[QStringLiteral("MusteriNo")].setAsString(QString::number(musteriNo));
-            c[QStringLiteral("KullaniciTuru")].setAsString(kullaniciTipi->text());
-            c[QStringLiteral("KullaniciAdi")].setAsString(kullaniciAdi->text());
-            c[QStringLiteral("FindikMiktari")].setAsMoney(miktar);
-            c[QStringLiteral("RANDIMAN")].setAsMoney(randiman);
-            c.post();
-
-            t.commit();
-        } catch (...) {
-            // the views forget rolled-back rows by themselves; an edit left open is dropped and
-            // no view stays narrowed to a customer that was never stored
-            for (Dataset* d : {m_session->tableMusteriler, m_session->tableUretimHizmet, m_session->tableCariHareketleri})
-                d->cancel();
-            m_session->tableMusteriler->setFiltered(false);
-            throw;
+        Ledger::Purchase p;
+        p.name = ad;
+        p.phone = tel;
+        p.amount = tutar;
+        p.quantity = miktar;
+        p.yield = randiman;
+        p.note = not_;
+        p.userName = kullaniciAdi->text();
+        p.userType = kullaniciTipi->text();
+        p.at = simdi;
+        const Ledger::PurchaseDone done = m_session->ledger->savePurchase(p);
+        const qint64 no = done.receiptNo;
+        // the shared views list every stored row again; a new customer is the main view's row
+        Dataset& m = *m_session->tableMusteriler;
+        m.setFiltered(false);
+        m.refresh();
+        if (done.newCustomer) {
+            m_session->dsMUSTERILERIM->refresh();
+            m.setFilter(QStringLiteral("[MusteriNo]=") + quoted(done.customerNo));
+            m.setFiltered(true);
+        }
+        for (Dataset* d : {m_session->tableUretimHizmet, m_session->tableCariHareketleri}) {
+            d->setFiltered(false);
+            d->refresh();
         }
 
         // 7. the customer box closes

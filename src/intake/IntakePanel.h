@@ -83,7 +83,5 @@ protected:
 
 private:
     void buildUi();
-    // Draws the next receipt number inside the open write transaction.
-    qint64 yeniFisNumarasi();
     Session* m_session;
 };

@@ -1,4 +1,6 @@
 #include "platform/ToolWindow.h"
+#include "platform/Guard.h"
+#include <QEvent>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QScreen>
@@ -85,4 +87,10 @@ void ToolWindow::closeEvent(QCloseEvent* e)
     FormClose();
     releaseOpener();
     QWidget::closeEvent(e);
+}
+
+void ToolWindow::changeEvent(QEvent* e)
+{
+    QWidget::changeEvent(e);
+    if (e->type() == QEvent::ActivationChange && isActiveWindow() && isEnabled()) Guard::run([this] { activated(); });
 }

@@ -23,7 +23,11 @@ public:
 protected:
     void closeEvent(QCloseEvent* e) override;
     void showEvent(QShowEvent* e) override;
+    void changeEvent(QEvent* e) override;
     virtual void FormClose() {}
+    // The window became the active one: a window listing stored rows lists them again when
+    // another desk has changed the database since.
+    virtual void activated() {}
 private:
     void releaseOpener();
     QPointer<QWidget> m_opener;

@@ -171,7 +171,7 @@ private slots:
             if (duplicates) d->exec(QStringLiteral("INSERT INTO uretim_hizmet (HizmetNo) VALUES (7000002)"));
         }
         auto d = Database::open(p);
-        QCOMPARE(d->scalar(QStringLiteral("PRAGMA user_version")).toInt(), 3);
+        QCOMPARE(d->scalar(QStringLiteral("PRAGMA user_version")).toInt(), Schema::version());
         const qint64 unique = d->scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name='ux_uretim_hizmet_HizmetNo'")).toLongLong();
         QCOMPARE(unique, duplicates ? 0 : 1);
         QCOMPARE(d->scalar(QStringLiteral("SELECT count(*) FROM uretim_hizmet")).toInt(), duplicates ? 3 : 2);

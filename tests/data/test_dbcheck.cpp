@@ -240,7 +240,7 @@ private slots:
         QTest::newRow("live number twice")
             << "DROP INDEX ux_uretim_hizmet_HizmetNo; UPDATE uretim_hizmet SET HizmetNo=7000001 WHERE HizmetNo=7000002" << Kind::DuplicateNumber << "Fiş numarası 7000001 geçerli fişlerde 2 kez kullanılmış (islemID 1, 2)";
         QTest::newRow("cancelled number twice")
-            << "INSERT INTO uretim_hizmet_iptal (HizmetNo, MusteriAdi) VALUES (7000004, 'X')" << Kind::DuplicateNumber << "Fiş numarası 7000004 iptal edilen fişlerde 2 kez";
+            << "DROP INDEX ux_uretim_hizmet_iptal_HizmetNo; INSERT INTO uretim_hizmet_iptal (HizmetNo, MusteriAdi) VALUES (7000004, 'X')" << Kind::DuplicateNumber << "Fiş numarası 7000004 iptal edilen fişlerde 2 kez";
         QTest::newRow("Finans row of a collection deleted")
             << "DELETE FROM Finans WHERE TahsilatMiktari IS NOT NULL AND MusteriNo=1" << Kind::FinanceLink << "Tahsilat hareketi 6 (SatisNo '1', müşteri no '1', AHMET YILMAZ, Alacak 110,00): Finans kaydı yok";
         QTest::newRow("Finans row of a payment deleted")

@@ -1,0 +1,22 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+// Desks posting into one file at once, each a process of its own.
+struct DesksResult {
+    int postings = 0, conflicts = 0, refused = 0, findings = 0;
+    qint64 lostUpdates = 0, duplicates = 0, emptyCancelled = 0;
+    bool crashed = false;
+    double ms = 0;
+    // nothing lost, doubled or half-stored, and nothing refused that a lone desk would store
+    bool sound() const { return !crashed && refused == 0 && lostUpdates == 0 && duplicates == 0 && emptyCancelled == 0 && findings == 0; }
+};
+
+// One desk: `count` postings of the comma-separated kinds in turn.
+int deskChild(const QString& path, const QString& settingsDir, int count, const QString& tag, const QString& kinds);
+// One process per entry of `deskKinds`, all released at once on a fresh file.
+DesksResult runDesks(const QStringList& deskKinds, int count);
+// `procs` desks posting a mixed stream; prints the desks_* figures; 1 when unsound.
+int benchDesks(int procs, int count);
+// Every pair of posting kinds against each other; 1 when any pair is unsound.
+int benchDeskPairs(int count);

@@ -1,0 +1,239 @@
+#include "Fixture.h"
+#include "Rows.h"
+#include "data/DbCheck.h"
+#include "data/Ledger.h"
+#include "data/Settings.h"
+#include "platform/Clock.h"
+#include <QRandomGenerator>
+#include <QtTest>
+
+// The postings themselves, with several desks (connections) on one file.
+class TestLedger : public QObject {
+    Q_OBJECT
+    static constexpr qint64 kTl = 10000;
+
+    static Ledger::Purchase purchase(const QString& name, const QString& phone, qint64 liras)
+    {
+        Ledger::Purchase p;
+        p.name = name;
+        p.phone = phone;
+        p.amount = Money::fromUnits(liras * kTl);
+        p.quantity = Money::fromUnits(100 * kTl);
+        p.yield = Money::fromUnits(50 * kTl);
+        p.at = Clock::now();
+        return p;
+    }
+    static Ledger::CashPosting cash(Ledger::Cash kind, qint64 customer, qint64 liras, qint64 discountLiras = 0)
+    {
+        Ledger::CashPosting c;
+        c.kind = kind;
+        c.customerNo = customer;
+        c.customerName = QStringLiteral("X");
+        c.type = QStringLiteral("Nakit");
+        c.amount = Money::fromUnits(liras * kTl);
+        c.discount = Money::fromUnits(discountLiras * kTl);
+        c.at = Clock::now();
+        return c;
+    }
+    // Customers whose balance differs from the effect of their movements.
+    static QStringList offBalances(Database* db)
+    {
+        QStringList off;
+        Statement st(db->handle(), QStringLiteral(
+            "SELECT m.MusteriNo, ifnull(m.ToplamBorc,0), ifnull((SELECT sum(CASE HareketTipi WHEN 'FINDIK ALIMI' THEN ifnull(Alacak,0) "
+            "WHEN 'Tahsilat' THEN -ifnull(Alacak,0) ELSE ifnull(Borc,0) END) FROM cariHareketleri c WHERE c.MusteriNo = CAST(m.MusteriNo AS TEXT)),0) "
+            "FROM Musteriler m"));
+        while (st.step())
+            if (st.integer(1) != st.integer(2)) off << QStringLiteral("%1: %2 != %3").arg(st.integer(0)).arg(st.integer(1)).arg(st.integer(2));
+        return off;
+    }
+
+private slots:
+    void purchaseStoresReceiptMovementAndBalance()
+    {
+        TestEnv env;
+        Ledger l(env.db());
+        const auto a = l.savePurchase(purchase(QStringLiteral("AHMET YILMAZ"), QStringLiteral("05320000001"), 1000));
+        QVERIFY(a.newCustomer);
+        QCOMPARE(a.receiptNo, qint64(7000001));
+        // the same name in other letter cases is the same customer
+        const auto b = l.savePurchase(purchase(QStringLiteral("ahmet yılmaz"), QStringLiteral("05320000001"), 250));
+        QVERIFY(!b.newCustomer);
+        QCOMPARE(b.customerNo, a.customerNo);
+        QCOMPARE(b.receiptNo, qint64(7000002));
+        QCOMPARE(b.balance.units(), -1250 * kTl);
+        Rows rows(env.db());
+        QCOMPARE(rows.balance(a.customerNo), -1250 * kTl);
+        QCOMPARE(env.db()->scalar(QStringLiteral("SELECT Bakiye FROM cariHareketleri WHERE SatisNo='7000002'")).toLongLong(), -1250 * kTl);
+        QVERIFY(offBalances(env.db()).isEmpty());
+        QVERIFY(DbCheck::run(env.dbPath()).isEmpty());
+    }
+
+    // A failure at any write of a posting leaves the file exactly as it was.
+    void failureAtAnyStepStoresNothing_data()
+    {
+        QTest::addColumn<QString>("posting");
+        QTest::addColumn<QString>("failingSql");
+        QTest::newRow("purchase: receipt") << "purchase" << "INSERT INTO \"uretim_hizmet\"";
+        QTest::newRow("purchase: movement") << "purchase" << "INSERT INTO \"cariHareketleri\"";
+        QTest::newRow("cancel: balance") << "cancel" << "UPDATE \"Musteriler\"";
+        QTest::newRow("cancel: receipt") << "cancel" << "DELETE FROM \"uretim_hizmet\"";
+        QTest::newRow("collection: movement") << "collection" << "INSERT INTO \"cariHareketleri\"";
+        QTest::newRow("delete cash: Finans") << "deletecash" << "DELETE FROM \"Finans\"";
+        QTest::newRow("statement cancel: movement") << "stmtcancel" << "DELETE FROM \"cariHareketleri\"";
+        QTest::newRow("rename: cancelled receipts") << "rename" << "UPDATE \"uretim_hizmet_iptal\"";
+    }
+    void failureAtAnyStepStoresNothing()
+    {
+        QFETCH(QString, posting);
+        QFETCH(QString, failingSql);
+        TestEnv env;
+        Ledger l(env.db());
+        const auto p = l.savePurchase(purchase(QStringLiteral("AHMET YILMAZ"), QStringLiteral("05320000001"), 1000));
+        const auto c = l.postCash(cash(Ledger::Cash::Collection, p.customerNo, 100, 5));
+        const qint64 mv = env.db()->scalar(QStringLiteral("SELECT no FROM cariHareketleri WHERE HareketTipi='Tahsilat'")).toLongLong();
+        Rows rows(env.db());
+        const QStringList before = rows.dump();
+        Database::setFailingWrite(failingSql);
+        auto run = [&] {
+            if (posting == QLatin1String("purchase")) l.savePurchase(purchase(QStringLiteral("AHMET YILMAZ"), QStringLiteral("05320000001"), 7));
+            else if (posting == QLatin1String("cancel")) l.cancelReceipt(1, Clock::now());
+            else if (posting == QLatin1String("collection")) l.postCash(cash(Ledger::Cash::Collection, p.customerNo, 1));
+            else if (posting == QLatin1String("deletecash")) l.deleteCash(Ledger::Cash::Collection, c.finansNo, mv);
+            else if (posting == QLatin1String("stmtcancel")) l.cancelMovement(mv, Clock::now());
+            else l.updateCustomer(p.customerNo, {QStringLiteral("YENİ AD"), QStringLiteral("05320000009"), QString(), QString()});
+        };
+        QVERIFY_THROWS_EXCEPTION(DbError, run());
+        Database::setFailingWrite(QString());
+        QCOMPARE(rows.dump(), before);
+    }
+
+    // What another desk already did is refused with its own words, and nothing is stored.
+    void conflictsAreRefused()
+    {
+        TestEnv env;
+        auto otherDb = Database::open(env.dbPath());
+        Ledger here(env.db()), there(otherDb.get());
+        const auto p = here.savePurchase(purchase(QStringLiteral("AHMET YILMAZ"), QStringLiteral("05320000001"), 1000));
+        const qint64 key = env.db()->scalar(QStringLiteral("SELECT islemID FROM uretim_hizmet")).toLongLong();
+        const auto c = here.postCash(cash(Ledger::Cash::Payment, p.customerNo, 300));
+        const qint64 mv = env.db()->scalar(QStringLiteral("SELECT no FROM cariHareketleri WHERE HareketTipi='Ödeme'")).toLongLong();
+
+        there.cancelReceipt(key, Clock::now());
+        there.deleteCash(Ledger::Cash::Payment, c.finansNo, mv);
+        Rows rows(env.db());
+        const QStringList after = rows.dump();
+        try {
+            here.cancelReceipt(key, Clock::now());
+            QFAIL("cancelled twice");
+        } catch (const LedgerConflict& e) {
+            QVERIFY(e.text().contains(QStringLiteral("başka bir masada")));
+        }
+        QVERIFY_THROWS_EXCEPTION(LedgerConflict, here.markReceiptPaid(key));
+        QVERIFY_THROWS_EXCEPTION(LedgerConflict, here.editCash(Ledger::Cash::Payment, c.finansNo, mv, QStringLiteral("Nakit"),
+                                                               Money::fromUnits(kTl), QString(), Clock::now()));
+        QVERIFY_THROWS_EXCEPTION(LedgerConflict, here.deleteCash(Ledger::Cash::Payment, c.finansNo, mv));
+        QVERIFY_THROWS_EXCEPTION(LedgerConflict, here.cancelMovement(mv, Clock::now()));
+        there.deleteCustomer(p.customerNo);
+        QVERIFY_THROWS_EXCEPTION(LedgerConflict, here.postCash(cash(Ledger::Cash::Collection, p.customerNo, 1)));
+        QVERIFY_THROWS_EXCEPTION(LedgerConflict, here.setBlacklisted(p.customerNo, true));
+        QVERIFY_THROWS_EXCEPTION(LedgerConflict, here.deleteExpense(999));
+        QCOMPARE(rows.count(QStringLiteral("Musteriler")), 0);
+        QCOMPARE(rows.count(QStringLiteral("uretim_hizmet_iptal")), 1);
+        QCOMPARE(rows.count(QStringLiteral("Finans")), 0);
+        Q_UNUSED(after);
+    }
+
+    // A cancelled copy is unique by receipt number, even when written past the service.
+    void cancelledCopyIsUnique()
+    {
+        TestEnv env;
+        env.db()->exec(QStringLiteral("INSERT INTO uretim_hizmet_iptal (HizmetNo) VALUES (7000001)"));
+        QVERIFY_THROWS_EXCEPTION(DbError, env.db()->exec(QStringLiteral("INSERT INTO uretim_hizmet_iptal (HizmetNo) VALUES (7000001)")));
+    }
+
+    // A balance that would leave the money range, and a note that would not fit its column once
+    // the discount and a later cancel are written in front of it, are refused before anything is stored.
+    void outOfRangeAndLongNotesRefused()
+    {
+        TestEnv env;
+        Ledger l(env.db());
+        Rows rows(env.db());
+        const qint64 c = rows.customer(QStringLiteral("A"), QStringLiteral("05320000001"), Money::kMaxUnits - kTl);
+        const QStringList before = rows.dump();
+        QVERIFY_THROWS_EXCEPTION(ConvertError, l.postCash(cash(Ledger::Cash::Payment, c, 2)));
+        auto p = cash(Ledger::Cash::Collection, c, 1, 99999999);
+        p.note = QString(Ledger::noteLimit() + 1, QLatin1Char('n'));
+        QVERIFY_THROWS_EXCEPTION(AppError, l.postCash(p));
+        QCOMPARE(rows.dump(), before);
+        // the longest note takes the longest discount and a cancel, and the cancel keeps it whole
+        p.note = QString(Ledger::noteLimit(), QLatin1Char('n'));
+        p.amount = Money::fromUnits(kTl);
+        p.discount = Money::fromUnits(Money::kMaxUnits - 2 * kTl);
+        l.postCash(p);
+        const qint64 mv = env.db()->scalar(QStringLiteral("SELECT no FROM cariHareketleri")).toLongLong();
+        l.cancelMovement(mv, Clock::now());
+        QVERIFY(env.db()->scalar(QStringLiteral("SELECT Aciklama FROM Finans")).toString().endsWith(p.note));
+    }
+
+    // Three desks interleave random postings on one file; after every step every balance equals
+    // its movements, no receipt is cancelled twice, and the check finds nothing at the end.
+    void threeDesksKeepTheBooks()
+    {
+        TestEnv env;
+        std::vector<std::unique_ptr<Database>> conns;
+        conns.push_back(Database::open(env.dbPath()));
+        conns.push_back(Database::open(env.dbPath()));
+        std::vector<std::unique_ptr<Ledger>> desks;
+        desks.push_back(std::make_unique<Ledger>(env.db()));
+        for (auto& c : conns) desks.push_back(std::make_unique<Ledger>(c.get()));
+        QRandomGenerator r(20261213u);
+        int conflicts = 0, done = 0;
+        for (int step = 0; step < 400; ++step) {
+            Ledger& d = *desks[r.bounded(3)];
+            Database* db = d.database();
+            const int who = r.bounded(4);
+            const QString name = QStringLiteral("ÜRETİCİ %1").arg(who);
+            const QString phone = QStringLiteral("0532000000%1").arg(who);
+            const qint64 cust = db->scalar(QStringLiteral("SELECT MusteriNo FROM Musteriler WHERE TelefonNumarasi=?"), {phone}).toLongLong();
+            // what a desk's window may still show: a row another desk may have removed since
+            auto anyRow = [&](const QString& sql) { return db->scalar(sql + QStringLiteral(" ORDER BY random() LIMIT 1")).toLongLong(); };
+            try {
+                switch (r.bounded(8)) {
+                case 0: case 1: d.savePurchase(purchase(name, phone, 1 + r.bounded(5000))); break;
+                case 2: if (cust) d.postCash(cash(Ledger::Cash::Collection, cust, 1 + r.bounded(900), r.bounded(3))); break;
+                case 3: if (cust) d.postCash(cash(Ledger::Cash::Payment, cust, 1 + r.bounded(900))); break;
+                case 4: { const qint64 k = anyRow(QStringLiteral("SELECT islemID FROM uretim_hizmet")); if (k) d.cancelReceipt(k, Clock::now()); break; }
+                case 5: {
+                    const qint64 mv = anyRow(QStringLiteral("SELECT no FROM cariHareketleri WHERE HareketTipi='Tahsilat'"));
+                    const qint64 f = db->scalar(QStringLiteral("SELECT SatisNo FROM cariHareketleri WHERE no=?"), {mv}).toLongLong();
+                    if (mv) d.editCash(Ledger::Cash::Collection, f, mv, QStringLiteral("Çek"), Money::fromUnits((1 + r.bounded(900)) * kTl), QString(), Clock::now());
+                    break;
+                }
+                case 6: {
+                    const qint64 mv = anyRow(QStringLiteral("SELECT no FROM cariHareketleri WHERE HareketTipi='Ödeme'"));
+                    const qint64 f = db->scalar(QStringLiteral("SELECT SatisNo FROM cariHareketleri WHERE no=?"), {mv}).toLongLong();
+                    if (mv) d.deleteCash(Ledger::Cash::Payment, f, mv);
+                    break;
+                }
+                case 7: { const qint64 mv = anyRow(QStringLiteral("SELECT no FROM cariHareketleri WHERE HareketTipi IN ('Tahsilat','Ödeme')")); if (mv) d.cancelMovement(mv, Clock::now()); break; }
+                }
+                ++done;
+            } catch (const LedgerConflict&) {
+                ++conflicts;
+            }
+            const QStringList off = offBalances(env.db());
+            QVERIFY2(off.isEmpty(), qPrintable(QStringLiteral("step %1: %2").arg(step).arg(off.join(QStringLiteral(", ")))));
+        }
+        QVERIFY(done > 300);
+        QCOMPARE(env.db()->scalar(QStringLiteral("SELECT count(*) - count(DISTINCT HizmetNo) FROM uretim_hizmet_iptal")).toInt(), 0);
+        Settings::flush();
+        const auto findings = DbCheck::run(env.dbPath());
+        QStringList texts;
+        for (const auto& f : findings) texts << f.text;
+        QVERIFY2(findings.isEmpty(), qPrintable(texts.join(QLatin1Char('\n'))));
+    }
+};
+
+QTEST_MAIN(TestLedger)
+#include "test_ledger.moc"
