@@ -82,6 +82,7 @@ private:
     void postEdit(Money amount);
     void printReceipt(const QString& documentNo, const QString& note);
     bool locateFinans(Dataset* finans);
+    void selectType(const QString& type);
     QString text(const char* collection, const char* payment) const;
 
     qint64 m_customerNo = -1;
