@@ -518,8 +518,9 @@ void TMdiForm::FormCreate()
 
     // centred on the screen
     if (const QScreen* s = QGuiApplication::primaryScreen()) {
+        // the frame's title bar counts: a window that takes the screen's height keeps its foot on it
         const QRect avail = s->availableGeometry();
-        move(avail.center() - QPoint(width() / 2, height() / 2));
+        move(avail.x() + (avail.width() - width()) / 2, avail.y() + qMax(0, (avail.height() - height() - kFrameHeight) / 2));
     }
 }
 

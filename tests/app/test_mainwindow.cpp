@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGraphicsBlurEffect>
+#include <QScreen>
 #include <QtTest>
 
 class TestMainWindow : public QObject {
@@ -103,6 +104,19 @@ private slots:
         QVERIFY(name->font().pixelSize() >= nameFontPx * 8 / 10);   // at (nearly) its own letter size
         QVERIFY2(QFontMetrics(name->font()).horizontalAdvance(name->text()) <= name->contentsRect().width() - 4,
                  qPrintable(QStringLiteral("box %1 px").arg(name->width())));
+    }
+
+    // A window that takes the screen's height is placed so that its title bar and its foot both
+    // stay on the screen.
+    void aWindowTakingTheScreenKeepsItsFootOnIt()
+    {
+        const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
+        TMdiForm::screenWidthOverride = 1024;
+        Screen::heightOverride = avail.height();
+        auto f = std::make_unique<TMdiForm>(env->takeDb());
+        QCOMPARE(f->height(), avail.height() - 34);
+        QVERIFY2(f->y() >= avail.top(), qPrintable(QString::number(f->y())));
+        QVERIFY2(f->y() + f->height() + 34 <= avail.bottom() + 1, qPrintable(QString::number(f->y())));   // 34: title bar and borders
     }
 
     void phoneAndQuantityPanelsAt1024_data()
