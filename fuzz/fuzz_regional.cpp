@@ -34,7 +34,9 @@ void checkMoney(const QString& in)
     FUZZ_CHECK(Money::tryParse(four, &back) && back.units() == m.units(), in + QStringLiteral(" -> ") + four);
     // the grouped text is the amount rounded to two places, half away from zero
     const QString shown = m.text();
-    FUZZ_CHECK(Money::tryParse(withoutGrouping(shown), &back), in + QStringLiteral(" -> ") + shown);
+    FUZZ_CHECK(Money::tryParse(shown, &back), in + QStringLiteral(" -> ") + shown);   // grouped, as shown
+    Money plainBack;
+    FUZZ_CHECK(Money::tryParse(withoutGrouping(shown), &plainBack) && plainBack.units() == back.units(), in + QStringLiteral(" -> ") + shown);
     const qint64 cents = m.units() / 100, rest = m.units() % 100;
     const qint64 expect = (cents + (rest >= 50 ? 1 : rest <= -50 ? -1 : 0)) * 100;
     FUZZ_CHECK(back.units() == expect, in + QStringLiteral(" -> ") + shown);
@@ -48,9 +50,9 @@ void checkMoney(const QString& in)
     FUZZ_CHECK(sum.units() == 2 * m.units(), in);
     FUZZ_CHECK((sum - m).units() == m.units(), in);
     FUZZ_CHECK((-m).units() == -m.units(), in);
-    // the same text as a plain number agrees to within the double's precision
+    // the same text as a plain number (which has no grouping) agrees to within the double's precision
     double d = 0;
-    FUZZ_CHECK(Regional::tryNumber(in, &d), in);
+    FUZZ_CHECK(Regional::tryNumber(withoutGrouping(in), &d), in);
     FUZZ_CHECK(std::fabs(d - m.toDouble()) <= 1e-4 + std::fabs(d) * 1e-12, in);
 }
 

@@ -90,8 +90,9 @@ TformAylikOdemeler3::TformAylikOdemeler3(Session* session, QWidget* opener)
 
     DBGrid1 = new DataGrid(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->setSource(dSetMusteriler, {GridColumn{QStringLiteral("AdiSoyadi"), QStringLiteral("Adı Soyadı"), 62.3},
-                                        GridColumn{QStringLiteral("TelefonNumarasi"), QStringLiteral("Telefon"), 30.84}});
+    GridColumn ad{QStringLiteral("AdiSoyadi"), QStringLiteral("Adı Soyadı"), 62.3};
+    ad.fits = GridColumn::kName;
+    DBGrid1->setSource(dSetMusteriler, {ad, GridColumn{QStringLiteral("TelefonNumarasi"), QStringLiteral("Telefon"), 30.84}});
     DBGrid1->setGreyRowHook([this](int row) {
         return dSetMusteriler->valueAt(row, QStringLiteral("BabaAdi")).toString() == QLatin1String("1");
     });
@@ -146,6 +147,7 @@ TformAylikOdemeler3::TformAylikOdemeler3(Session* session, QWidget* opener)
     Button1 = bigButton("Button1", QStringLiteral("Kaydet"), QStringLiteral("#2e9d4f"), GroupBox1);
     Button2 = bigButton("Button2", QStringLiteral("Yeni Cari"), QStringLiteral("#1e78c8"), GroupBox1);
     Button8 = bigButton("Button8", QStringLiteral("Klavye"), QStringLiteral("#5b6b7c"), GroupBox1);
+    Button8->setFocusPolicy(Qt::NoFocus);   // the box being typed in keeps the caret
     for (QPushButton* b : {Button1, Button2, Button8}) b->setMinimumHeight(44);
     Label10 = new QLabel(QStringLiteral("MusteriNoGizli"), GroupBox1);
     Label10->setObjectName(QStringLiteral("Label10"));

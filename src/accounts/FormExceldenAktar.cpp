@@ -226,7 +226,6 @@ void TFormExceldenAktar::BitBtn16Click()
     } catch (...) {
         // the rows stored before the failing one are customers now
         m_session->tableMusteriler->refresh();
-        emit customersImported();
         throw;
     }
     m_session->tableMusteriler->refresh();

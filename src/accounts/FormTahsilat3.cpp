@@ -8,10 +8,12 @@
 #include "platform/Clock.h"
 #include "platform/Guard.h"
 #include "platform/Messages.h"
+#include "platform/MoneyBox.h"
 #include "platform/Regional.h"
 #include "platform/report/Report.h"
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QAbstractItemView>
 #include <QKeyEvent>
 #include <QShortcut>
 #include <QTextCursor>
@@ -76,7 +78,8 @@ TCashWindow::TCashWindow(Kind kind, Session* session, TformAylikOdemeler3* finan
     sLabelFX5 = label("sLabelFX5", c ? QStringLiteral("TAHSİLAT TİPİ") : QStringLiteral("ÖDEME TİPİ"), this);
     TahsilatTipi = new QComboBox(this);
     TahsilatTipi->setObjectName(QStringLiteral("TahsilatTipi"));
-    TahsilatTipi->setEditable(true);
+    // the list only: a discount typed into a free-text box would be stored as the type
+    TahsilatTipi->setEditable(false);
     sLabelFX4 = label("sLabelFX4", QStringLiteral("AÇIKLAMA  (NOT)"), this);
     Aciklama = new QPlainTextEdit(this);
     Aciklama->setObjectName(QStringLiteral("Aciklama"));
@@ -93,6 +96,7 @@ TCashWindow::TCashWindow(Kind kind, Session* session, TformAylikOdemeler3* finan
         cur.setPosition(pos);
         Aciklama->setTextCursor(cur);
     });
+    Aciklama->setTabChangesFocus(true);   // Tab moves on to the buttons, as in every other box
     m_save = button(c ? "kaydet" : "BitBtn1", QStringLiteral("Kaydet"), QStringLiteral("#2e9d4f"), this);
     yenile = button("yenile", QStringLiteral("Yenile"), QStringLiteral("#e08a1e"), this);
     BitBtn2 = button("BitBtn2", QStringLiteral("Sil"), QStringLiteral("#7f1d1d"), this);
@@ -112,6 +116,7 @@ TCashWindow::TCashWindow(Kind kind, Session* session, TformAylikOdemeler3* finan
         w->setStyleSheet(QStringLiteral("font-size: 18px;"));
     }
     m_amount->installEventFilter(this);
+    TahsilatTipi->installEventFilter(this);
 
     auto* form = new QGridLayout;
     int row = 0;
@@ -128,6 +133,7 @@ TCashWindow::TCashWindow(Kind kind, Session* session, TformAylikOdemeler3* finan
         m_discount->setMinimumHeight(40);
         m_discount->setStyleSheet(QStringLiteral("font-size: 18px;"));
         m_discount->installEventFilter(this);
+        MoneyBox::install(m_discount, QStringLiteral("ZEMRA SATIŞ İNDİRİMİ"));
         form->addWidget(label("sLabelFX6", QStringLiteral("ZEMRA SATIŞ İNDİRİMİ"), this), row, 0);
         form->addWidget(m_discount, row++, 1);
     }
@@ -144,6 +150,15 @@ TCashWindow::TCashWindow(Kind kind, Session* session, TformAylikOdemeler3* finan
     lay->addLayout(form);
     lay->addLayout(buttons);
     resize(620, c ? 520 : 470);
+    // Tab and Enter follow the form from top to bottom
+    MoneyBox::install(m_amount, c ? QStringLiteral("ALDIĞINIZ PARA MİKTARI") : QStringLiteral("VERDİĞİNİZ PARA MİKTARI"));
+    QWidget* order[] = {m_amount, m_discount, TahsilatTipi, Aciklama, m_save, yenile, BitBtn2, BitBtn3};
+    QWidget* prev = nullptr;
+    for (QWidget* w : order) {
+        if (!w) continue;
+        if (prev) setTabOrder(prev, w);
+        prev = w;
+    }
 
     connect(m_save, &QPushButton::clicked, this, guarded(this, &TCashWindow::saveClick));
     connect(yenile, &QPushButton::clicked, this, guarded(this, &TCashWindow::yenileClick));
@@ -197,7 +212,9 @@ bool TCashWindow::amountKey(QLineEdit* box, QKeyEvent* e, bool enterMovesOn)
     const QString t = e->text();
     if (t.isEmpty() || e->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return false;   // navigation, shortcuts
     const QChar ch = t.at(0);
-    if (!ch.isPrint()) return false;
+    // control keys (Tab, Escape) pass; every other character is judged, an emoji's halves too
+    if (ch.category() == QChar::Other_Control) return false;
+    if (t.size() > 1) return true;
     const bool digit = ch >= QLatin1Char('0') && ch <= QLatin1Char('9');
     if (box->text().isEmpty() && ch == QLatin1Char(',')) return true;
     if (box->text().contains(QLatin1Char(','))) return !digit;
@@ -207,7 +224,14 @@ bool TCashWindow::amountKey(QLineEdit* box, QKeyEvent* e, bool enterMovesOn)
 bool TCashWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress && (watched == m_amount || (m_discount && watched == m_discount)))
-        if (amountKey(static_cast<QLineEdit*>(watched), static_cast<QKeyEvent*>(event), watched == m_amount)) return true;
+        if (amountKey(static_cast<QLineEdit*>(watched), static_cast<QKeyEvent*>(event), true)) return true;
+    if (event->type() == QEvent::KeyPress && watched == TahsilatTipi) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !TahsilatTipi->view()->isVisible()) {
+            focusNextChild();
+            return true;
+        }
+    }
     return ToolWindow::eventFilter(watched, event);
 }
 
@@ -224,7 +248,6 @@ void TCashWindow::yenileClick()
 {
     m_amount->clear();
     TahsilatTipi->setCurrentIndex(-1);
-    TahsilatTipi->setEditText(QString());
     Aciklama->clear();
 }
 
@@ -248,6 +271,20 @@ bool TCashWindow::readInputs(Money* amount, Money* discount)
     if (m_discount && !m_discount->text().isEmpty() && !m_discount->isReadOnly()) {
         if (!Money::tryParse(m_discount->text(), discount) || *discount < Money())
             return refuse(QStringLiteral("İndirim miktarı geçerli bir sayı olmalıdır."), m_discount);
+    }
+    // the balance this posting would leave must fit a money field; the message quotes what the
+    // operator typed, not a balance the program worked out
+    const bool c = m_kind == Kind::Collection;
+    Money before;
+    const bool known = !m_editCheck->isChecked() && Money::tryParse(Label6->text(), &before);
+    const Money effect = Money::fromUnits(amount->units() + discount->units());   // both within range: no overflow
+    const Money after = Money::fromUnits(before.units() + (c ? -effect.units() : effect.units()));
+    if (!effect.inRange() || (known && !after.inRange())) {
+        QString typed = QStringLiteral("'") + m_amount->text() + QStringLiteral("'");
+        if (!discount->isZero()) typed += QStringLiteral(" (indirim '") + m_discount->text() + QStringLiteral("')");
+        return refuse(text("Tahsilat Miktarınız ", "Ödeme Miktarınız ") + typed +
+                          QStringLiteral(" kaydedilemez: müşterinin bakiyesi en fazla 99.999.999.999,99 olabilir."),
+                      m_amount);
     }
     return true;
 }
@@ -338,6 +375,14 @@ void TCashWindow::printReceipt(const QString& documentNo, const QString& note)
     printCashReceipt(m_report, &y);
 }
 
+// A stored type that is not in the list (written by an older version) joins the list, so that
+// an edit keeps it.
+void TCashWindow::selectType(const QString& type)
+{
+    if (!type.isEmpty() && TahsilatTipi->findText(type) < 0) TahsilatTipi->addItem(type);
+    TahsilatTipi->setCurrentIndex(TahsilatTipi->findText(type));
+}
+
 bool TCashWindow::locateFinans(Dataset* finans)
 {
     if (m_finansKey < 0) return false;
@@ -400,9 +445,7 @@ void TCashWindow::editModeSetup()
         m_amount->setText((m_storedDiscount > Money() ? alacak - m_storedDiscount : alacak).plainText());
         m_discount->setText(m_storedDiscount.plainText());
         m_discount->setReadOnly(true);   // an edit keeps the discount stored with the collection
-        const int i = TahsilatTipi->findText(type);
-        TahsilatTipi->setCurrentIndex(i);
-        if (i < 0) TahsilatTipi->setEditText(type);
+        selectType(type);
         // only the prefix this window writes is taken off; a note of the operator's own stays whole
         QString memo = stored;
         if (stored.startsWith(QStringLiteral("İndirim:")) && stored.contains(QStringLiteral("TL")))
@@ -410,8 +453,7 @@ void TCashWindow::editModeSetup()
         Aciklama->setPlainText(memo);
     } else {
         m_amount->setText(borc.plainText());
-        TahsilatTipi->setCurrentIndex(-1);
-        TahsilatTipi->setEditText(type);
+        selectType(type);
         Aciklama->setPlainText(stored);
     }
     if (m_finansKey < 0) {

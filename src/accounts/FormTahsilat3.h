@@ -83,6 +83,7 @@ private:
     void printReceipt(const QString& documentNo, const QString& note);
     bool locateFinans(Dataset* finans);
     void afterPosting();                // the views show the stored rows after a posting
+    void selectType(const QString& type);
     QString text(const char* collection, const char* payment) const;
 
     qint64 m_customerNo = -1;

@@ -15,6 +15,7 @@
 #include "data/Session.h"
 #include "intake/IntakePanel.h"
 #include "platform/Guard.h"
+#include "platform/DataGrid.h"
 #include "platform/Screen.h"
 #include "platform/Regional.h"
 #include "data/Settings.h"
@@ -46,6 +47,9 @@ namespace {
 // Design size of the window's client area, before screen scaling.
 constexpr int kDesignWidth = 559;
 constexpr int kDesignHeight = 482;
+// What the window frame takes around the client area (title bar and borders).
+constexpr int kFrameWidth = 8;
+constexpr int kFrameHeight = 34;
 
 int screenWidth() { return Screen::width(); }
 
@@ -448,10 +452,28 @@ void TMdiForm::FormCreate()
     // 1. scale to the screen
     const int w = screenWidth();
     const double d = scaleDivisor(w);
-    if (d > 0)
-        scaleTree(this, w / d);
-    setFixedSize(d > 0 ? qRound(kDesignWidth * w / d) : kDesignWidth,
-                 d > 0 ? qRound(kDesignHeight * w / d) : kDesignHeight);
+    double factor = d > 0 ? w / d : 1.0;
+    QSize size(qRound(kDesignWidth * factor), qRound(kDesignHeight * factor));
+    if (w == 1024) {
+        // a 1024×768 desk screen: the window takes the screen, and its boxes and letters grow
+        // with the height it gets (the design scale left it at 586×505, a quarter of the screen)
+        const int h = Screen::availableHeight() - kFrameHeight;
+        if (h > size.height()) {
+            factor = double(h) / kDesignHeight;
+            size = QSize(w - kFrameWidth, h);
+        }
+    }
+    if (factor != 1.0)
+        scaleTree(this, factor);
+    // the name box shows a name of 30 letters whole: the window grows as wide as that takes,
+    // within the screen (where the screen is narrower, the box shrinks a long name's letters)
+    QLineEdit* name = intake->comboMusteriAdi;
+    name->setMinimumWidth(QFontMetrics(name->font()).horizontalAdvance(GridColumn::kName) + 12);
+    const int room = qMax(size.width(), (w > 0 ? w : size.width()) - kFrameWidth);
+    const int need = centralWidget()->minimumSizeHint().width();
+    if (need > room) name->setMinimumWidth(0);
+    size.setWidth(qBound(size.width(), need, room));
+    setFixedSize(size);
 
     // 2. settings of earlier installations; a move that stops early is simply tried again next time
     try {
@@ -496,8 +518,9 @@ void TMdiForm::FormCreate()
 
     // centred on the screen
     if (const QScreen* s = QGuiApplication::primaryScreen()) {
+        // the frame's title bar counts: a window that takes the screen's height keeps its foot on it
         const QRect avail = s->availableGeometry();
-        move(avail.center() - QPoint(width() / 2, height() / 2));
+        move(avail.x() + (avail.width() - width()) / 2, avail.y() + qMax(0, (avail.height() - height() - kFrameHeight) / 2));
     }
 }
 
@@ -518,8 +541,10 @@ void TMdiForm::showEvent(QShowEvent* e)
 void TMdiForm::FormShow()
 {
     if (screenWidth() == 1024) {
-        intake->Panel21->setFixedWidth(qRound(1024 * 0.117));
-        intake->Panel22->setFixedWidth(qRound(1024 * 0.081));
+        // the design's 120 and 83 pixels, grown as much as the window grew beyond the design scale
+        const double grow = double(height()) / qRound(kDesignHeight * 1024 / 977.0);
+        intake->Panel21->setFixedWidth(qRound(1024 * 0.117 * grow));
+        intake->Panel22->setFixedWidth(qRound(1024 * 0.081 * grow));
     }
     startKeypadLock(this);
 }
@@ -564,9 +589,11 @@ void TMdiForm::sSpeedButton5Click() { openCancelledReceipts(session, this); }
 
 void TMdiForm::Button2Click()
 {
-    // cancelled receipts change today's totals: the day box is recomputed when the list closes
+    // cancelled receipts change today's totals and the picked customer's: both boxes are
+    // recomputed when the list closes
     TFormUrunHazir* w = openPastReceipts(session, this);
     connect(w, &TFormUrunHazir::receiptsChanged, intake, guarded(intake, &IntakePanel::refreshDayBox));
+    connect(w, &TFormUrunHazir::receiptsChanged, intake, guarded(intake, &IntakePanel::refreshCustomerBox));
 }
 void TMdiForm::MenuItem6Click() { showCustomersReport(session); }
 void TMdiForm::MenuItem3Click() { openDesignWindow(session, this); }

@@ -357,7 +357,7 @@ Database::~Database()
 {
     for (RollbackListener* l : m_listeners) l->m_listenedDb = nullptr;
     m_statements.clear();
-    m_dataVersion.reset();
+    sqlite3_finalize(m_dataVersion);
     if (m_db) sqlite3_close_v2(m_db);
 }
 
@@ -453,10 +453,15 @@ void Database::refreshPlannerStatistics()
 
 qint64 Database::dataVersion()
 {
-    // asked on every read of a view's values: kept prepared (a pragma is cheap to step again)
-    if (!m_dataVersion) m_dataVersion = std::make_unique<Statement>(m_db, QStringLiteral("PRAGMA data_version"));
-    const qint64 v = m_dataVersion->step() ? m_dataVersion->integer(0) : -1;
-    m_dataVersion->reset();
+    // asked on every read of a view's values: kept prepared, and not counted among the
+    // statements an operation costs (it reads no table)
+    if (!m_dataVersion && sqlite3_prepare_v2(m_db, "PRAGMA data_version", -1, &m_dataVersion, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(m_dataVersion);
+        m_dataVersion = nullptr;
+        return -1;
+    }
+    const qint64 v = sqlite3_step(m_dataVersion) == SQLITE_ROW ? sqlite3_column_int64(m_dataVersion, 0) : -1;
+    sqlite3_reset(m_dataVersion);
     return v;
 }
 

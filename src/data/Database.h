@@ -165,7 +165,7 @@ private:
     QHash<QString, RememberedKeys> m_keyLists;
     void dropStaleMemos();
     quint64 m_countsGen = 0;
-    std::unique_ptr<Statement> m_dataVersion;
+    sqlite3_stmt* m_dataVersion = nullptr;
     qint64 m_seenDataVersion = -1;
     quint64 m_externalChanges = 0;
     qint64 dataVersion();

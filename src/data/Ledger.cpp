@@ -98,6 +98,9 @@ qint64 Ledger::drawReceiptNumber()
         }
         ++no;
     }
+    // the counter moves on even when the save fails later: the tables decide, the setting
+    // mirrors them, and its file write needn't hold up the save
+    Settings::writeSoon(QStringLiteral("HizmetNo"), QString::number(no));
     return no;
 }
 
@@ -153,8 +156,6 @@ Ledger::PurchaseDone Ledger::savePurchase(const Purchase& p)
                     QString::number(done.customerNo), p.userType, p.userName, stored(p.quantity), stored(p.yield)});
         t.commit();
     }
-    // the counter mirrors the tables, which decide; the file write needn't hold up the save
-    Settings::writeSoon(QStringLiteral("HizmetNo"), QString::number(done.receiptNo));
     return done;
 }
 

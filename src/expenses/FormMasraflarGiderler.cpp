@@ -8,6 +8,7 @@
 #include "platform/DataGrid.h"
 #include "platform/Guard.h"
 #include "platform/Messages.h"
+#include "platform/MoneyBox.h"
 #include "platform/Money.h"
 #include "platform/Regional.h"
 #include <QAction>
@@ -85,24 +86,13 @@ TFormMasraflarGiderler::TFormMasraflarGiderler(Session* session, QWidget* opener
     auto* lTutar = new QLabel(QStringLiteral("Tutar*"), GroupBoxEkle);
     EdtGiderMiktari = new QLineEdit(GroupBoxEkle);
     EdtGiderMiktari->setObjectName(QStringLiteral("EdtGiderMiktari"));
-    EdtGiderMiktari->setMaxLength(11);   // the largest whole amount an operator may type
+    // a decimal comma and the grouping dots like every other money box; typed and pasted alike
+    MoneyBox::install(EdtGiderMiktari, QStringLiteral("Tutar"));
     for (QWidget* w : {static_cast<QWidget*>(EdtGiderAdi), static_cast<QWidget*>(EdtGiderMiktari)}) {
         w->setMinimumHeight(36);
         w->setStyleSheet(QStringLiteral("font-size: 16px;"));
     }
     EdtGiderAdi->installEventFilter(this);
-    EdtGiderMiktari->installEventFilter(this);
-    // typed keys are filtered in eventFilter; pasted or dropped text keeps the same rule
-    connect(EdtGiderMiktari, &QLineEdit::textChanged, this, [this](const QString& t) {
-        QString digits;
-        for (QChar c : t)
-            if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) digits += c;
-        if (digits != t) {
-            const int pos = EdtGiderMiktari->cursorPosition() - (t.size() - digits.size());
-            EdtGiderMiktari->setText(digits);
-            EdtGiderMiktari->setCursorPosition(std::clamp(pos, 0, int(digits.size())));
-        }
-    });
     BitBtn1 = button(QStringLiteral("BitBtn1"), QStringLiteral("Masraf && Gideri Kaydet"), QStringLiteral("#2e9d4f"), GroupBoxEkle);
     auto* ekle = new QVBoxLayout(GroupBoxEkle);
     ekle->addWidget(lAd);
@@ -279,16 +269,6 @@ bool TFormMasraflarGiderler::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(event);
-        if (watched == EdtGiderMiktari) {
-            // digits and backspace only; keys that type nothing (arrows, shortcuts) pass
-            const QString t = k->text();
-            if (k->key() == Qt::Key_Backspace) return false;
-            if (!t.isEmpty() && t.at(0).isPrint()) {
-                const QChar c = t.at(0);
-                return !(c >= QLatin1Char('0') && c <= QLatin1Char('9'));
-            }
-            return false;
-        }
         if (watched == EdtGiderAdi && k->key() == Qt::Key_Escape) {
             Guard::run([this] { Button2Click(); });
             return true;

@@ -139,9 +139,20 @@ void TFormUretimiptal::buildUi()
     miktar.alignment = Qt::AlignRight | Qt::AlignVCenter;
     GridColumn randiman = column("RANDIMAN", QStringLiteral("Randıman"), 10);
     randiman.alignment = Qt::AlignCenter;
+    randiman.fits = GridColumn::kNumber;
+    // which receipt was cancelled and for how much: the operator looks a cancellation up by them
+    GridColumn no = column("HizmetNo", QStringLiteral("Fiş No"), 9);
+    no.alignment = Qt::AlignCenter;
+    no.fits = GridColumn::kNumber;
+    GridColumn tutar = column("Tutar", QStringLiteral("Tutar"), 12);
+    tutar.format = GridColumn::Format::Money;
+    tutar.alignment = Qt::AlignRight | Qt::AlignVCenter;
+    GridColumn ad = column("MusteriAdi", QStringLiteral("Müşteri Adı"), 25);
+    ad.fits = GridColumn::kName;
+    GridColumn tel = column("MusteriTelefon", QStringLiteral("Telefon"), 14);
+    tel.fits = GridColumn::kNumber;
     DBGrid1->setSource(dsetUretimHizmet_iptal,
-                       {column("VerilisTarihi", QStringLiteral("Tarih"), 18), column("MusteriAdi", QStringLiteral("Müşteri Adı"), 25),
-                        column("MusteriTelefon", QStringLiteral("Telefon"), 14), miktar, randiman,
+                       {column("VerilisTarihi", QStringLiteral("Tarih"), 18), no, ad, tel, miktar, tutar, randiman,
                         column("SiparisNotu", QStringLiteral("Siparis Notu"), 19)});
 
     connect(Button1, &QPushButton::clicked, this, guarded(this, &TFormUretimiptal::Button1Click));

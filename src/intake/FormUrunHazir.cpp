@@ -127,29 +127,41 @@ void TFormUrunHazir::buildUi()
     Label19 = caption(QStringLiteral("Label19"), QString(), this);
     Label12 = caption(QStringLiteral("Label12"), QString(), this);
     Label13 = caption(QStringLiteral("Label13"), QString(), this);
-    for (QLabel* l : {Label9, Label11, Label19, Label12, Label13})
+    for (QLabel* l : {Label9, Label11, Label19, Label12, Label13}) {
         l->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 14px;"));
+        l->setWordWrap(true);   // a large total goes on to a second line instead of past the edge
+    }
 
     Label10 = caption(QStringLiteral("Label10"), QStringLiteral("İşleme Ait Fişler"), this);
     DBGrid1 = new DataGrid(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     GridColumn verilis{QStringLiteral("VerilisTarihi"), QString(), 17};
     GridColumn ad{QStringLiteral("MusteriAdi"), QString(), 19};
+    ad.fits = GridColumn::kName;
     GridColumn tel{QStringLiteral("MusteriTelefon"), QStringLiteral("Telefon"), 11};
+    tel.fits = GridColumn::kNumber;
     GridColumn miktar{QStringLiteral("FindikMiktari"), QString(), 10};
     miktar.format = GridColumn::Format::Money;
     miktar.alignment = Qt::AlignRight | Qt::AlignVCenter;
     GridColumn no{QStringLiteral("HizmetNo"), QStringLiteral("Fiş No"), 9};
     no.alignment = Qt::AlignCenter;
     no.titleAlignment = Qt::AlignCenter;
+    no.fits = GridColumn::kNumber;
     GridColumn tutar{QStringLiteral("Tutar"), QString(), 11};
     tutar.format = GridColumn::Format::Money;
     tutar.alignment = Qt::AlignRight | Qt::AlignVCenter;
     GridColumn randiman{QStringLiteral("RANDIMAN"), QStringLiteral("Randıman"), 8};
     randiman.alignment = Qt::AlignCenter;
     randiman.titleAlignment = Qt::AlignCenter;
+    randiman.fits = GridColumn::kNumber;
+    // whether the receipt was paid ("Ödeme Yapıldı"), which decides the total it counts in
+    GridColumn odendi{QStringLiteral("ParaAlindi"), QStringLiteral("Ödendi"), 7};
+    odendi.format = GridColumn::Format::YesNo;
+    odendi.alignment = Qt::AlignCenter;
+    odendi.titleAlignment = Qt::AlignCenter;
+    odendi.fits = QStringLiteral("Ödendi");
     GridColumn not_{QStringLiteral("SiparisNotu"), QStringLiteral("Siparis Notu"), 14};
-    DBGrid1->setSource(dsetUretimHizmet, {verilis, ad, tel, miktar, no, tutar, randiman, not_});
+    DBGrid1->setSource(dsetUretimHizmet, {verilis, ad, tel, miktar, no, tutar, odendi, randiman, not_});
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
@@ -403,7 +415,11 @@ void TFormUrunHazir::F2Click()
 {
     Dataset& r = *dsetUretimHizmet;
     if (r.currentKey() < 0) return;
-    if (!Messages::question(QStringLiteral("Bu işlemi yapmak istediğinize emin misiniz?"), QStringLiteral("ZEMRA"))) return;
+    // the question names what is about to be cancelled: a wrong row is caught here
+    const QString soru = QStringLiteral("%1 numaralı fiş iptal edilecek.\nMüşteri: %2\nTutar: %3\n\nBu işlemi yapmak istediğinize emin misiniz?")
+                             .arg(r[QStringLiteral("HizmetNo")].asString(), r[QStringLiteral("MusteriAdi")].asString(),
+                                  r[QStringLiteral("Tutar")].asMoney().text());
+    if (!Messages::question(soru, QStringLiteral("ZEMRA"))) return;
 
     // the copy among the cancelled receipts, the amount back to the balance, the receipt's
     // movement and the receipt: in one posting, refused when another desk cancelled it first
@@ -452,6 +468,9 @@ void TFormUrunHazir::N1Click()
     const qint64 key = r.currentKey();
     r.refresh();
     r.gotoKey(key);
+    // the receipt moves from the unpaid total to the paid one
+    dsetToplamlar->refresh();
+    computeTotals(*dsetToplamlar);
     if (!marked) {
         Messages::info(QStringLiteral("Ödemesi Zaten Yapılmış."));
         return;

@@ -16,6 +16,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
@@ -149,6 +150,8 @@ void IntakePanel::buildUi()
     Button1 = intakeButton("Button1", QStringLiteral("KLAVYE"), this);
     for (QPushButton* b : {Button25, Button2, Button38, Button1})
         buttons->addWidget(b);
+    // a tap on the keyboard command leaves the caret in the box the operator was typing in
+    Button1->setFocusPolicy(Qt::NoFocus);
     g->addLayout(buttons);
 
     auto* inputs = new QHBoxLayout;
@@ -306,11 +309,37 @@ void IntakePanel::buildUi()
     connect(SiparisNotu, &QLineEdit::textChanged, this, guarded(this, &IntakePanel::SiparisNotuChange));
     for (QLineEdit* e : {comboMusteriAdi, Edit5, Edit6, Edit26})
         e->installEventFilter(this);
+    // a long name shows whole: the name box takes a smaller letter rather than hide its start
+    connect(comboMusteriAdi, &QLineEdit::textChanged, this, [this] { fitNameFont(); });
+    // the customer box describes the picked customer only: a name or telephone changed by hand
+    // (or emptied) is someone else, or no one yet
+    for (QLineEdit* e : {comboMusteriAdi, Edit5})
+        connect(e, &QLineEdit::textChanged, this, [this] {
+            if (comboMusteriAdi->text() != m_pickedName || Edit5->text() != m_pickedTelephone) Panel28->setVisible(false);
+        });
     // the key filters see typed characters; text pasted or dropped into the boxes must keep
     // the same rules
     Edit5->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), Edit5));
     for (QLineEdit* e : {Edit6, Edit26})
         e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("([0-9]+(,[0-9]*)?)?")), e));
+}
+
+void IntakePanel::fitNameFont()
+{
+    if (m_namePixels <= 0) m_namePixels = comboMusteriAdi->font().pixelSize();   // as built and scaled
+    QFont f = comboMusteriAdi->font();
+    const int room = comboMusteriAdi->contentsRect().width() - 12;   // the box's inner margins
+    int px = m_namePixels;
+    f.setPixelSize(px);
+    while (px > 9 && room > 0 && QFontMetrics(f).horizontalAdvance(comboMusteriAdi->text()) > room)
+        f.setPixelSize(--px);
+    if (f.pixelSize() != comboMusteriAdi->font().pixelSize()) comboMusteriAdi->setFont(f);
+}
+
+void IntakePanel::resizeEvent(QResizeEvent* e)
+{
+    QGroupBox::resizeEvent(e);
+    fitNameFont();
 }
 
 void IntakePanel::showWorkplaceName(const QString& name)
@@ -357,6 +386,21 @@ bool IntakePanel::eventFilter(QObject* watched, QEvent* event)
                 Edit26KeyDown(key);
                 eaten = !ch.isNull() && !Edit26KeyPress(ch);
             }
+        } else if (event->type() == QEvent::FocusIn && watched == Edit5) {
+            // entering the box keeps the prefilled "05" and puts the caret after it: a box that
+            // selected it would lose it to the first digit typed
+            const auto reason = static_cast<QFocusEvent*>(event)->reason();
+            if (Edit5->text().size() < 11) {
+                static_cast<QObject*>(Edit5)->event(event);   // the box's own focus handling first
+                Edit5->deselect();
+                Edit5->end(false);
+                m_telephoneClicked = reason == Qt::MouseFocusReason;
+                eaten = true;
+            }
+        } else if (event->type() == QEvent::MouseButtonRelease && watched == Edit5 && m_telephoneClicked) {
+            // the click that entered the box placed the caret where it landed
+            m_telephoneClicked = false;
+            if (!Edit5->hasSelectedText()) Edit5->end(false);
         } else if (event->type() == QEvent::FocusOut && watched == Edit5) {
             // the operator moving on (Tab, a click, a shortcut) counts; another window or a menu
             // taking the focus for a while, or the program placing the cursor elsewhere (the pick
@@ -476,6 +520,8 @@ void IntakePanel::MusteriSec(const QString& adi, const QString& telefon, const Q
         comboMusteriAdi->clear();
         return;
     }
+    m_pickedName = TurkceBuyukHarf(adi);
+    m_pickedTelephone = telefon;
     comboMusteriAdi->setText(adi);
     comboMusteriAdiChange();
     Edit5->setText(telefon);
@@ -491,12 +537,22 @@ void IntakePanel::MusteriSec(const QString& adi, const QString& telefon, const Q
         cariUyari->setVisible(false);
     }
     Panel28->setVisible(true);
+    showCustomerTotals(musteriNo);
+    if (focusQuantity) Edit6->setFocus();
+}
+
+void IntakePanel::showCustomerTotals(const QString& musteriNo)
+{
     ViewScope movements(m_session->tableCariHareketleri, QStringLiteral("[MusteriNo]=") + quoted(musteriNo));
     const FisToplamlariSonuc t = FisToplamlari(*movements);
     Label17->setText(QString::number(t.adet));
     Label18->setText(MiktarMetni(t.toplamMiktar));
     Label3->setText(RandimanMetni(t.genelRandiman));
-    if (focusQuantity) Edit6->setFocus();
+}
+
+void IntakePanel::refreshCustomerBox()
+{
+    if (Panel28->isVisibleTo(this) && !MusteriNoGizli->text().isEmpty()) showCustomerTotals(MusteriNoGizli->text());
 }
 
 void IntakePanel::Button3Click()

@@ -54,6 +54,8 @@ public:
     void refreshDayBox();                          // Label14 from today's receipts
     void clearIntakeFields();                      // after a save: name, telephone, quantity, note, amount
     bool pickSearchResult();                       // after a name or telephone search
+    // The customer box again from the stored movements (after receipts were cancelled).
+    void refreshCustomerBox();
 
 public slots:
     void Timer2Timer();
@@ -80,8 +82,15 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
     void buildUi();
+    void showCustomerTotals(const QString& musteriNo);
     Session* m_session;
+    QString m_pickedName;          // the customer the customer box describes
+    QString m_pickedTelephone;
+    bool m_telephoneClicked = false;
+    int m_namePixels = 0;          // the name box's own letter size, before a long name shrinks it
+    void fitNameFont();
 };

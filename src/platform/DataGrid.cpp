@@ -3,6 +3,7 @@
 #include "platform/Guard.h"
 #include "platform/Regional.h"
 #include <QApplication>
+#include <QFontMetrics>
 #include <QGestureEvent>
 #include <QHeaderView>
 #include <QMouseEvent>
@@ -51,6 +52,8 @@ int DataGridModel::columnCount(const QModelIndex& parent) const
 
 QString DataGridModel::formatValue(const QVariant& value, GridColumn::Format format)
 {
+    if (format == GridColumn::Format::YesNo)   // an empty flag is not set
+        return value.toString().trimmed() == QLatin1String("1") ? QStringLiteral("Evet") : QStringLiteral("Hayır");
     if (!value.isValid() || value.isNull())
         return QString();
     const int type = value.metaType().id();
@@ -74,6 +77,7 @@ QString DataGridModel::formatValue(const QVariant& value, GridColumn::Format for
     case GridColumn::Format::DateTime:
         return Regional::dateTimeText(value.toDateTime());
     case GridColumn::Format::Auto:
+    case GridColumn::Format::YesNo:
         break;
     }
     if (isMoney) return value.value<Money>().plainText();
@@ -243,6 +247,7 @@ void DataGrid::setCellFontPointSize(int points)
         f.setPointSize(points);
     setFont(f);
     updateRowHeight();
+    applyColumnWidths();   // what a column must fit grows with the font
 }
 
 void DataGrid::updateRowHeight()
@@ -265,8 +270,11 @@ void DataGrid::applyColumnWidths()
 {
     const auto& cols = m_model->columns();
     for (int i = 0; i < cols.size(); ++i) {
-        const int w = cols[i].widthPercent > 0 ? qRound(width() * cols[i].widthPercent / 100.0)
-                                               : cols[i].designWidth;
+        int w = cols[i].widthPercent > 0 ? qRound(width() * cols[i].widthPercent / 100.0)
+                                         : cols[i].designWidth;
+        const QString fits = !cols[i].fits.isEmpty() ? cols[i].fits
+                             : cols[i].format == GridColumn::Format::Money ? GridColumn::kNumber : QString();
+        if (!fits.isEmpty()) w = std::max(w, QFontMetrics(font()).horizontalAdvance(fits) + 16);   // cell padding
         setColumnWidth(i, w);
     }
 }

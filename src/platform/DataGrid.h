@@ -14,6 +14,7 @@ struct GridColumn {
         Money,     // 1.234,50
         Date,      // dd.MM.yyyy
         DateTime,  // dd.MM.yyyy hh:mm:ss
+        YesNo,     // a flag: 1 reads "Evet", anything else "Hayır"
     };
     QString field;
     QString title;                        // empty: the field name
@@ -22,6 +23,11 @@ struct GridColumn {
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
     Qt::Alignment titleAlignment = Qt::AlignLeft | Qt::AlignVCenter;
     Format format = Format::Auto;
+    // A text the column always shows whole, however narrow the grid (it then scrolls sideways).
+    // Empty: a money column fits kNumber, other columns follow their width alone.
+    QString fits = QString();
+    static inline const QString kNumber = QStringLiteral("-99.999.999,99");
+    static inline const QString kName = QStringLiteral("MEHMET ALİ KARAKOÇOĞLU ŞÜKRÜOĞ");   // 30 letters
 };
 
 // Table model over a RowSource: the row count comes from the source, and every cell is asked

@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFont>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QWidget>
 
@@ -22,7 +24,9 @@ QString titleOr(const QString& caption)
     return caption.isEmpty() ? QStringLiteral("VELDORAN OTOMASYON PROGRAMI") : caption;
 }
 
-// Boxes are read at arm's length from a touch screen: large text, on top of every window.
+// Boxes are read at arm's length from a touch screen: large text, on top of every window, and
+// wide enough that the frame shows the whole title (a short text would make the box narrower
+// than its title, and the window manager cuts it).
 void prepare(QMessageBox& box)
 {
     box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
@@ -30,20 +34,19 @@ void prepare(QMessageBox& box)
     f.setPixelSize(17);
     box.setFont(f);
     for (QAbstractButton* b : box.buttons()) b->setFont(f);
-}
-
-void showBox(QMessageBox::Icon icon, const QString& text, const QString& caption)
-{
-    const Messages::NormalPointer pointer;
-    QMessageBox box(icon, titleOr(caption), text, QMessageBox::Ok, Messages::parentWidget());
-    prepare(box);
-    box.button(QMessageBox::Ok)->setText(QStringLiteral("Tamam"));
-    box.button(QMessageBox::Ok)->setIcon(QIcon());
-    box.exec();
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(Messages::titleWidth(box.windowTitle()), 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
 }
 }
 
 namespace Messages {
+
+void showBox(Kind kind, const QString& text, const QString& caption)
+{
+    const NormalPointer pointer;
+    createBox(kind, text, caption)->exec();
+}
 
 NormalPointer::NormalPointer() : m_busy(QApplication::overrideCursor() != nullptr)
 {
@@ -62,22 +65,55 @@ QWidget* parentWidget()
     return nullptr;
 }
 
+int titleWidth(const QString& caption)
+{
+    // the frame's title font is the desktop's, often bold and larger than the program's; its
+    // buttons and icon take about 150 pixels beside the title
+    QFont f = QApplication::font();
+    f.setBold(true);
+    f.setPixelSize(16);
+    return QFontMetrics(f).horizontalAdvance(caption) + 150;
+}
+
+std::unique_ptr<QMessageBox> createBox(Kind kind, const QString& text, const QString& caption)
+{
+    const QMessageBox::Icon icon = kind == Kind::Question ? QMessageBox::Question
+                                   : kind == Kind::Warning ? QMessageBox::Warning
+                                   : kind == Kind::Error   ? QMessageBox::Critical
+                                                           : QMessageBox::Information;
+    auto box = std::make_unique<QMessageBox>(icon, titleOr(caption), text,
+                                             kind == Kind::Question ? QMessageBox::Yes | QMessageBox::No : QMessageBox::StandardButtons(QMessageBox::Ok),
+                                             parentWidget());
+    if (kind == Kind::Question) {
+        box->setDefaultButton(QMessageBox::No);
+        box->button(QMessageBox::Yes)->setText(QStringLiteral("Evet"));
+        box->button(QMessageBox::No)->setText(QStringLiteral("Hayır"));
+        box->button(QMessageBox::Yes)->setIcon(QIcon());
+        box->button(QMessageBox::No)->setIcon(QIcon());
+    } else {
+        box->button(QMessageBox::Ok)->setText(QStringLiteral("Tamam"));
+        box->button(QMessageBox::Ok)->setIcon(QIcon());
+    }
+    prepare(*box);
+    return box;
+}
+
 void info(const QString& text, const QString& caption)
 {
     record(Kind::Information, text, caption);
-    if (!g_testMode) showBox(QMessageBox::Information, text, caption);
+    if (!g_testMode) showBox(Kind::Information, text, caption);
 }
 
 void warning(const QString& text, const QString& caption)
 {
     record(Kind::Warning, text, caption);
-    if (!g_testMode) showBox(QMessageBox::Warning, text, caption);
+    if (!g_testMode) showBox(Kind::Warning, text, caption);
 }
 
 void error(const QString& text, const QString& caption)
 {
     record(Kind::Error, text, caption);
-    if (!g_testMode) showBox(QMessageBox::Critical, text, caption);
+    if (!g_testMode) showBox(Kind::Error, text, caption);
 }
 
 bool question(const QString& text, const QString& caption)
@@ -89,15 +125,7 @@ bool question(const QString& text, const QString& caption)
         return false;
     }
     const Messages::NormalPointer pointer;
-    QMessageBox box(QMessageBox::Question, titleOr(caption), text,
-                    QMessageBox::Yes | QMessageBox::No, parentWidget());
-    prepare(box);
-    box.setDefaultButton(QMessageBox::No);
-    box.button(QMessageBox::Yes)->setText(QStringLiteral("Evet"));
-    box.button(QMessageBox::No)->setText(QStringLiteral("Hayır"));
-    box.button(QMessageBox::Yes)->setIcon(QIcon());
-    box.button(QMessageBox::No)->setIcon(QIcon());
-    return box.exec() == QMessageBox::Yes;
+    return createBox(Kind::Question, text, caption)->exec() == QMessageBox::Yes;
 }
 
 void setTestMode(bool on) { g_testMode = on; g_answers.clear(); g_shown.clear(); }

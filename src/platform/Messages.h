@@ -2,6 +2,8 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
+class QMessageBox;
 class QWidget;
 
 // All operator messages and yes/no questions. In test mode nothing is shown: texts are recorded
@@ -25,6 +27,9 @@ QStringList shownTexts();
 QString lastText();
 void clearShown();
 QWidget* parentWidget();   // the active, enabled window, or null
+// The box a message or question is shown in, not yet shown; at least titleWidth() wide.
+std::unique_ptr<QMessageBox> createBox(Kind kind, const QString& text, const QString& caption);
+int titleWidth(const QString& caption);   // room the window frame needs to show the title whole
 
 // While it lives, a window that waits for the operator (a message, a preview) shows the normal
 // pointer even when a busy handler has set the wait cursor.

@@ -32,7 +32,9 @@ QString groupDigits(const QString& digits)
 
 enum class Parsed { Ok, Invalid, OutOfRange };
 
-// Sign, digits and at most one decimal comma; nothing else, no grouping.
+// Sign, digits and at most one decimal comma. The whole part may carry the grouping dots the
+// program itself shows ("87.500", "1.254.580,25"), but only as whole groups of three: "12.5" is
+// refused, it could be a decimal point.
 Parsed parseUnits(const QString& text, qint64* units)
 {
     const QString t = text.trimmed();
@@ -42,17 +44,27 @@ Parsed parseUnits(const QString& text, qint64* units)
     if (t.at(0) == u'-' || t.at(0) == u'+') { neg = t.at(0) == u'-'; ++i; }
     QString a, b;
     bool comma = false;
+    int dots = 0;
+    int groupDigits = 0;   // digits since the last dot
     for (; i < t.size(); ++i) {
         const QChar c = t.at(i);
         if (c == u',') {
             if (comma) return Parsed::Invalid;
+            if (dots > 0 && groupDigits != 3) return Parsed::Invalid;
             comma = true;
+        } else if (c == u'.') {
+            if (comma) return Parsed::Invalid;
+            if (dots == 0 ? (a.isEmpty() || a.size() > 3) : groupDigits != 3) return Parsed::Invalid;
+            ++dots;
+            groupDigits = 0;
         } else if (c >= u'0' && c <= u'9') {
             (comma ? b : a).append(c);
+            if (!comma) ++groupDigits;
         } else {
             return Parsed::Invalid;
         }
     }
+    if (dots > 0 && !comma && groupDigits != 3) return Parsed::Invalid;
     if (a.isEmpty() && b.isEmpty()) return Parsed::Invalid;
     while (a.size() > 1 && a.startsWith(u'0')) a.remove(0, 1);
     if (a.size() > 11) return Parsed::OutOfRange;   // more than 99.999.999.999
@@ -101,6 +113,10 @@ Money Money::parse(const QString& text, const QString& boxCaption)
     case Parsed::Invalid:
         break;
     }
+    // an empty box is named as such: "'' is not a number" tells the operator nothing
+    if (text.trimmed().isEmpty())
+        throw ConvertError(boxCaption.isEmpty() ? QStringLiteral("Tutar boş olamaz.")
+                                                : QStringLiteral("%1 alanı boş olamaz.").arg(boxCaption));
     if (boxCaption.isEmpty())
         throw ConvertError(QStringLiteral("'%1' geçerli bir sayı değil.").arg(text));
     throw ConvertError(QStringLiteral("%1 alanındaki '%2' geçerli bir sayı değil.").arg(boxCaption, text));

@@ -25,12 +25,13 @@ public:
     // This value, or ConvertError naming the bound when it is not inRange().
     Money checkedRange() const;
 
-    // Texts as the operator types them, by the regional rules: "12,5", "-3", "1250" (no grouping,
-    // one decimal comma). More than four decimals round half away from zero on the fifth.
-    // A value outside the range is refused.
+    // Texts as the operator types them, by the regional rules: "12,5", "-3", "1250", one decimal
+    // comma, and the grouping dots the program shows ("1.254.580,25"; "12.5" is refused). More
+    // than four decimals round half away from zero on the fifth. A value outside the range is
+    // refused.
     static bool tryParse(const QString& text, Money* out);
     // As tryParse; raises ConvertError naming the text (and the box, when given), with its own
-    // text for a value that is too large.
+    // texts for an empty box and for a value that is too large.
     static Money parse(const QString& text, const QString& boxCaption = QString());
 
     QString text() const;                 // 1.234,50: grouped, two decimals, no currency symbol

@@ -11,4 +11,13 @@ int width()
     const QScreen* s = QGuiApplication::primaryScreen();
     return s ? s->geometry().width() : 0;
 }
+
+int heightOverride = 0;
+
+int availableHeight()
+{
+    if (heightOverride > 0) return heightOverride;
+    const QScreen* s = QGuiApplication::primaryScreen();
+    return s ? s->availableGeometry().height() : 0;
+}
 } // namespace Screen

@@ -4,4 +4,6 @@
 namespace Screen {
 extern int widthOverride;   // 0: the primary screen's width
 int width();
+extern int heightOverride;  // 0: the primary screen's available height
+int availableHeight();      // what windows may take, without the desktop's panels
 }

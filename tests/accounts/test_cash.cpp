@@ -1,6 +1,8 @@
 #include "AccountsHarness.h"
+#include "data/Ledger.h"
 #include "data/Settings.h"
 #include "platform/DataGrid.h"
+#include <QClipboard>
 #include <QtTest>
 
 class TestCash : public QObject {
@@ -35,7 +37,7 @@ class TestCash : public QObject {
     {
         w->amountBox()->setText(amount);
         if (w->discountBox()) w->discountBox()->setText(discount);
-        w->TahsilatTipi->setEditText(type);
+        w->TahsilatTipi->setCurrentIndex(w->TahsilatTipi->findText(type));   // the list only
         w->Aciklama->setPlainText(note);
     }
     // Opens the statement and the edit window of its movement of that kind.
@@ -90,7 +92,7 @@ private slots:
         QVERIFY(w);
         QCOMPARE(w->Label5->text(), QStringLiteral("AHMET YILMAZ"));
         QCOMPARE(w->Label6->text(), QStringLiteral("-") + purchase);
-        fill(w, amount, isCollection ? QStringLiteral("Nakit") : QStringLiteral("Havale"), note, discount);
+        fill(w, amount, isCollection ? QStringLiteral("Nakit") : QStringLiteral("Çek"), note, discount);
         Messages::queueAnswer(false);
         w->saveButton()->click();
         AccountsHarness::flush();
@@ -194,6 +196,110 @@ private slots:
         QCOMPARE(w->Edit1->text(), QString());   // the discount box may stay empty
     }
 
+    // The operator's way through the form, by keys only: amount, discount, type, note, buttons.
+    void tabAndEnterFollowTheFormTopToBottom_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Tab") << int(Qt::Key_Tab);
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter);
+    }
+    void tabAndEnterFollowTheFormTopToBottom()
+    {
+        QFETCH(int, key);
+        customerAt("500");
+        TFormTahsilat3* w = collection();
+        w->show();
+        QApplication::setActiveWindow(w);
+        w->tahsilatMiktari->setFocus();
+        auto focused = [] { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(); };
+        QCOMPARE(focused(), QStringLiteral("tahsilatMiktari"));
+        QTest::keyClicks(w->tahsilatMiktari, QStringLiteral("100"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        QCOMPARE(focused(), QStringLiteral("Edit1"));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("50"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        QCOMPARE(focused(), QStringLiteral("TahsilatTipi"));
+        // the type box offers its list only: typed digits never become a type
+        QVERIFY(!w->TahsilatTipi->isEditable());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("50"));
+        QCOMPARE(w->TahsilatTipi->currentText(), QString());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QCOMPARE(w->TahsilatTipi->currentText(), QStringLiteral("Nakit"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        QCOMPARE(focused(), QStringLiteral("Aciklama"));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("pesin"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(focused(), QStringLiteral("kaydet"));
+        QCOMPARE(w->Aciklama->toPlainText(), QStringLiteral("pesin"));   // Tab moved on, it typed nothing
+        Messages::queueAnswer(false);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QCOMPARE(Messages::shown().size(), 1);
+        QCOMPARE(units(QStringLiteral("SELECT TahsilatMiktari FROM Finans")), AccountsHarness::u("100"));
+        QCOMPARE(units(QStringLiteral("SELECT indirim FROM Finans")), AccountsHarness::u("50"));
+        QCOMPARE(val(QStringLiteral("SELECT islemTipi FROM Finans")).toString(), QStringLiteral("Nakit"));
+        QCOMPARE(h->balance(cust), AccountsHarness::u("-650"));
+    }
+
+    // Typed keys that are no amount never reach the boxes; a paste is taken whole or refused.
+    void amountBoxesRefuseWhatIsNoAmount_data()
+    {
+        QTest::addColumn<bool>("isCollection");
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("shown");     // the box after the paste
+        QTest::addColumn<QString>("message");   // empty: taken
+        const QString emoji = QString::fromUtf8("5\xF0\x9F\x98\x80");
+        QTest::newRow("collection, grouped") << true << "1.254.580,25" << "1.254.580,25" << "";
+        QTest::newRow("payment, grouped") << false << "87.500" << "87.500" << "";
+        QTest::newRow("collection, emoji") << true << emoji << "7"
+                                           << QStringLiteral("ALDIĞINIZ PARA MİKTARI alanına '%1' yazılamaz: tutarı 1.234,50 biçiminde yazınız (binlikler nokta ile, kuruş virgülden sonra).").arg(emoji);
+        QTest::newRow("payment, emoji") << false << emoji << "7"
+                                        << QStringLiteral("VERDİĞİNİZ PARA MİKTARI alanına '%1' yazılamaz: tutarı 1.234,50 biçiminde yazınız (binlikler nokta ile, kuruş virgülden sonra).").arg(emoji);
+    }
+    void amountBoxesRefuseWhatIsNoAmount()
+    {
+        QFETCH(bool, isCollection);
+        QFETCH(QString, pasted);
+        QFETCH(QString, shown);
+        QFETCH(QString, message);
+        customerAt("500");
+        TCashWindow* w = isCollection ? static_cast<TCashWindow*>(collection()) : payment();
+        w->show();
+        QApplication::setActiveWindow(w);
+        QLineEdit* box = w->amountBox();
+        box->setFocus();
+        box->clear();
+        box->selectAll();
+        // typed keys: 7, an emoji, a euro sign (each as the keyboard sends it, its text whole)
+        for (const QString& t : {QStringLiteral("7"), QString::fromUtf8("\xF0\x9F\x98\x80"), QString::fromUtf8("\xE2\x82\xAC")}) {
+            QKeyEvent press(QEvent::KeyPress, t == QLatin1String("7") ? Qt::Key_7 : Qt::Key_unknown, Qt::NoModifier, t);
+            QApplication::sendEvent(box, &press);
+            QKeyEvent release(QEvent::KeyRelease, press.key(), Qt::NoModifier, t);
+            QApplication::sendEvent(box, &release);
+        }
+        QCOMPARE(box->text(), QStringLiteral("7"));
+        QCOMPARE(Messages::shownTexts(), QStringList());
+        QApplication::clipboard()->setText(pasted);
+        box->selectAll();
+        box->paste();
+        QCoreApplication::processEvents();
+        QCOMPARE(box->text(), shown);
+        QCOMPARE(Messages::shownTexts(), message.isEmpty() ? QStringList() : QStringList{message});
+    }
+
+    void aCollectionBeyondTheBalanceLimitQuotesWhatWasTyped()
+    {
+        customerAt("99999999000");
+        TFormTahsilat3* w = collection();
+        const QStringList before = h->dump();
+        fill(w, QStringLiteral("5000"), QStringLiteral("Nakit"), QString(), QStringLiteral("1,5"));
+        w->kaydet->click();
+        QCOMPARE(Messages::shownTexts(),
+                 QStringList{QStringLiteral("Tahsilat Miktarınız '5000' (indirim '1,5') kaydedilemez: müşterinin bakiyesi en fazla 99.999.999.999,99 olabilir.")});
+        QCOMPARE(h->dump(), before);
+        QVERIFY(FormTahsilat3);
+    }
+
     void checksStopWithNothingStored_data()
     {
         QTest::addColumn<QString>("amount");
@@ -231,17 +337,30 @@ private slots:
         QCOMPARE(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(), focus);
     }
 
-    void tooLongNoteIsRefusedWithNothingStored()
+    // The note box takes no more than the column keeps once the discount text and a later
+    // cancellation's text are written in front of it: the statement's cancel keeps it whole.
+    void noteBoxTakesWhatTheColumnKeeps()
     {
         customerAt("500");
-        TFormOdeme3* w = payment();
-        const QStringList before = h->dump();
-        fill(w, QStringLiteral("10"), QStringLiteral("Nakit"), QString(300, QLatin1Char('x')));
-        w->BitBtn1->click();
-        QCOMPARE(Messages::shown().size(), 1);
-        QVERIFY(Messages::lastText().contains(QStringLiteral("Aciklama")));
-        QCOMPARE(h->dump(), before);
-        QVERIFY(FormOdeme3);
+        TFormTahsilat3* w = collection();
+        fill(w, QStringLiteral("10"), QStringLiteral("Nakit"), QString(300, QLatin1Char('x')), QStringLiteral("1000"));
+        QCOMPARE(w->Aciklama->toPlainText().size(), Ledger::noteLimit());
+        Messages::queueAnswer(false);
+        w->kaydet->click();
+        const QString stored = val(QStringLiteral("SELECT Aciklama FROM Finans")).toString();
+        QVERIFY(stored.startsWith(QStringLiteral("İndirim:1.000,00TL ")));
+        QVERIFY(stored.endsWith(QString(Ledger::noteLimit(), QLatin1Char('x'))));
+        AccountsHarness::flush();
+        h->fin->BitBtn6->click();
+        TFormCariHesapEkstresi3* s = FormCariHesapEkstresi3;
+        Dataset& mv = *s->tableCariHareketleri;
+        for (mv.first(); !mv.eof(); mv.next())
+            if (mv[QStringLiteral("HareketTipi")].asString() == QLatin1String("Tahsilat")) break;
+        Messages::queueAnswer(true);
+        s->S1Click();
+        const QString cancelled = val(QStringLiteral("SELECT Aciklama FROM Finans")).toString();
+        QVERIFY(cancelled.contains(QStringLiteral("Tarihinde iptal edilmiştir.")));
+        QVERIFY(cancelled.endsWith(stored));
     }
 
     void failureBetweenFinansAndLedgerLeavesEverythingAsBefore_data()

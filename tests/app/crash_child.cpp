@@ -102,7 +102,7 @@ public:
         if (!w) fail(QStringLiteral("no cash window"));
         w->amountBox()->setText(Money::fromUnits(amount).plainText());
         if (w->discountBox()) w->discountBox()->setText(discount ? Money::fromUnits(discount).plainText() : QString());
-        w->TahsilatTipi->setEditText(QStringLiteral("Nakit"));
+        w->TahsilatTipi->setCurrentIndex(0);   // "Nakit"
         Messages::queueAnswer(false);   // no receipt
         w->saveButton()->click();
         expectSilence(collection ? "collection" : "payment", 1);

@@ -5,6 +5,7 @@
 #include "intake/IntakePanel.h"
 #include "data/Settings.h"
 #include "platform/Messages.h"
+#include "platform/Screen.h"
 #include "platform/OnScreenKeyboard.h"
 #include "platform/Themes.h"
 #include "security/FormGuvenlik.h"
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGraphicsBlurEffect>
+#include <QScreen>
 #include <QtTest>
 
 class TestMainWindow : public QObject {
@@ -22,6 +24,7 @@ class TestMainWindow : public QObject {
     std::unique_ptr<TMdiForm> makeForm(int screenWidth = 1280)
     {
         TMdiForm::screenWidthOverride = screenWidth;
+        Screen::heightOverride = 740;   // a 768 pixel screen less the desktop's panel
         return std::make_unique<TMdiForm>(env->takeDb());
     }
 
@@ -35,6 +38,7 @@ private slots:
     {
         env.reset();
         TMdiForm::screenWidthOverride = 0;
+        Screen::heightOverride = 0;
     }
 
     void scaleDivisorByScreenWidth_data()
@@ -64,7 +68,8 @@ private slots:
         QTest::addColumn<int>("screen");
         QTest::addColumn<QSize>("size");
         QTest::addColumn<int>("nameFontPx");   // the name box has a 16 px font at design size
-        QTest::newRow("1024") << 1024 << QSize(586, 505) << 17;
+        // 1024×768 with 740 pixels free for windows: the window takes the screen
+        QTest::newRow("1024") << 1024 << QSize(1016, 706) << 23;
         QTest::newRow("1025 unscaled") << 1025 << QSize(559, 482) << 16;
         QTest::newRow("1027 unscaled") << 1027 << QSize(559, 482) << 16;
         QTest::newRow("1028") << 1028 << QSize(501, 432) << 14;
@@ -79,19 +84,39 @@ private slots:
         QFETCH(QSize, size);
         QFETCH(int, nameFontPx);
         auto f = makeForm(screen);
-        QCOMPARE(f->size(), size);
-        QCOMPARE(f->minimumSize(), size);   // fixed: not resizable
-        QCOMPARE(f->maximumSize(), size);
+        // the scaled design, widened (within the screen) until a name of 30 letters shows whole
+        QCOMPARE(f->height(), size.height());
+        QVERIFY2(f->width() >= size.width() && f->width() <= qMax(size.width(), screen - 8), qPrintable(QString::number(f->width())));
+        QCOMPARE(f->minimumSize(), f->size());   // fixed: not resizable
+        QCOMPARE(f->maximumSize(), f->size());
         QCOMPARE(f->intake->comboMusteriAdi->font().pixelSize(), nameFontPx);
         // whatever the scale, the content fits the window
         f->show();
         QVERIFY(QTest::qWaitForWindowExposed(f.get()));
-        QVERIFY2(f->centralWidget()->minimumSizeHint().width() <= size.width()
-                     && f->centralWidget()->minimumSizeHint().height() <= size.height(),
+        QVERIFY2(f->centralWidget()->minimumSizeHint().width() <= f->width()
+                     && f->centralWidget()->minimumSizeHint().height() <= f->height(),
                  qPrintable(QStringLiteral("%1x%2").arg(f->centralWidget()->minimumSizeHint().width())
                                 .arg(f->centralWidget()->minimumSizeHint().height())));
         QVERIFY(f->intake->Button3->geometry().bottom() < f->intake->height());
-        QVERIFY(f->intake->width() > size.width() * 9 / 10);   // the group spans the window
+        QVERIFY(f->intake->width() > f->width() * 9 / 10);   // the group spans the window
+        QLineEdit* name = f->intake->comboMusteriAdi;
+        name->setText(QStringLiteral("MEHMET ALİ KARAKOÇOĞLU ŞÜKRÜOĞ"));
+        QVERIFY(name->font().pixelSize() >= nameFontPx * 8 / 10);   // at (nearly) its own letter size
+        QVERIFY2(QFontMetrics(name->font()).horizontalAdvance(name->text()) <= name->contentsRect().width() - 4,
+                 qPrintable(QStringLiteral("box %1 px").arg(name->width())));
+    }
+
+    // A window that takes the screen's height is placed so that its title bar and its foot both
+    // stay on the screen.
+    void aWindowTakingTheScreenKeepsItsFootOnIt()
+    {
+        const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
+        TMdiForm::screenWidthOverride = 1024;
+        Screen::heightOverride = avail.height();
+        auto f = std::make_unique<TMdiForm>(env->takeDb());
+        QCOMPARE(f->height(), avail.height() - 34);
+        QVERIFY2(f->y() >= avail.top(), qPrintable(QString::number(f->y())));
+        QVERIFY2(f->y() + f->height() + 34 <= avail.bottom() + 1, qPrintable(QString::number(f->y())));   // 34: title bar and borders
     }
 
     void phoneAndQuantityPanelsAt1024_data()
@@ -109,7 +134,11 @@ private slots:
         auto f = makeForm(screen);
         f->show();
         QVERIFY(QTest::qWaitForWindowExposed(f.get()));
-        QCOMPARE(f->intake->Panel21->width() == 120 && f->intake->Panel22->width() == 83, fixed);
+        // the design's 120 and 83 pixels, grown with the window that takes the 1024×768 screen
+        QCOMPARE(f->intake->Panel21->width() == 167 && f->intake->Panel22->width() == 116, fixed);
+        // whatever the screen, a telephone number shows whole in its box
+        QLineEdit* tel = f->intake->Edit5;
+        QVERIFY(QFontMetrics(tel->font()).horizontalAdvance(QStringLiteral("05441112233")) < tel->contentsRect().width());
     }
 
     void captions_data()

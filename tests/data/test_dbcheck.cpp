@@ -88,7 +88,7 @@ class TestDbCheck : public QObject {
         QVERIFY(w);
         w->amountBox()->setText(amount);
         if (w->discountBox()) w->discountBox()->setText(discount);
-        w->TahsilatTipi->setEditText(QStringLiteral("Nakit"));
+        w->TahsilatTipi->setCurrentIndex(0);   // "Nakit"
         Messages::clearShown();
         Messages::queueAnswer(false);   // no receipt print
         w->saveButton()->click();

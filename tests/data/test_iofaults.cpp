@@ -169,7 +169,7 @@ void fillCash(TCashWindow* w, const QString& amount, const QString& discount = Q
 {
     w->amountBox()->setText(amount);
     if (w->discountBox() && !w->discountBox()->isReadOnly()) w->discountBox()->setText(discount);
-    w->TahsilatTipi->setEditText(QStringLiteral("Nakit"));
+    w->TahsilatTipi->setCurrentIndex(0);   // "Nakit"
     w->Aciklama->setPlainText(QStringLiteral("peşin"));
 }
 // A stored collection of 100 with 10 discount, and the statement on its movement.

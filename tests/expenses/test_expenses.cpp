@@ -158,18 +158,70 @@ private slots:
         QCOMPARE(w->tableMasraflarGiderler->recordCount(), 0);
     }
 
-    void theAmountBoxTakesDigitsOnlyTypedOrPasted()
+    void theAmountBoxTakesMoneyAsTyped_data()
     {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<qint64>("stored");
+        QTest::newRow("decimal comma") << "2350,50" << "2350,50" << qint64(23505000);
+        QTest::newRow("grouping dots") << "1.254.580,25" << "1.254.580,25" << qint64(12545802500);
+        QTest::newRow("whole") << "87.500" << "87.500" << qint64(875000000);
+        // keys that cannot lead to an amount are dropped one by one
+        QTest::newRow("stray keys") << "1a-2,3.4,5x" << "12,34" << qint64(123400);
+        QTest::newRow("a group too long") << "1.2345" << "1.234" << qint64(12340000);
+    }
+    void theAmountBoxTakesMoneyAsTyped()
+    {
+        QFETCH(QString, keys);
+        QFETCH(QString, shown);
+        QFETCH(qint64, stored);
         open();
         w->EdtGiderMiktari->setFocus();
-        QTest::keyClicks(w->EdtGiderMiktari, QStringLiteral("1,2-3a.4"));
-        QCOMPARE(w->EdtGiderMiktari->text(), QStringLiteral("1234"));
-        QTest::keyClick(w->EdtGiderMiktari, Qt::Key_Backspace);
-        QCOMPARE(w->EdtGiderMiktari->text(), QStringLiteral("123"));
-        w->EdtGiderMiktari->clear();
-        QApplication::clipboard()->setText(QStringLiteral("-12,5 TL"));
+        QTest::keyClicks(w->EdtGiderMiktari, keys);
+        QCOMPARE(w->EdtGiderMiktari->text(), shown);
+        w->EdtGiderAdi->setText(QStringLiteral("MAZOT"));
+        w->BitBtn1->click();
+        QCOMPARE(Messages::shownTexts(), QStringList{QStringLiteral("YENİ GİDER BAŞARIYLA KAYDEDİLDİ.")});
+        QCOMPARE(env->db()->scalar(QStringLiteral("SELECT Miktar FROM MasrafGiderler")).toLongLong(), stored);
+    }
+
+    void aPasteIsTakenWholeOrRefusedWithAMessage_data()
+    {
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("message");   // empty: taken
+        QTest::addColumn<qint64>("stored");
+        const QString head = QStringLiteral("Tutar alanına '%1' yazılamaz: ");
+        const QString form = QStringLiteral("tutarı 1.234,50 biçiminde yazınız (binlikler nokta ile, kuruş virgülden sonra).");
+        QTest::newRow("decimal comma") << "2350,50" << "" << qint64(23505000);
+        QTest::newRow("grouped") << "1.254.580,25" << "" << qint64(12545802500);
+        QTest::newRow("too large") << "100000000000" << head.arg("100000000000") + "tutar en fazla 99.999.999.999,99 olabilir." << qint64(-1);
+        QTest::newRow("five decimals") << "1,00005" << head.arg("1,00005") + "virgülden sonra en fazla 2 basamak yazılabilir." << qint64(-1);
+        QTest::newRow("point or grouping") << "12.5" << head.arg("12.5") + form << qint64(-1);
+        QTest::newRow("negative") << "-5" << head.arg("-5") + "tutar eksi olamaz." << qint64(-1);
+        QTest::newRow("letters") << "12,5 TL" << head.arg("12,5 TL") + form << qint64(-1);
+    }
+    void aPasteIsTakenWholeOrRefusedWithAMessage()
+    {
+        QFETCH(QString, pasted);
+        QFETCH(QString, message);
+        QFETCH(qint64, stored);
+        open();
+        w->EdtGiderMiktari->setFocus();
+        QTest::keyClicks(w->EdtGiderMiktari, QStringLiteral("7"));
+        w->EdtGiderMiktari->selectAll();
+        QApplication::clipboard()->setText(pasted);
         w->EdtGiderMiktari->paste();
-        QCOMPARE(w->EdtGiderMiktari->text(), QStringLiteral("125"));
+        QCoreApplication::processEvents();
+        if (message.isEmpty()) {
+            QCOMPARE(Messages::shownTexts(), QStringList());
+            QCOMPARE(w->EdtGiderMiktari->text(), pasted);
+            w->EdtGiderAdi->setText(QStringLiteral("MAZOT"));
+            w->BitBtn1->click();
+            QCOMPARE(env->db()->scalar(QStringLiteral("SELECT Miktar FROM MasrafGiderler")).toLongLong(), stored);
+        } else {
+            QCOMPARE(Messages::shownTexts(), QStringList{message});
+            QCOMPARE(w->EdtGiderMiktari->text(), QStringLiteral("7"));   // never silently changed
+        }
     }
 
     void periodLabelsFilterTheListOnly()

@@ -95,10 +95,13 @@ private slots:
         QCOMPARE(names(), (QStringList{"İKİ", "ÜÇ", "BİR"}));
         QStringList titles;
         for (int i = 0; i < w->DBGrid1->model()->columnCount(); ++i) titles << w->DBGrid1->model()->headerData(i, Qt::Horizontal).toString();
-        QCOMPARE(titles, (QStringList{"Tarih", "Müşteri Adı", "Telefon", "Findik Miktari", "Randıman", "Siparis Notu"}));
+        QCOMPARE(titles, (QStringList{"Tarih", "Fiş No", "Müşteri Adı", "Telefon", "Findik Miktari", "Tutar", "Randıman", "Siparis Notu"}));
         for (const GridColumn& c : w->DBGrid1->columns()) QCOMPARE(c.titleAlignment, Qt::Alignment(Qt::AlignCenter));
-        QCOMPARE(w->DBGrid1->displayText(0, 3), QStringLiteral("125,50"));
-        QCOMPARE(w->DBGrid1->displayText(0, 4), QStringLiteral("51"));
+        // the cancelled receipt's number and amount, as the operator looks it up
+        QCOMPARE(w->DBGrid1->displayText(0, 1), QStringLiteral("2"));
+        QCOMPARE(w->DBGrid1->displayText(0, 4), QStringLiteral("125,50"));
+        QCOMPARE(w->DBGrid1->displayText(0, 5), QStringLiteral("1.000,00"));
+        QCOMPARE(w->DBGrid1->displayText(0, 6), QStringLiteral("51"));
         w->Button2->click();
         QVERIFY(opener->isEnabled());
         QTRY_VERIFY(!w);

@@ -310,7 +310,10 @@ private slots:
         QTest::newRow("too long for the column") << QString(51, QChar(u'Ş')) << "10" << "5" << false << "Veritabanı hatası oluştu: ";
         QTest::newRow("amount with period") << "A" << "10" << "12.5" << false << "Hata oluştu: ";
         QTest::newRow("amount with letters") << "A" << "10" << "12TL" << false << "Hata oluştu: ";
-        QTest::newRow("empty quantity") << "A" << "" << "5" << false << "Hata oluştu: ";
+        QTest::newRow("empty quantity") << "A" << "" << "5" << false << "Hata oluştu: FINDIK MİKTARI alanı boş olamaz.";
+        QTest::newRow("empty amount") << "A" << "10" << "" << false << "Hata oluştu: TUTAR alanı boş olamaz.";
+        QTest::newRow("amount with a short group") << "A" << "10" << "87.50" << false
+                                                   << "Hata oluştu: TUTAR alanındaki '87.50' geçerli bir sayı değil.";
         // once stored as a huge negative number, the customer's balance with it
         QTest::newRow("amount beyond the money range") << "A" << "10" << "1000000000000000" << false << "Hata oluştu: ";
     }
@@ -338,6 +341,125 @@ private slots:
             QCOMPARE(rows(QStringLiteral("Musteriler")), 0);
             QCOMPARE(rows(QStringLiteral("cariHareketleri")), 0);
         }
+    }
+
+    // The amount box reads the money texts the program itself shows.
+    void amountTakesTheProgramsOwnGrouping_data()
+    {
+        QTest::addColumn<QString>("tutar");
+        QTest::addColumn<qint64>("units");
+        QTest::newRow("thousands") << "87.500" << qint64(875000000);
+        QTest::newRow("millions with decimals") << "1.254.580,25" << qint64(12545802500);
+        QTest::newRow("plain") << "87500" << qint64(875000000);
+    }
+    void amountTakesTheProgramsOwnGrouping()
+    {
+        QFETCH(QString, tutar);
+        QFETCH(qint64, units);
+        fill(QStringLiteral("ALİ VELİ"), QStringLiteral("05321234567"), QStringLiteral("100"), QStringLiteral("50"), tutar);
+        f->intake->Button3Click();
+        QCOMPARE(Messages::shownTexts(), QStringList());
+        QCOMPARE(db->scalar(QStringLiteral("SELECT Tutar FROM uretim_hizmet")).toLongLong(), units);
+        QCOMPARE(db->scalar(QStringLiteral("SELECT ToplamBorc FROM Musteriler")).toLongLong(), -units);
+    }
+
+    // Entering the telephone box keeps the prefilled "05": the caret goes after it, so the
+    // digits typed next follow it.
+    void telephoneKeepsItsPrefixWhenEntered_data()
+    {
+        QTest::addColumn<bool>("byClick");
+        QTest::newRow("Tab") << false;
+        QTest::newRow("click at its left edge") << true;
+    }
+    void telephoneKeepsItsPrefixWhenEntered()
+    {
+        QFETCH(bool, byClick);
+        IntakePanel* p = f->intake;
+        QApplication::setActiveWindow(f);
+        p->Edit5->setText(QStringLiteral("05"));
+        p->comboMusteriAdi->setFocus();
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(p->comboMusteriAdi));
+        if (byClick) QTest::mouseClick(p->Edit5, Qt::LeftButton, {}, QPoint(3, p->Edit5->height() / 2));
+        else QTest::keyClick(p->comboMusteriAdi, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(p->Edit5));
+        QVERIFY(!p->Edit5->hasSelectedText());
+        QCOMPARE(p->Edit5->cursorPosition(), 2);
+        QTest::keyClicks(p->Edit5, QStringLiteral("321234567"));
+        QCOMPARE(p->Edit5->text(), QStringLiteral("05321234567"));
+    }
+
+    // The customer box shows the picked customer's totals only while that customer is in the
+    // boxes, and follows a cancelled receipt.
+    void customerBoxForgetsAClearedCustomer_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::newRow("name emptied") << "comboMusteriAdi";
+        QTest::newRow("telephone changed") << "Edit5";
+    }
+    void customerBoxForgetsAClearedCustomer()
+    {
+        QFETCH(QString, box);
+        addCustomer(QStringLiteral("İSMAİL ŞAHİN"), QStringLiteral("05329990001"));
+        db->exec(QStringLiteral("INSERT INTO cariHareketleri (MusteriNo, FindikMiktari, RANDIMAN) VALUES ('1', 1000000, 500000)"));
+        f->intake->comboMusteriAdi->setText(QStringLiteral("ŞAHİN"));
+        f->intake->comboMusteriAdiKeyDown(Qt::Key_Return);
+        QVERIFY(f->intake->Panel28->isVisible());
+        QCOMPARE(f->intake->Label17->text(), QStringLiteral("1"));
+        auto* e = f->intake->findChild<QLineEdit*>(box);
+        e->selectAll();
+        QTest::keyClick(e, Qt::Key_Backspace);
+        QVERIFY(!f->intake->Panel28->isVisible());
+        // the same customer picked again shows the box again
+        f->intake->comboMusteriAdi->setText(QStringLiteral("ŞAHİN"));
+        f->intake->comboMusteriAdiKeyDown(Qt::Key_Return);
+        QVERIFY(f->intake->Panel28->isVisible());
+    }
+
+    // A name of 30 letters shows whole in the name box; a short one keeps the box's letter size.
+    void nameBoxShowsALongNameWhole()
+    {
+        QLineEdit* box = f->intake->comboMusteriAdi;
+        const int regular = box->font().pixelSize();
+        const QString name = QStringLiteral("MEHMET ALİ KARAKOÇOĞLU ŞÜKRÜOĞ");
+        QCOMPARE(name.size(), 30);
+        box->setText(name);
+        QCOMPARE(box->font().pixelSize(), regular);   // the window made room for it
+        QVERIFY(QFontMetrics(box->font()).horizontalAdvance(name) <= box->contentsRect().width() - 4);
+        // a screen too narrow for that: the box takes smaller letters rather than hide the start
+        box->clear();
+        box->setMinimumWidth(0);
+        box->setFixedWidth(260);
+        f->intake->resize(f->intake->size() + QSize(0, 1));   // lays the boxes out again
+        box->setText(name);
+        QVERIFY2(QFontMetrics(box->font()).horizontalAdvance(name) <= box->contentsRect().width() - 4,
+                 qPrintable(QStringLiteral("%1 px font, box %2 px").arg(box->font().pixelSize()).arg(box->width())));
+        QVERIFY(box->font().pixelSize() >= 9);
+        box->setText(QStringLiteral("ALİ VELİ"));
+        QCOMPARE(box->font().pixelSize(), regular);
+    }
+
+    void customerBoxFollowsACancelledReceipt()
+    {
+        fill(QStringLiteral("ALİ VELİ"), QStringLiteral("05321234567"));
+        f->intake->Button3Click();
+        fill(QStringLiteral("ALİ VELİ"), QStringLiteral("05321234567"), QStringLiteral("300"));
+        f->intake->Button3Click();
+        QCOMPARE(Messages::shownTexts(), QStringList());
+        f->intake->comboMusteriAdi->setText(QStringLiteral("ALİ VELİ"));
+        f->intake->comboMusteriAdiKeyDown(Qt::Key_Return);
+        QVERIFY(f->intake->Panel28->isVisible());
+        QCOMPARE(f->intake->Label17->text(), QStringLiteral("2"));
+        QCOMPARE(f->intake->Label18->text(), QStringLiteral("400,00 kg"));
+        f->Button2Click();
+        TFormUrunHazir* w = FormUrunHazir;
+        QVERIFY(w);
+        QVERIFY(w->dsetUretimHizmet->locate(QStringLiteral("HizmetNo"), {qint64(7000002)}));
+        Messages::queueAnswer(true);
+        w->F2->trigger();
+        w->close();
+        MainWindowHarness::flushDeletes();
+        QCOMPARE(f->intake->Label17->text(), QStringLiteral("1"));
+        QCOMPARE(f->intake->Label18->text(), QStringLiteral("100,00 kg"));
     }
 
     void searchesPickAndCustomerBox()

@@ -307,20 +307,48 @@ private slots:
         for (const GridColumn& c : w->DBGrid1->columns()) fields << c.field;
         for (int i = 0; i < w->DBGrid1->model()->columnCount(); ++i)
             titles << w->DBGrid1->model()->headerData(i, Qt::Horizontal).toString();
-        QCOMPARE(fields, (QStringList{"VerilisTarihi", "MusteriAdi", "MusteriTelefon", "FindikMiktari", "HizmetNo", "Tutar", "RANDIMAN", "SiparisNotu"}));
-        QCOMPARE(titles, (QStringList{"VerilisTarihi", "MusteriAdi", "Telefon", "FindikMiktari", "Fiş No", "Tutar", "Randıman", "Siparis Notu"}));
+        QCOMPARE(fields, (QStringList{"VerilisTarihi", "MusteriAdi", "MusteriTelefon", "FindikMiktari", "HizmetNo", "Tutar", "ParaAlindi", "RANDIMAN",
+                                      "SiparisNotu"}));
+        QCOMPARE(titles, (QStringList{"VerilisTarihi", "MusteriAdi", "Telefon", "FindikMiktari", "Fiş No", "Tutar", "Ödendi", "Randıman", "Siparis Notu"}));
         QCOMPARE(w->DBGrid1->displayText(0, 0), QStringLiteral("01.12.2026 09:15:00"));
         QCOMPARE(w->DBGrid1->displayText(0, 3), QStringLiteral("1.250,50"));
         QCOMPARE(w->DBGrid1->displayText(0, 4), QStringLiteral("7000005"));
         QCOMPARE(w->DBGrid1->displayText(0, 5), QStringLiteral("15.000,75"));
-        QCOMPARE(w->DBGrid1->displayText(0, 6), QStringLiteral("48,25"));
+        QCOMPARE(w->DBGrid1->displayText(0, 6), QStringLiteral("Hayır"));
+        QCOMPARE(w->DBGrid1->displayText(0, 7), QStringLiteral("48,25"));
         QCOMPARE(w->DBGrid1->columns()[4].alignment, Qt::Alignment(Qt::AlignCenter));
-        QCOMPARE(w->DBGrid1->columns()[6].alignment, Qt::Alignment(Qt::AlignCenter));
+        QCOMPARE(w->DBGrid1->columns()[7].alignment, Qt::Alignment(Qt::AlignCenter));
         QCOMPARE(w->F1->text(), QStringLiteral("Fiş'i Tekrar Yazdır"));
         QCOMPARE(w->F2->text(), QStringLiteral("Fişi İptal Et"));
         QCOMPARE(w->N1->text(), QStringLiteral("Ödeme Yapıldı"));
         QCOMPARE(w->Button7->text(), QStringLiteral("Fındık Miktarına Göre\nFiltrele"));
         QCOMPARE(w->Label18->text(), QStringLiteral("NOT: Aramak için, Enter'a Tıklayınız"));
+    }
+
+    // At 1024×768 the receipt number, amounts and telephone show whole, however large, and the
+    // totals beside the list stay inside the window.
+    void bigNumbersShowWholeOnASmallScreen()
+    {
+        addReceipt(7000001, QStringLiteral("MEHMET ALİ KARAKOÇOĞLU ŞÜKRÜOĞ"), QStringLiteral("05441112233"), 99999999.99, 99.99, 99999999.99,
+                   QStringLiteral("2026-12-12 09:00:00"));
+        addReceipt(7000002, QStringLiteral("ALİ"), QStringLiteral("05441112234"), 99999999.99, 50, 99999999.99, QStringLiteral("2026-12-12 10:00:00"), 1);
+        open();
+        w->resize(1004, 728);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.data()));
+        DataGrid* g = w->DBGrid1;
+        const QFontMetrics fm(g->font());
+        for (int c = 1; c < g->columns().size() - 1; ++c) {   // every column but the date and the note
+            const QString t = g->displayText(0, c);
+            QVERIFY2(fm.horizontalAdvance(t) + 8 <= g->columnWidth(c),
+                     qPrintable(QStringLiteral("%1: '%2' in %3 px").arg(g->columns()[c].field, t).arg(g->columnWidth(c))));
+        }
+        for (QLabel* l : {w->Label9, w->Label11, w->Label19, w->Label12, w->Label13}) {
+            const QRect need = QFontMetrics(l->font()).boundingRect(l->contentsRect(), Qt::TextWordWrap, l->text());
+            QVERIFY2(need.width() <= l->contentsRect().width() && need.height() <= l->contentsRect().height(),
+                     qPrintable(l->text()));
+            QVERIFY(l->mapTo(w.data(), QPoint(l->width(), 0)).x() <= w->width());
+        }
     }
 
     void popupOnlyOverRows()
@@ -366,7 +394,8 @@ private slots:
         const auto shown = Messages::shown();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].kind, Messages::Kind::Question);
-        QCOMPARE(shown[0].text, QStringLiteral("Bu işlemi yapmak istediğinize emin misiniz?"));
+        QCOMPARE(shown[0].text, QStringLiteral("7000002 numaralı fiş iptal edilecek.\nMüşteri: ALİ ÇAKIR\nTutar: 5.000,00\n\n"
+                                               "Bu işlemi yapmak istediğinize emin misiniz?"));
         QCOMPARE(shown[0].caption, QStringLiteral("ZEMRA"));
 
         QCOMPARE(balance(ali), u(-2000));
@@ -408,9 +437,11 @@ private slots:
         // listed first in the cancelled receipts window, with its note
         TFormUretimiptal* x = openCancelledReceipts(s, opener.get());
         QCOMPARE(x->dsetUretimHizmet_iptal->recordCount(), 2);
-        QCOMPARE(x->DBGrid1->displayText(0, 1), QStringLiteral("ALİ ÇAKIR"));
-        QCOMPARE(x->DBGrid1->displayText(0, 5), QStringLiteral("ISLAK"));
-        QCOMPARE(x->DBGrid1->displayText(1, 1), QStringLiteral("ESKİ"));
+        QCOMPARE(x->DBGrid1->displayText(0, 1), QStringLiteral("7000002"));
+        QCOMPARE(x->DBGrid1->displayText(0, 2), QStringLiteral("ALİ ÇAKIR"));
+        QCOMPARE(x->DBGrid1->displayText(0, 5), QStringLiteral("5.000,00"));
+        QCOMPARE(x->DBGrid1->displayText(0, 7), QStringLiteral("ISLAK"));
+        QCOMPARE(x->DBGrid1->displayText(1, 2), QStringLiteral("ESKİ"));
     }
 
     void cancelAnsweredNoChangesNothing()
@@ -491,10 +522,12 @@ private slots:
         w->N1->trigger();
         QCOMPARE(db->scalar(QStringLiteral("SELECT ParaAlindi FROM uretim_hizmet")).toInt(), 1);
         QCOMPARE(Messages::lastText(), QStringLiteral("İşleminiz Başarı bir şekilde gerçekleştirilmiştir."));
-        // nothing but the flag is written; the totals wait for the next list
+        // nothing but the flag is written; the list and its totals show it at once
         QCOMPARE(balance(ali), u(-5000));
         QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM Finans")).toInt(), 0);
-        QCOMPARE(w->Label12->text(), QStringLiteral("Ödenen Toplam Tutar : 0,00"));
+        QCOMPARE(w->Label12->text(), QStringLiteral("Ödenen Toplam Tutar : 5.000,00"));
+        QCOMPARE(w->Label13->text(), QStringLiteral("Ödenmeyen Toplam Tutar : 0,00"));
+        QCOMPARE(w->DBGrid1->displayText(0, 6), QStringLiteral("Evet"));
         const QStringList before = Rows(db).dump();
         Messages::clearShown();
         w->N1->trigger();   // no answer queued: a question would be answered No and show up here

@@ -125,6 +125,11 @@ private slots:
         QTest::newRow("midnight reads as date") << QVariant(midnight) << Auto << QStringLiteral("12.12.2026");
         QTest::newRow("date format") << QVariant(morning) << Date << QStringLiteral("12.12.2026");
         QTest::newRow("date-time format") << QVariant(midnight) << DateTime << QStringLiteral("12.12.2026 00:00:00");
+        const int YesNo = int(GridColumn::Format::YesNo);
+        QTest::newRow("flag set") << QVariant(1) << YesNo << QStringLiteral("Evet");
+        QTest::newRow("flag set as text") << QVariant(QStringLiteral("1")) << YesNo << QStringLiteral("Evet");
+        QTest::newRow("flag clear") << QVariant(0) << YesNo << QStringLiteral("Hayır");
+        QTest::newRow("flag empty") << QVariant() << YesNo << QStringLiteral("Hayır");
     }
     void cellTexts()
     {
@@ -283,13 +288,42 @@ private slots:
         QCOMPARE(g.width(), 1000);
         QCOMPARE(g.columnWidth(0), 81);    // 80.5 rounds up
         QCOMPARE(g.columnWidth(1), 426);
-        QCOMPARE(g.columnWidth(2), 77);    // keeps its design width
+        // keeps its design width, but never less than a money column needs for 99.999.999,99
+        const int money = QFontMetrics(g.font()).horizontalAdvance(QStringLiteral("-99.999.999,99")) + 16;
+        QCOMPARE(g.columnWidth(2), qMax(77, money));
         g.resize(640, 300);
         QApplication::processEvents();
         QCOMPARE(g.columnWidth(0), qRound(640 * 0.0805));
         QCOMPARE(g.columnWidth(1), qRound(640 * 0.4258));
         g.setColumnWidthPercent(2, 15.28);
-        QCOMPARE(g.columnWidth(2), qRound(640 * 0.1528));
+        QCOMPARE(g.columnWidth(2), qMax(qRound(640 * 0.1528), money));
+        g.setColumnWidthPercent(2, 30);
+        QCOMPARE(g.columnWidth(2), qRound(640 * 0.30));
+    }
+
+    // However narrow the grid, a money column shows 99.999.999,99 whole and a column given a
+    // sample shows it whole; the grid scrolls sideways instead of cutting them.
+    void narrowGridKeepsNumbersAndNamesWhole()
+    {
+        MemorySource src(3);
+        QList<GridColumn> cols = columns();
+        cols[0].fits = GridColumn::kNumber;
+        cols[1].fits = GridColumn::kName;
+        cols[2].format = GridColumn::Format::Money;
+        DataGrid g;
+        g.setSource(&src, cols);
+        g.resize(300, 200);
+        g.show();
+        QApplication::processEvents();
+        const QFontMetrics fm(g.font());
+        QVERIFY(g.columnWidth(0) > fm.horizontalAdvance(QStringLiteral("-99.999.999,99")));
+        QVERIFY(g.columnWidth(1) > fm.horizontalAdvance(QStringLiteral("MEHMET ALİ KARAKOÇOĞLU ŞÜKRÜOĞ")));
+        QVERIFY(g.columnWidth(2) > fm.horizontalAdvance(QStringLiteral("-99.999.999,99")));
+        QVERIFY(g.horizontalScrollBar()->maximum() > 0);
+        // a larger cell font widens them with it
+        const int before = g.columnWidth(2);
+        g.setCellFontPointSize(20);
+        QVERIFY(g.columnWidth(2) > before);
     }
 
     void worksOnADatabaseView()

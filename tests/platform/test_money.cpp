@@ -104,12 +104,26 @@ private slots:
                                        << "TUTAR alanındaki '1000000000000000' " + kTooLarge;
         QTest::newRow("a negative quadrillion") << "-1000000000000000" << false << qint64(0)
                                                 << "TUTAR alanındaki '-1000000000000000' " + kTooLarge;
-        QTest::newRow("grouping refused") << "1.234,5" << false << qint64(0) << "TUTAR alanındaki '1.234,5' " + notNumber;
+        // the grouping the program shows in its own money texts reads back
+        QTest::newRow("grouped with decimals") << "1.234,5" << true << qint64(12345000) << "";
+        QTest::newRow("grouped whole") << "87.500" << true << qint64(875000000) << "";
+        QTest::newRow("grouped millions") << "1.254.580,25" << true << qint64(12545802500) << "";
+        QTest::newRow("grouped negative") << "-1.254.580,25" << true << qint64(-12545802500) << "";
+        QTest::newRow("grouped largest") << "99.999.999.999,99" << true << Money::kMaxUnits << "";
+        QTest::newRow("grouped too large") << "100.000.000.000" << false << qint64(0)
+                                           << "TUTAR alanındaki '100.000.000.000' " + kTooLarge;
+        QTest::newRow("short group") << "1.23" << false << qint64(0) << "TUTAR alanındaki '1.23' " + notNumber;
+        QTest::newRow("long group") << "1.2345" << false << qint64(0) << "TUTAR alanındaki '1.2345' " + notNumber;
+        QTest::newRow("long first group") << "1234.567" << false << qint64(0) << "TUTAR alanındaki '1234.567' " + notNumber;
+        QTest::newRow("short group before comma") << "1.23,5" << false << qint64(0) << "TUTAR alanındaki '1.23,5' " + notNumber;
+        QTest::newRow("dot first") << ".500" << false << qint64(0) << "TUTAR alanındaki '.500' " + notNumber;
+        QTest::newRow("dot last") << "1.234." << false << qint64(0) << "TUTAR alanındaki '1.234.' " + notNumber;
+        QTest::newRow("dot in decimals") << "1,234.5" << false << qint64(0) << "TUTAR alanındaki '1,234.5' " + notNumber;
         QTest::newRow("decimal point refused") << "12.5" << false << qint64(0) << "TUTAR alanındaki '12.5' " + notNumber;
         QTest::newRow("two commas") << "1,2,3" << false << qint64(0) << "TUTAR alanındaki '1,2,3' " + notNumber;
         QTest::newRow("two commas side by side") << "12,,5" << false << qint64(0) << "TUTAR alanındaki '12,,5' " + notNumber;
-        QTest::newRow("empty") << "" << false << qint64(0) << "TUTAR alanındaki '' " + notNumber;
-        QTest::newRow("blank") << "   " << false << qint64(0) << "TUTAR alanındaki '   ' " + notNumber;
+        QTest::newRow("empty") << "" << false << qint64(0) << "TUTAR alanı boş olamaz.";
+        QTest::newRow("blank") << "   " << false << qint64(0) << "TUTAR alanı boş olamaz.";
         QTest::newRow("sign alone") << "-" << false << qint64(0) << "TUTAR alanındaki '-' " + notNumber;
         QTest::newRow("comma alone") << "," << false << qint64(0) << "TUTAR alanındaki ',' " + notNumber;
         QTest::newRow("letters") << "12a" << false << qint64(0) << "TUTAR alanındaki '12a' " + notNumber;

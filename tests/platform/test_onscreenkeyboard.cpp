@@ -135,6 +135,35 @@ private slots:
         QVERIFY(!kb()->isVisible());
     }
 
+    // "KLAVYE" tapped while typing in a box leaves the caret there: the next key types at once.
+    void theCommandLeavesTheCaretInTheBox_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::newRow("intake name") << "comboMusteriAdi";
+        QTest::newRow("intake quantity") << "Edit6";
+        QTest::newRow("finance quick add name") << "Edit2";
+    }
+    void theCommandLeavesTheCaretInTheBox()
+    {
+        QFETCH(QString, box);
+        QWidget* window = f;
+        QPushButton* command = f->intake->Button1;
+        if (box == QLatin1String("Edit2")) {
+            f->sSpeedButton4Click();
+            QVERIFY(formAylikOdemeler3);
+            window = formAylikOdemeler3;
+            command = formAylikOdemeler3->Button8;
+        }
+        auto* e = window->findChild<QLineEdit*>(box);
+        QVERIFY(e);
+        focus(e);
+        QTest::mouseClick(command, Qt::LeftButton);
+        QVERIFY(kb() && kb()->isVisible());
+        verifyFocusStaysIn(e);
+        QVERIFY(type(QStringLiteral("7")));
+        QCOMPARE(e->text(), QStringLiteral("7"));
+    }
+
     void upperCaseKeyFollowsTheTurkishRule()
     {
         OnScreenKeyboard::toggle();
