@@ -112,7 +112,9 @@ DesksResult runDesks(const QStringList& deskKinds, int count)
     QTemporaryDir work;
     const QString path = work.path() + QStringLiteral("/ortak.mdb");
     {
-        // four customers with receipts and collections and payments to cancel
+        // four customers with receipts and collections and payments to cancel; the receipt
+        // counter this writes goes to a settings store of the run's own
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, work.path() + QStringLiteral("/ayar-hazirlik"));
         auto db = Database::createAndOpen(path);
         Ledger l(db.get());
         for (int i = 0; i < 40; ++i) l.savePurchase(purchase(i % 4, 1000 + i));
@@ -120,6 +122,7 @@ DesksResult runDesks(const QStringList& deskKinds, int count)
             const qint64 c = db->scalar(QStringLiteral("SELECT MusteriNo FROM Musteriler WHERE TelefonNumarasi=?"), {customerPhone(i % 4)}).toLongLong();
             l.postCash(cash(i % 2 ? Ledger::Cash::Payment : Ledger::Cash::Collection, c, 100 + i));
         }
+        Settings::flush();
     }
     QList<QProcess*> desks;
     for (int d = 0; d < deskKinds.size(); ++d) {
