@@ -80,7 +80,7 @@ namespace {
 bool fitsAt(const PreparedStyle& s, const QSizeF& cell, const QString& text) {
     const QPaintDevice* dev = referenceDevice();
     const double k = dev->logicalDpiX() / 25.4;
-    const double innerWidth = (cell.width() - 2 * ReportEngine::kPadX) * k;
+    const double innerWidth = (cell.width() - ReportEngine::kPadX) * k;   // as LineMeasure
     const QFontMetricsF fm(s.font, const_cast<QPaintDevice*>(dev));
     const QStringList lines = text.split(QLatin1Char('\n'));
     bool wide = false;
@@ -107,7 +107,9 @@ LineMeasure::LineMeasure(const PreparedStyle& style)
 double LineMeasure::oneLineSize(const QSizeF& cell, const QString& text) const {
     if (m_emMm > cell.height() + 0.05 || text.contains(QLatin1Char('\n'))) return -1;
     if (m_wraps && m_pitchMm + m_emMm <= cell.height() + 0.05) return -1;   // it may wrap instead
-    const double room = (cell.width() - 2 * ReportEngine::kPadX + 0.05) * m_pxPerMm;
+    // a line may take one side's padding: aligned to either side or centred, it still ends
+    // inside the cell
+    const double room = (cell.width() - ReportEngine::kPadX + 0.05) * m_pxPerMm;
     double width = 0;
     for (const QChar c : text) {
         const char16_t u = c.unicode();
