@@ -60,7 +60,7 @@ void fillData(Database* db) {
                  "VALUES (1, ?, 'MEHMET ALİ KARAGÖZOĞLU', ?, ?, ?, ?, ?)",
                  {QString("2026-11-%1 00:00:00").arg(1 + i % 28, 2, 10, QChar('0')), i % 2 ? "NAKİT" : "HAVALE/EFT",
                   i % 2 ? amount : 0, i % 2 ? 0 : amount,
-                  i % 5 == 0 ? "İptal edildi: yanlış müşteriye girilmiş ödeme kaydı düzeltildi" : "Fındık bedeli",
+                  i % 5 == 0 ? "01.12.2026 10:00:00 Tarihinde iptal edilmiştir. Yanlış müşteriye girilmiş ödeme kaydı" : "Fındık bedeli",
                   -987654000 + i * 3210000LL});
     }
     for (int i = 0; i < 45; ++i)
@@ -138,7 +138,8 @@ void TestReceiptLayouts::textsFitTheirCells() {
     r.bindDataset(dsYedek1, &yedek);
     r.bindDataset(dsCustomers, &customers);
     r.bindDataset(dsLedger, &ledger);
-    r.bindDataset(dsFinance, &finance);
+    FinanceReportRows financeRows(&finance, nullptr);   // as the main window binds it
+    r.bindDataset(dsFinance, &financeRows);
     r.bindDataset(dsExpenses, &expenses);
     r.PrepareReport();
     const PreparedReport& p = r.prepared();
