@@ -235,6 +235,11 @@ TMdiForm::TMdiForm(std::unique_ptr<Database> db, QWidget* parent)
     session->openAll();
     createMainReports(session);
 
+    // the theme's style sheet is in place before the widgets are made: each is styled once as
+    // it is first shown, instead of every widget being styled again when the theme comes
+    m_startTheme = startTheme();
+    Themes::apply(m_startTheme);
+
     buildUi();
     FormCreate();
 }
@@ -443,25 +448,14 @@ void showDisabledLook(TMdiForm* f, bool disabled)
 }
 } // namespace
 
-void TMdiForm::FormCreate()
+QString TMdiForm::startTheme()
 {
-    // 1. scale to the screen
-    const int w = screenWidth();
-    const double d = scaleDivisor(w);
-    if (d > 0)
-        scaleTree(this, w / d);
-    setFixedSize(d > 0 ? qRound(kDesignWidth * w / d) : kDesignWidth,
-                 d > 0 ? qRound(kDesignHeight * w / d) : kDesignHeight);
-
-    // 2. settings of earlier installations; a move that stops early is simply tried again next time
+    // settings of earlier installations first: they may carry the theme; a move that stops
+    // early is simply tried again next time
     try {
         AnahtarTasi();
     } catch (...) {
     }
-
-    // 3. money texts carry no currency symbol: Regional never adds one.
-
-    // 4. theme
     QString theme = Settings::read(QStringLiteral("TEMA"));
     if (theme.isEmpty()) {
         theme = Themes::defaultName();
@@ -472,7 +466,26 @@ void TMdiForm::FormCreate()
             // theme is used and written again at the next start
         }
     }
-    Themes::apply(theme);
+    return theme;
+}
+
+void TMdiForm::FormCreate()
+{
+    // 1. scale to the screen
+    const int w = screenWidth();
+    const double d = scaleDivisor(w);
+    if (d > 0)
+        scaleTree(this, w / d);
+    setFixedSize(d > 0 ? qRound(kDesignWidth * w / d) : kDesignWidth,
+                 d > 0 ? qRound(kDesignHeight * w / d) : kDesignHeight);
+
+    // 2. settings of earlier installations: moved by startTheme() before the window was built
+
+    // 3. money texts carry no currency symbol: Regional never adds one.
+
+    // 4. theme (applied before the window was built; again only when it changed since)
+    const QString theme = startTheme();
+    if (theme != m_startTheme || Themes::current().isEmpty()) Themes::apply(theme);
     {
         const QSignalBlocker block(sSkinSelector1);
         const int idx = Themes::current() == Themes::plainName() ? 0 : sSkinSelector1->findText(Themes::current());

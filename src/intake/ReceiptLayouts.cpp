@@ -168,10 +168,13 @@ ReportLayout cashReceipt(const QString& name, const QString& heading) {
 
 QImage workplaceLogo() {
     // a hazelnut in its husk; drawn rather than shipped so that the program needs no image files
-    QImage img(520, 294, QImage::Format_ARGB32_Premultiplied);
+    // drawn at half size: 260 x 147 dots give 254 dpi in the 26 mm cell, and the start of the
+    // program (which builds the receipt layout) pays a quarter of the painting
+    QImage img(260, 147, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::white);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
+    p.scale(0.5, 0.5);
     const QPointF c(260, 168);
     // nut
     QPainterPath nut;
