@@ -19,7 +19,7 @@
 #include <QVBoxLayout>
 
 QPointer<TFormExceldenAktar> FormExceldenAktar;
-std::function<QString()> TFormExceldenAktar::chooseFile;
+std::function<QString(const QString&)> TFormExceldenAktar::chooseFile;
 
 namespace {
 const QString kSheetName = QStringLiteral("Sayfa1");
@@ -217,14 +217,14 @@ void TFormExceldenAktar::BitBtn18Click()
         Messages::info(QStringLiteral("Aktif Bir işleminiz bulunmktadır."));
         return;
     }
+    // start where the exports go: the file to bring back is most often an edited export
+    const QString folder = Workbook::exportFolder();
     QString path;
     if (chooseFile) {
-        path = chooseFile();
+        path = chooseFile(folder);
     } else {
         Messages::NormalPointer pointer;
-        // start where the exports go: the file to bring back is most often an edited export
-        path = QFileDialog::getOpenFileName(Messages::parentWidget(), QString(), Workbook::exportFolder(),
-                                            QStringLiteral("Excel (*.xls *.xlsx)"));
+        path = QFileDialog::getOpenFileName(Messages::parentWidget(), QString(), folder, QStringLiteral("Excel (*.xls *.xlsx)"));
     }
     if (path.isEmpty()) return;
     loadFile(path);

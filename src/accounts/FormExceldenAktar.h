@@ -67,8 +67,8 @@ public:
     // The load after the file is chosen (steps from opening the workbook on).
     void loadFile(const QString& path);
 
-    // The file dialog; tests answer it (an empty text is a cancel).
-    static std::function<QString()> chooseFile;
+    // The file dialog, opened in `folder`; tests answer it (an empty text is a cancel).
+    static std::function<QString(const QString& folder)> chooseFile;
     // The folder the instructions name for the sample workbook.
     static QString sampleFolder();
     static QString instructionsText();

@@ -77,7 +77,7 @@ class TestExcelExchange : public QObject {
     }
     void load(TFormExceldenAktar* imp, const QString& path)
     {
-        TFormExceldenAktar::chooseFile = [path] { return path; };
+        TFormExceldenAktar::chooseFile = [path](const QString&) { return path; };
         imp->BitBtn18->click();
     }
 
@@ -102,6 +102,19 @@ private slots:
         finance.reset();
         env.reset();
         Workbook::setExportFolder(QString());
+    }
+
+    // The file to bring back is most often an edited export: the dialog opens where exports go.
+    void theImportDialogOpensInTheExportFolder()
+    {
+        TFormExceldenAktar* imp = openImport();
+        QString asked = QStringLiteral("not asked");
+        TFormExceldenAktar::chooseFile = [&](const QString& folder) { asked = folder; return QString(); };
+        imp->BitBtn18->click();
+        QCOMPARE(asked, env->dir());
+        QCOMPARE(asked, Workbook::exportFolder());
+        QVERIFY(!imp->isLoaded());   // a cancel loads nothing
+        QVERIFY(Messages::shown().isEmpty());
     }
 
     void theChoiceWindowDisablesTheFinanceWindowAndTheImportDisablesIt()
@@ -390,7 +403,7 @@ zout.close()
         QCOMPARE(imp->DBGrid1->model()->rowCount(), 4);
         QCOMPARE(imp->DBGrid1->displayText(0, 0), QStringLiteral("ALİ VELİ"));
         int asked = 0;
-        TFormExceldenAktar::chooseFile = [&] { ++asked; return fixture(QStringLiteral("customers.xlsx")); };
+        TFormExceldenAktar::chooseFile = [&](const QString&) { ++asked; return fixture(QStringLiteral("customers.xlsx")); };
         imp->BitBtn18->click();
         QCOMPARE(asked, 0);
         QCOMPARE(Messages::shownTexts(), QStringList{QStringLiteral("Aktif Bir işleminiz bulunmktadır.")});
