@@ -1,5 +1,5 @@
 // Benchmarks on a generated database. Prints one figure per line: name value unit.
-//   veldoran-bench [--receipts N] [--customers N] [--db PATH] [--only receipts|save|two_writers|desks|desk_pairs] [--saves N]
+//   veldoran-bench [--receipts N] [--customers N] [--db PATH] [--only receipts|save|two_writers|desks|desk_pairs|startup] [--saves N]
 #include "bench/Figures.h"
 #include "bench/Generator.h"
 #include "bench/bench_accounts.h"
@@ -238,8 +238,110 @@ int benchTwoWriters(int count)
 
 void benchReceiptWindows(const BenchConfig& cfg, Session* session);   // bench_receipts.cpp
 
+// Start to the keypad lock, whole process: the program on the large database, shown and ended at
+// once (VELDORAN_EXIT_AFTER_MS=0), against a bare Qt program showing one label; median of 10 runs
+// each, in turns, after one untimed run of each.
+void benchStartup(const BenchConfig& cfg)
+{
+    const QString dir = QCoreApplication::applicationDirPath();
+    const QString program = dir + QStringLiteral("/veldoran"), bare = dir + QStringLiteral("/veldoran-bare-window");
+    QTemporaryDir home;   // settings of a fresh workstation, kept across the runs
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VELDORAN_VERITABANI"), cfg.path);
+    env.insert(QStringLiteral("VELDORAN_EXIT_AFTER_MS"), QStringLiteral("0"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path());
+    env.insert(QStringLiteral("HOME"), home.path());
+    bool failed = false;
+    auto run = [&](const QString& exe) {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(exe, {});
+        if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+            std::fprintf(stderr, "%s did not start and end cleanly\n", qPrintable(exe));
+            failed = true;
+        }
+    };
+    // processor time of the ended children as well: on a busy machine wall time says little
+    auto childrenCpuMs = [] {
+        rusage u{};
+        getrusage(RUSAGE_CHILDREN, &u);
+        return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
+    };
+    run(bare);
+    run(program);
+    std::vector<double> programMs, bareMs, programCpu, bareCpu;
+    for (int i = 0; i < 10; ++i) {
+        double cpu = childrenCpuMs();
+        QElapsedTimer t;
+        t.start();
+        run(bare);
+        bareMs.push_back(ms(t));
+        bareCpu.push_back(childrenCpuMs() - cpu);
+        cpu = childrenCpuMs();
+        t.restart();
+        run(program);
+        programMs.push_back(ms(t));
+        programCpu.push_back(childrenCpuMs() - cpu);
+    }
+    if (failed) return;
+    const double p = median(programMs), b = median(bareMs);
+    print("startup_lock_ms", p, "ms");
+    print("startup_bare_window_ms", b, "ms");
+    print("startup_lock_ratio", b > 0 ? p / b : 0, "x");
+    const double pc = median(programCpu), bc = median(bareCpu);
+    print("startup_lock_cpu_ms", pc, "ms");
+    print("startup_bare_window_cpu_ms", bc, "ms");
+    print("startup_lock_cpu_ratio", bc > 0 ? pc / bc : 0, "x");
+}
+
+// Where the generated databases are kept between runs: a folder of the benchmark's own, never
+// loose in the shared temporary folder. VELDORAN_BENCH_DIR moves it.
+QString benchFolder()
+{
+    QString dir = qEnvironmentVariable("VELDORAN_BENCH_DIR");
+    if (dir.isEmpty()) dir = QDir::tempPath() + QStringLiteral("/veldoran-bench");
+    return QDir::cleanPath(dir);
+}
+
+void usage(FILE* to)
+{
+    std::fprintf(to,
+                 "usage: veldoran-bench [--receipts N] [--customers N] [--db PATH] [--only receipts|save|two_writers|desks|desk_pairs|startup] [--saves N]\n"
+                 "  Generates a large database (1,000,000 receipts and 50,000 customers unless told) and prints\n"
+                 "  one figure a line: name value unit.\n"
+                 "  --only receipts     the receipts windows on the large database\n"
+                 "  --only save         intake saves against the same rows written by hand\n"
+                 "  --only two_writers  two desks saving into one file (--saves N each)\n"
+                 "  --only desks        four desks posting a mixed stream into one file (--saves N each)\n"
+                 "  --only desk_pairs   every kind of posting against every kind, two desks at once\n"
+                 "  --only startup      start to the keypad lock, against a bare window with one label\n"
+                 "  Databases are kept in %s (VELDORAN_BENCH_DIR moves it).\n",
+                 qPrintable(QDir::toNativeSeparators(benchFolder())));
+}
+
+// The arguments are ones the benchmark knows, each with its value.
+bool argumentsKnown(const QStringList& a)
+{
+    static const QStringList withValue{QStringLiteral("--receipts"), QStringLiteral("--customers"), QStringLiteral("--db"),
+                                       QStringLiteral("--only"), QStringLiteral("--saves")};
+    for (int i = 1; i < a.size(); ++i) {
+        if (!withValue.contains(a[i]) || i + 1 >= a.size()) return false;
+        ++i;
+    }
+    return true;
+}
+
 int main(int argc, char** argv)
 {
+    // asked for help: say how to run it and run nothing (a run takes minutes and gigabytes)
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (arg == "--help" || arg == "-h" || arg == "-?") {
+            usage(stdout);
+            return 0;
+        }
+    }
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     BenchConfig cfg;
@@ -256,14 +358,23 @@ int main(int argc, char** argv)
         return twoWriterChild(a[2], a[3], a[4].toInt(), a[5]);
     if (a.size() == 7 && a[1] == QLatin1String("--desk"))
         return deskChild(a[2], a[3], a[4].toInt(), a[5], a[6]);
+    if (!argumentsKnown(a)) {
+        usage(stderr);
+        return 2;
+    }
     int saves = 100;
     for (int i = 1; i + 1 < a.size(); ++i)
         if (a[i] == QLatin1String("--saves")) saves = a[i + 1].toInt();
     if (only == QLatin1String("two_writers")) return benchTwoWriters(saves);
     if (only == QLatin1String("desks")) return benchDesks(4, saves);
     if (only == QLatin1String("desk_pairs")) return benchDeskPairs(saves);
+    const QString folder = benchFolder();
+    if (!QDir().mkpath(folder)) {
+        std::fprintf(stderr, "cannot make the benchmark's folder %s\n", qPrintable(folder));
+        return 1;
+    }
     if (cfg.path.isEmpty())
-        cfg.path = QDir::tempPath() + QStringLiteral("/veldoran-bench-%1-%2-iptal%3.mdb").arg(cfg.receipts).arg(cfg.customers).arg(cfg.cancelled);
+        cfg.path = folder + QStringLiteral("/veldoran-bench-%1-%2-iptal%3.mdb").arg(cfg.receipts).arg(cfg.customers).arg(cfg.cancelled);
     if (only == QLatin1String("receipts")) {
         ensureBenchDatabase(cfg);
         Clock::setFixed(QDateTime(benchToday(), QTime(12, 0, 0)));
@@ -273,6 +384,11 @@ int main(int argc, char** argv)
         benchReceiptWindows(cfg, &v);
         return 0;
     }
+    if (only == QLatin1String("startup")) {
+        ensureBenchDatabase(cfg);
+        benchStartup(cfg);
+        return 0;
+    }
     if (only == QLatin1String("save")) {
         ensureBenchDatabase(cfg);
         Clock::setFixed(QDateTime(benchToday(), QTime(12, 0, 0)));
@@ -280,7 +396,7 @@ int main(int argc, char** argv)
         benchIntakeSave(cfg, db.get());
         return 0;
     }
-    const QString small = QDir::tempPath() + QStringLiteral("/veldoran-bench-10000-%1.mdb").arg(std::min(cfg.customers, 10000));
+    const QString small = folder + QStringLiteral("/veldoran-bench-10000-%1.mdb").arg(std::min(cfg.customers, 10000));
 
     QElapsedTimer gen;
     gen.start();
@@ -295,6 +411,7 @@ int main(int argc, char** argv)
     startupViews(small);
     print("startup_views_ms", timeMedian(5, [&] { startupViews(cfg.path); }), "ms");
     print("startup_views_10k_ms", timeMedian(5, [&] { startupViews(small); }), "ms");
+    benchStartup(cfg);
 
     auto db = Database::open(cfg.path);
     Session v(db.get());

@@ -31,8 +31,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (const Workbook::Sheet& s : book.sheets) {
             FUZZ_CHECK(book.sheet(s.name) != nullptr, s.name);
             const int columns = s.columnCount();
+            // the cells a row holds, as the sheet answers for them (a sheet is sparse: a lone
+            // cell far out to the right is one cell, not a walk across the width)
             for (int r = 0; r < s.rowCount(); ++r)
-                for (int c = 0; c < columns; ++c) (void)s.cell(r, c).text();
+                for (auto it = s.rows[r].cbegin(); it != s.rows[r].cend(); ++it) {
+                    FUZZ_CHECK(it.key() >= 0 && it.key() < columns, QStringLiteral("a cell outside the sheet"));
+                    FUZZ_CHECK(s.cell(r, it.key()).text() == it.value().text(), QStringLiteral("a cell read back differently"));
+                }
         }
     } catch (const AppError& e) {
         FUZZ_CHECK(!e.text().isEmpty(), QStringLiteral("a refusal without a text"));

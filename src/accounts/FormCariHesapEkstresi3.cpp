@@ -308,6 +308,8 @@ void TFormCariHesapEkstresi3::BitBtn1Click()
     // the report reads the shared views while its preview is open; afterwards they list everything again
     ViewScope finans(m_session->tableFinans, f);
     ViewScope ledger(m_session->tableCariHareketleri, f);
+    // the printed balance is this customer's, as the window shows it
+    ViewScope customer(m_session->tableMusteriler, QStringLiteral("[MusteriNo]=") + quoted(Label11->text()));
     showListReport(m_session->frxCariHesapEkstresi);
 }
 

@@ -11,13 +11,15 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 QPointer<TFormExceldenAktar> FormExceldenAktar;
-std::function<QString()> TFormExceldenAktar::chooseFile;
+std::function<QString(const QString&)> TFormExceldenAktar::chooseFile;
 
 namespace {
 const QString kSheetName = QStringLiteral("Sayfa1");
@@ -32,32 +34,85 @@ QPushButton* button(const QString& name, const QString& text, const QString& col
 
 // ---------------------------------------------------------------- sheet rows
 
+namespace {
+const QString kNameHeading = QStringLiteral("MÜŞTERİ ADI SOYADI");
+const QString kTelHeading = QStringLiteral("TELEFON NUMARASI");
+const QStringList kExportHeadings{QStringLiteral("MÜŞTERİ NO"), kNameHeading, kTelHeading, QStringLiteral("BAKİYE")};
+
+QString heading(const Workbook::Cell& c)
+{
+    return TurkceBuyukHarf(c.text().simplified());
+}
+
+// A spreadsheet that took a telephone for a number dropped its leading zero.
+Workbook::Cell telephoneCell(const Workbook::Cell& c)
+{
+    if (c.type != Workbook::Cell::Type::Number) return c;
+    const QString digits = c.text();
+    static const QRegularExpression tenDigits(QStringLiteral("^5[0-9]{9}$"));
+    if (!tenDigits.match(digits).hasMatch()) return c;
+    return Workbook::Cell::fromText(QLatin1Char('0') + digits);
+}
+}
+
+QVector<CustomerRecord> customerRecords(const Workbook::Sheet& sheet)
+{
+    int headingRow = -1, nameColumn = 0, telColumn = 1;
+    // the export puts a title above its headings; look a few rows down for them
+    for (int r = 0; r < std::min(3, sheet.rowCount()) && headingRow < 0; ++r) {
+        QHash<QString, int> columns;
+        for (auto it = sheet.rows[r].cbegin(); it != sheet.rows[r].cend(); ++it)
+            columns.insert(heading(it.value()), it.key());
+        if (std::all_of(kExportHeadings.cbegin(), kExportHeadings.cend(), [&](const QString& h) { return columns.contains(h); })) {
+            headingRow = r;
+            nameColumn = columns.value(kNameHeading);
+            telColumn = columns.value(kTelHeading);
+        }
+    }
+    const bool exportLayout = headingRow >= 0;
+    if (!exportLayout) headingRow = 0;
+
+    QVector<CustomerRecord> out;
+    for (int r = headingRow + 1; r < sheet.rowCount(); ++r) {
+        const Workbook::Cell& name = sheet.cell(r, nameColumn);
+        const Workbook::Cell& tel = sheet.cell(r, telColumn);
+        if (exportLayout && name.isEmpty() && heading(tel).remove(QLatin1Char(' ')) == QLatin1String("TOPLAM:")) continue;
+        out.append({r, name, telephoneCell(tel)});
+    }
+    return out;
+}
+
 void SheetRows::setSheet(const Workbook::Sheet& sheet)
 {
-    m_sheet = sheet;
-    m_fields.clear();
-    const int columns = std::max(2, m_sheet.columnCount());
-    for (int c = 0; c < columns; ++c) {
-        // headings name the fields; a missing or repeated heading gets a column name
-        QString name = m_sheet.cell(0, c).text().trimmed();
-        if (name.isEmpty() || m_fields.contains(name, Qt::CaseInsensitive)) name = QStringLiteral("F%1").arg(c + 1);
-        m_fields << name;
-    }
+    m_records = customerRecords(sheet);
     m_current = rowCount() > 0 ? 0 : -1;
     emit rowsReset();
 }
 
 void SheetRows::clear()
 {
-    m_sheet = Workbook::Sheet();
-    m_fields.clear();
+    m_records.clear();
     m_current = -1;
     emit rowsReset();
 }
 
+const Workbook::Cell& SheetRows::cell(int row, int column) const
+{
+    static const Workbook::Cell empty;
+    if (row < 0 || row >= m_records.size()) return empty;
+    if (column == 0) return m_records[row].name;
+    if (column == 1) return m_records[row].telephone;
+    return empty;
+}
+
+QStringList SheetRows::fieldNames()
+{
+    return {kNameHeading, kTelHeading};
+}
+
 QVariant SheetRows::valueAt(int row, const QString& field)
 {
-    const int c = m_fields.indexOf(field);
+    const int c = fieldNames().indexOf(field);
     if (c < 0) return QVariant();
     const Workbook::Cell& v = cell(row, c);
     if (v.isEmpty()) return QVariant();
@@ -162,13 +217,14 @@ void TFormExceldenAktar::BitBtn18Click()
         Messages::info(QStringLiteral("Aktif Bir işleminiz bulunmktadır."));
         return;
     }
+    // start where the exports go: the file to bring back is most often an edited export
+    const QString folder = Workbook::exportFolder();
     QString path;
     if (chooseFile) {
-        path = chooseFile();
+        path = chooseFile(folder);
     } else {
         Messages::NormalPointer pointer;
-        path = QFileDialog::getOpenFileName(Messages::parentWidget(), QString(), QString(),
-                                            QStringLiteral("Excel (*.xls *.xlsx)"));
+        path = QFileDialog::getOpenFileName(Messages::parentWidget(), QString(), folder, QStringLiteral("Excel (*.xls *.xlsx)"));
     }
     if (path.isEmpty()) return;
     loadFile(path);
@@ -183,7 +239,7 @@ void TFormExceldenAktar::loadFile(const QString& path)
         throw AppError(QStringLiteral("Excel dosyasında \"Sayfa1\" adlı sayfa bulunamadı. "
                                       "Lütfen sayfa adını kontrol edip tekrar deneyiniz."));
     sheetRows->setSheet(*sheet);
-    DBGrid1->setSource(sheetRows);   // the sheet's headings are the grid's columns
+    DBGrid1->setSource(sheetRows);
     const int n = sheetRows->rowCount();
     Label29->setText(QStringLiteral("Toplam Müşteri Sayısı :") + QString::number(n));
 
@@ -200,8 +256,9 @@ void TFormExceldenAktar::loadFile(const QString& path)
         else if (!tel.startsWith(QStringLiteral("05")))
             message = QStringLiteral("Telefon Numarası 05 ile başlamayan Satırlar mevcut Lütfen Excel dosyanızı kontrol edip tekrar deneyiniz.");
         if (!message.isEmpty()) {
+            const int sheetRow = sheetRows->sheetRowNumber(r);
             unload();
-            Messages::warning(message);
+            Messages::warning(message + QStringLiteral("\nHatalı satır: %1").arg(sheetRow));
             return;
         }
     }

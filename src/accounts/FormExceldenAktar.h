@@ -10,25 +10,38 @@ class QLabel;
 class QPushButton;
 class Session;
 
-// A loaded sheet as grid rows: the first sheet row gives the field names, every later row is
-// one record.
+// One customer row of an import sheet: where it stands in the sheet and the two cells read.
+struct CustomerRecord {
+    int sheetRow = 0;              // 0-based; the operator sees sheetRow + 1
+    Workbook::Cell name;
+    Workbook::Cell telephone;      // a 10-digit number from a spreadsheet has its "0" back
+};
+
+// The customer rows of a sheet in either layout: the import layout (headings in the first row,
+// name in column 1, telephone in column 2) or the program's own export (a title row, headings
+// for number, name, telephone and balance, a "TOPLAM :" line), read by its headings.
+QVector<CustomerRecord> customerRecords(const Workbook::Sheet& sheet);
+
+// The loaded customer rows as grid rows: name and telephone, under headings the operator knows.
 class SheetRows : public RowSource {
     Q_OBJECT
 public:
     explicit SheetRows(QObject* parent = nullptr) : RowSource(parent) {}
     void setSheet(const Workbook::Sheet& sheet);
     void clear();
-    const Workbook::Cell& cell(int row, int column) const { return m_sheet.cell(row + 1, column); }
+    // column 0 is the name, column 1 the telephone
+    const Workbook::Cell& cell(int row, int column) const;
+    // the row number the operator sees in the spreadsheet
+    int sheetRowNumber(int row) const { return m_records.value(row).sheetRow + 1; }
 
-    int rowCount() override { return std::max(0, m_sheet.rowCount() - 1); }
+    int rowCount() override { return int(m_records.size()); }
     QVariant valueAt(int row, const QString& field) override;
     int currentRow() override { return m_current; }
     void setCurrentRow(int row) override;
-    QStringList fieldNames() override { return m_fields; }
+    QStringList fieldNames() override;
 
 private:
-    Workbook::Sheet m_sheet;
-    QStringList m_fields;
+    QVector<CustomerRecord> m_records;
     int m_current = -1;
 };
 
@@ -54,8 +67,8 @@ public:
     // The load after the file is chosen (steps from opening the workbook on).
     void loadFile(const QString& path);
 
-    // The file dialog; tests answer it (an empty text is a cancel).
-    static std::function<QString()> chooseFile;
+    // The file dialog, opened in `folder`; tests answer it (an empty text is a cancel).
+    static std::function<QString(const QString& folder)> chooseFile;
     // The folder the instructions name for the sample workbook.
     static QString sampleFolder();
     static QString instructionsText();

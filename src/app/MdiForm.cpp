@@ -239,6 +239,11 @@ TMdiForm::TMdiForm(std::unique_ptr<Database> db, QWidget* parent)
     session->openAll();
     createMainReports(session);
 
+    // the theme's style sheet is in place before the widgets are made: each is styled once as
+    // it is first shown, instead of every widget being styled again when the theme comes
+    m_startTheme = startTheme();
+    Themes::apply(m_startTheme);
+
     buildUi();
     FormCreate();
 }
@@ -447,6 +452,27 @@ void showDisabledLook(TMdiForm* f, bool disabled)
 }
 } // namespace
 
+QString TMdiForm::startTheme()
+{
+    // settings of earlier installations first: they may carry the theme; a move that stops
+    // early is simply tried again next time
+    try {
+        AnahtarTasi();
+    } catch (...) {
+    }
+    QString theme = Settings::read(QStringLiteral("TEMA"));
+    if (theme.isEmpty()) {
+        theme = Themes::defaultName();
+        try {
+            Settings::write(QStringLiteral("TEMA"), theme);
+        } catch (const AppError&) {
+            // a settings store that cannot be written does not stop the program: the default
+            // theme is used and written again at the next start
+        }
+    }
+    return theme;
+}
+
 void TMdiForm::FormCreate()
 {
     // 1. scale to the screen
@@ -475,26 +501,13 @@ void TMdiForm::FormCreate()
     size.setWidth(qBound(size.width(), need, room));
     setFixedSize(size);
 
-    // 2. settings of earlier installations; a move that stops early is simply tried again next time
-    try {
-        AnahtarTasi();
-    } catch (...) {
-    }
+    // 2. settings of earlier installations: moved by startTheme() before the window was built
 
     // 3. money texts carry no currency symbol: Regional never adds one.
 
-    // 4. theme
-    QString theme = Settings::read(QStringLiteral("TEMA"));
-    if (theme.isEmpty()) {
-        theme = Themes::defaultName();
-        try {
-            Settings::write(QStringLiteral("TEMA"), theme);
-        } catch (const AppError&) {
-            // a settings store that cannot be written does not stop the program: the default
-            // theme is used and written again at the next start
-        }
-    }
-    Themes::apply(theme);
+    // 4. theme (applied before the window was built; again only when it changed since)
+    const QString theme = startTheme();
+    if (theme != m_startTheme || Themes::current().isEmpty()) Themes::apply(theme);
     {
         const QSignalBlocker block(sSkinSelector1);
         const int idx = Themes::current() == Themes::plainName() ? 0 : sSkinSelector1->findText(Themes::current());

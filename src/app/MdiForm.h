@@ -81,6 +81,8 @@ private:
     void buildUi();
     void openCustomerListFor(const QString& name, const QString& telephone);
     bool m_shownOnce = false;
+    QString startTheme();         // moves legacy settings, then the stored (or default) theme
+    QString m_startTheme;
 };
 
 extern QPointer<TMdiForm> MdiForm;

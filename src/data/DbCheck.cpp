@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <QTemporaryDir>
+#include <QUrl>
 #include <sqlite3.h>
 #include <cstring>
 #include <functional>
@@ -447,6 +449,46 @@ void Checker::financeLinks()
 
 } // namespace
 
+namespace {
+
+// How the file is opened so that nothing is written beside it, not even the engine's log and
+// shared-memory files, and a file in a folder nobody may write (a backup on a CD) is read:
+// - no log beside it, or an empty one with no shared memory: opened as an unchanging file;
+// - a log and its shared memory (a program has the file open): read-only, through them, so
+//   what the program has written to its log is read;
+// - a log without its shared memory (left by a killed program): the file and the log are
+//   copied to a temporary folder and the copy is read, log included.
+struct OpenPlan {
+    QString uri;
+    std::unique_ptr<QTemporaryDir> copyDir;
+};
+
+QString sqliteUri(const QString& path, const QString& query)
+{
+    return QString::fromUtf8(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded()) + QLatin1Char('?') + query;
+}
+
+OpenPlan openPlan(const QString& path)
+{
+    OpenPlan plan;
+    const QFileInfo wal(path + QStringLiteral("-wal"));
+    const bool shm = QFileInfo::exists(path + QStringLiteral("-shm"));
+    if (!wal.exists() || (wal.size() == 0 && !shm)) {
+        plan.uri = sqliteUri(path, QStringLiteral("mode=ro&immutable=1"));
+    } else if (shm) {
+        plan.uri = sqliteUri(path, QStringLiteral("mode=ro"));
+    } else {
+        plan.copyDir = std::make_unique<QTemporaryDir>();
+        const QString copy = plan.copyDir->filePath(QStringLiteral("kontrol.mdb"));
+        if (!plan.copyDir->isValid() || !QFile::copy(path, copy) || !QFile::copy(wal.filePath(), copy + QStringLiteral("-wal")))
+            throw DbError(QStringLiteral("Veritabanı ve günlük dosyası okunmak için geçici klasöre kopyalanamadı: %1").arg(nativePath(path)));
+        plan.uri = sqliteUri(copy, QStringLiteral("mode=ro"));
+    }
+    return plan;
+}
+
+} // namespace
+
 namespace DbCheck {
 
 QString cleanText() { return QStringLiteral("Sorun bulunamadı: veritabanı sağlam, bakiyeler ve bağlantılar tutarlı."); }
@@ -456,8 +498,9 @@ QVector<Finding> run(const QString& path, Depth depth)
     if (!QFileInfo(path).isFile())
         throw DbError(QStringLiteral("Veritabanı dosyası bulunamadı: %1").arg(nativePath(path)));
     sqlite3* db = nullptr;
-    // read-only: nothing is written to the file; a pending log is read, not merged
-    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    // read-only: nothing is written to the file or beside it; a pending log is read, not merged
+    const OpenPlan plan = openPlan(path);
+    const int rc = sqlite3_open_v2(plan.uri.toUtf8().constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI, nullptr);
     std::unique_ptr<sqlite3, int (*)(sqlite3*)> guard(db, sqlite3_close_v2);
     if (rc != SQLITE_OK)
         throw DbError(QStringLiteral("Veritabanı açılamadı: %1 (%2)").arg(QString::fromUtf8(db ? sqlite3_errmsg(db) : "bellek yetersiz"), nativePath(path)));

@@ -4,7 +4,8 @@
 
 // Consistency check of a business database, for a technician: after a power cut or a crash,
 // before and after restoring a backup, when a balance looks wrong. It only reads the file
-// (opened read-only; a pending write-ahead log is read, never merged into the file).
+// (opened read-only; a pending write-ahead log is read, never merged into the file) and writes
+// nothing beside it, so a copy in a folder nobody may write is checked as well.
 namespace DbCheck {
 
 enum class Kind {

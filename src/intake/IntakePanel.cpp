@@ -624,11 +624,18 @@ void IntakePanel::Button3Click()
         fis.tarih = Regional::dateTimeText(simdi);
         try {
             printNewIntakeReceipt(m_session->frxUretimHizmetFormu, m_session->dsTABLO3, fis);
-        } catch (...) {
-            // the purchase is stored; clear the boxes so it is not entered twice
+        } catch (const std::exception& e) {
+            // the purchase is stored: clear the boxes so it is not entered twice, and say so,
+            // or the operator takes the print failure for a failed save
             clearIntakeFields();
             refreshDayBox();
-            throw;
+            const auto* app = dynamic_cast<const AppError*>(&e);
+            const QString why = app ? app->text() : QString::fromLocal8Bit(e.what());
+            Messages::error(QStringLiteral("%1 numaralı fiş kaydedildi, ancak yazdırılamadı:\n%2\n\n"
+                                           "Fişi \"GEÇMİŞ KAYITLAR\" penceresinden yeniden yazdırabilirsiniz.")
+                                .arg(no)
+                                .arg(why));
+            return;
         }
 
         // 9-10. fresh boxes and day box

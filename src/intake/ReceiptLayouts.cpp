@@ -91,7 +91,7 @@ struct Column {
 ReportLayout ledgerReport(const QString& name, const QString& title, double titleHeight, double titleSize,
                           const QString& customerText, const QString& dataset, double rowHeight,
                           const QVector<Column>& textColumns, const QVector<Column>& moneyColumns,
-                          const QString& balanceSum) {
+                          const QStringList& sums) {
     ReportLayout l = a4(name);
     ReportBand t = band(BandType::Title, 13 + titleHeight + 9);
     listHead(t, title, titleHeight, titleSize);
@@ -118,8 +118,7 @@ ReportLayout ledgerReport(const QString& name, const QString& title, double titl
     s.items << Cell("ToplamEtiket", 0, 1.5, firstMoney, 6, QStringLiteral("TOPLAM :")).pt(10).bold().right().oneLine();
     for (int i = 0; i < moneyColumns.size(); ++i) {
         const auto& c = moneyColumns[i];
-        const QString sum = i + 1 < moneyColumns.size() ? QStringLiteral("{sum(") + dataset + "." + c.field + ")}" : balanceSum;
-        s.items << Cell("Toplam" + c.name, c.x, 1.5, c.w, 6, sum).pt(9).bold().right().framed().money().oneLine();
+        s.items << Cell("Toplam" + c.name, c.x, 1.5, c.w, 6, sums.value(i)).pt(9).bold().right().framed().money().oneLine();
     }
     l.bands << t << h << d << s << pageNumberFooter();
     return l;
@@ -160,6 +159,7 @@ ReportLayout cashReceipt(const QString& name, const QString& heading) {
             << Cell("Urun", 0, 12.5, w, 2.4, QStringLiteral("ZEMRA")).pt(5).bold().center().oneLine()
             << Cell("Slogan", 0, 14.9, w, 2.4, QStringLiteral("Fındık alımınız kayıt altında")).pt(5).center().oneLine()
             << Cell("Web", 0, 17.3, w, 2.4, QStringLiteral("www.zemra.com.tr")).pt(5).center().oneLine();
+    l.documentName = heading + QStringLiteral(" ") + field(ds, "Alan1") + QStringLiteral(" ") + field(ds, "Alan2");
     l.bands << t << d << f;
     return l;
 }
@@ -168,10 +168,13 @@ ReportLayout cashReceipt(const QString& name, const QString& heading) {
 
 QImage workplaceLogo() {
     // a hazelnut in its husk; drawn rather than shipped so that the program needs no image files
-    QImage img(520, 294, QImage::Format_ARGB32_Premultiplied);
+    // drawn at half size: 260 x 147 dots give 254 dpi in the 26 mm cell, and the start of the
+    // program (which builds the receipt layout) pays a quarter of the painting
+    QImage img(260, 147, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::white);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
+    p.scale(0.5, 0.5);
     const QPointF c(260, 168);
     // nut
     QPainterPath nut;
@@ -225,6 +228,8 @@ ReportLayout intakeReceipt() {
     l.pageHeight = 148;
     l.marginLeft = l.marginTop = l.marginRight = l.marginBottom = 5;
     l.copyOffsets = {0.0, 105.0};   // two identical copies side by side
+    l.documentName = QStringLiteral("Fiş ") + field(dsTablo3, "Alan5") + QStringLiteral(" ") + field(dsTablo3, "Alan1") +
+                     QStringLiteral(" {date}");
 
     const QString ds = dsTablo3;
     ReportBand head = band(BandType::MasterData, 47.6, ds);
@@ -275,6 +280,7 @@ ReportLayout customersList() {
     ReportLayout l = a4(QStringLiteral("frxReportMusteriler"));
     ReportBand t = band(BandType::Title, 13 + 12.3 + 2);
     listHead(t, QStringLiteral("GENEL CARİ/MÜŞTERİ BAKİYE"), 12.3, 22);
+    l.documentName = QStringLiteral("Müşteri Bakiye Listesi {date}");
 
     ReportBand h = band(BandType::PageHeader, 7);
     h.items << heading("BaslikSN", 0, 15, 7, QStringLiteral("S.N"))
@@ -302,7 +308,7 @@ ReportLayout customersList() {
 
 ReportLayout accountStatement() {
     const QString ds = dsLedger;
-    return ledgerReport(QStringLiteral("frxCariHesapEkstresi"), QStringLiteral("CARİ/MÜŞTERİ HESAP EKSTRESİ"), 14, 17,
+    ReportLayout l = ledgerReport(QStringLiteral("frxCariHesapEkstresi"), QStringLiteral("CARİ/MÜŞTERİ HESAP EKSTRESİ"), 14, 17,
                         field(ds, "MusteriAdi"), ds, 6.7,
                         {{"Tarih", 0, 27, QStringLiteral("Tarih"), "DetayliTarih", 7, HAlign::Center, ValueFormat::DateTime},
                          {"IslemTipi", 27, 21, QStringLiteral("İşlem Tipi"), "islemTipi"},
@@ -311,24 +317,34 @@ ReportLayout accountStatement() {
                         {{"Alacak", 113, 25, QStringLiteral("Tahsilat\n(Alınan Borç) \nTutar"), "Alacak"},
                          {"Borc", 138, 27, QStringLiteral("Ödeme \n(Verilen Alacak)\nTutar"), "Borc"},
                          {"Bakiye", 165, 25, QStringLiteral("Güncel Bakiye"), "Bakiye"}},
-                        QStringLiteral("{sum(%1.Borc) - sum(%1.Alacak)}").arg(ds));
+                        // the balance is the customer's, as the statement window shows it: a purchase's
+                        // Alacak is stored negated, so no sum of the columns gives it
+                        {QStringLiteral("{sum(%1.Alacak)}").arg(ds), QStringLiteral("{sum(%1.Borc)}").arg(ds),
+                         field(dsCustomers, "ToplamBorc")});
+    l.documentName = QStringLiteral("Hesap Ekstresi ") + field(dsCustomers, "AdiSoyadi") + QStringLiteral(" {date}");
+    return l;
 }
 
 ReportLayout financeReport() {
     const QString ds = dsFinance;
-    return ledgerReport(QStringLiteral("frxCariFinans"), QStringLiteral("CARİ/MÜŞTERİ TAHSİLAT-ÖDEME RAPORU"), 14, 17,
+    ReportLayout l = ledgerReport(QStringLiteral("frxCariFinans"), QStringLiteral("CARİ/MÜŞTERİ TAHSİLAT-ÖDEME RAPORU"), 14, 17,
                         field(dsCustomers, "AdiSoyadi"), ds, 5,
                         {{"Tarih", 0, 27, QStringLiteral("Tarih"), "Tarih", 8, HAlign::Center, ValueFormat::Date},
-                         {"IslemTipi", 27, 18, QStringLiteral("İşlem Tipi"), "islemTipi"},
+                         {"IslemTipi", 27, 18, QStringLiteral("İşlem Tipi"), "IslemDurumu"},
                          {"Aciklama", 45, 65, QStringLiteral("Açıklama"), "Aciklama", 7}},
                         {{"TahsilatMiktari", 110, 25, QStringLiteral("Tahsilat\n(Alınan Borç) \nTutar"), "TahsilatMiktari"},
                          {"OdemeMiktari", 135, 27, QStringLiteral("Ödeme \n(Verilen Alacak)\nTutar"), "OdemeMiktari"},
                          {"bakiye", 162, 28, QStringLiteral("Güncel Bakiye"), "bakiye"}},
-                        QStringLiteral("{sum(%1.OdemeMiktari) - sum(%1.TahsilatMiktari)}").arg(ds));
+                        // cancelled rows are printed, marked, and left out of the totals
+                        {QStringLiteral("{sum(%1.SayilanTahsilat)}").arg(ds), QStringLiteral("{sum(%1.SayilanOdeme)}").arg(ds),
+                         QStringLiteral("{sum(%1.SayilanOdeme) - sum(%1.SayilanTahsilat)}").arg(ds)});
+    l.documentName = QStringLiteral("Tahsilat-Ödeme Raporu ") + field(dsCustomers, "AdiSoyadi") + QStringLiteral(" {date}");
+    return l;
 }
 
 ReportLayout expensesList() {
     ReportLayout l = a4(QStringLiteral("frxReportMASRAFGIDERLER"));
+    l.documentName = QStringLiteral("Giderler Listesi {date}");
     ReportBand t = band(BandType::Title, 10);
     t.items << Cell("Baslik", 0, 0, 190, 8, QStringLiteral("GİDERLER LİSTESİ")).pt(12).bold().center()
                    .color(Qt::white).fill(kGrey);

@@ -5,6 +5,7 @@
 #include "platform/Regional.h"
 #include "data/Settings.h"
 #include "intake/ReceiptLayouts.h"
+#include "platform/Money.h"
 #include "platform/report/Report.h"
 #include <QDir>
 
@@ -25,6 +26,66 @@ Report* makeReport(const ReportLayout& layout, QObject* owner,
 }
 
 } // namespace
+
+// ---------------------------------------------------------------- collections report rows
+
+namespace {
+const QString kStatus = QStringLiteral("IslemDurumu");
+const QString kCountedIn = QStringLiteral("SayilanTahsilat");
+const QString kCountedOut = QStringLiteral("SayilanOdeme");
+}
+
+FinanceReportRows::FinanceReportRows(RowSource* finance, QObject* parent) : RowSource(parent), m_finance(finance) {
+    connect(finance, &RowSource::rowsReset, this, &RowSource::rowsReset);
+    connect(finance, &RowSource::currentRowChanged, this, &RowSource::currentRowChanged);
+    connect(finance, &RowSource::rowChanged, this, &RowSource::rowChanged);
+}
+
+bool FinanceReportRows::isCancelledNote(const QString& aciklama) {
+    // the cancel of a collection or payment writes this before the old note
+    return aciklama.contains(QStringLiteral(" Tarihinde iptal edilmiştir."));
+}
+
+bool FinanceReportRows::cancelled(int row) {
+    return isCancelledNote(m_finance->valueAt(row, QStringLiteral("Aciklama")).toString());
+}
+
+int FinanceReportRows::rowCount() { return m_finance ? m_finance->rowCount() : 0; }
+int FinanceReportRows::currentRow() { return m_finance ? m_finance->currentRow() : -1; }
+void FinanceReportRows::setCurrentRow(int row) { if (m_finance) m_finance->setCurrentRow(row); }
+void FinanceReportRows::prefetch(int firstRow, int count) { if (m_finance) m_finance->prefetch(firstRow, count); }
+
+QStringList FinanceReportRows::fieldNames() {
+    if (!m_finance) return {};
+    return m_finance->fieldNames() << kStatus << kCountedIn << kCountedOut;
+}
+
+bool FinanceReportRows::isMoneyField(const QString& field) {
+    if (field.compare(kCountedIn, Qt::CaseInsensitive) == 0 || field.compare(kCountedOut, Qt::CaseInsensitive) == 0) return true;
+    return m_finance && m_finance->isMoneyField(field);
+}
+
+QVariant FinanceReportRows::valueAt(int row, const QString& field) {
+    if (!m_finance) return QVariant();
+    if (field.compare(kStatus, Qt::CaseInsensitive) == 0) {
+        const QString type = m_finance->valueAt(row, QStringLiteral("islemTipi")).toString();
+        return cancelled(row) ? QStringLiteral("İPTAL ") + type : type;
+    }
+    if (field.compare(kCountedIn, Qt::CaseInsensitive) == 0 || field.compare(kCountedOut, Qt::CaseInsensitive) == 0) {
+        if (cancelled(row)) return QVariant::fromValue(Money());
+        return m_finance->valueAt(row, field.compare(kCountedIn, Qt::CaseInsensitive) == 0 ? QStringLiteral("TahsilatMiktari")
+                                                                                             : QStringLiteral("OdemeMiktari"));
+    }
+    return m_finance->valueAt(row, field);
+}
+
+QVariant FinanceReportRows::total(Total fn, const QString& field) {
+    // the view's own fields are summed by the view; the counted ones row by row (one customer's rows)
+    if (m_finance && m_finance->fieldNames().contains(field, Qt::CaseInsensitive)) return m_finance->total(fn, field);
+    return RowSource::total(fn, field);
+}
+
+// ---------------------------------------------------------------- print buffers
 
 void emptyPrintBuffer(Dataset* buffer) {
     while (buffer->recordCount() > 0) {
@@ -120,10 +181,13 @@ void createMainReports(Session* f) {
     using namespace ReceiptLayouts;
     f->frxUretimHizmetFormu = makeReport(intakeReceipt(), f, {{dsTablo3, f->dsTABLO3}, {dsProfile, f->tableUreticiler}});
     f->frxReportMusteriler = makeReport(customersList(), f, {{dsCustomers, f->tableMusteriler}, {dsProfile, f->tableUreticiler}});
+    // the statement's customer: the customers view narrowed to it while the statement prints
     f->frxCariHesapEkstresi = makeReport(accountStatement(), f,
-                                         {{dsLedger, f->tableCariHareketleri}, {dsProfile, f->tableUreticiler}});
+                                         {{dsLedger, f->tableCariHareketleri}, {dsCustomers, f->tableMusteriler},
+                                          {dsProfile, f->tableUreticiler}});
     f->frxCariFinans = makeReport(financeReport(), f,
-                                  {{dsFinance, f->tableFinans}, {dsCustomers, f->tableMusteriler}, {dsProfile, f->tableUreticiler}});
+                                  {{dsFinance, new FinanceReportRows(f->tableFinans, f)}, {dsCustomers, f->tableMusteriler},
+                                   {dsProfile, f->tableUreticiler}});
 }
 
 void showCustomersReport(Session* s) {

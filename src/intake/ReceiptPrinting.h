@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/RowSource.h"
+#include <QPointer>
 #include <QString>
 
 class Dataset;
@@ -40,6 +42,30 @@ void reprintStoredReceipt(Report* report, Dataset* tablo3, Dataset* receipts);
 void printCashReceipt(Report* report, Dataset* yedek1);
 // A list report over its views as the caller has filtered them, in a modal preview.
 void showListReport(Report* report);
+
+// The rows of `Finans` as the collections and payments report prints them: every field of the
+// view, and IslemDurumu (the type, marked "İPTAL" on a cancelled row), SayilanTahsilat and
+// SayilanOdeme (the amounts, zero on a cancelled row) for the totals. A cancelled row is one
+// whose note says it was cancelled.
+class FinanceReportRows : public RowSource {
+    Q_OBJECT
+public:
+    FinanceReportRows(RowSource* finance, QObject* parent);
+    static bool isCancelledNote(const QString& aciklama);
+
+    int rowCount() override;
+    QVariant valueAt(int row, const QString& field) override;
+    int currentRow() override;
+    void setCurrentRow(int row) override;
+    QStringList fieldNames() override;
+    bool isMoneyField(const QString& field) override;
+    QVariant total(Total fn, const QString& field) override;
+    void prefetch(int firstRow, int count) override;
+
+private:
+    bool cancelled(int row);
+    QPointer<RowSource> m_finance;
+};
 
 // The main window's report objects (intake receipt, customers list, account statement,
 // collections and payments report) over its shared views; owned by the window.

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QScreen>
+#include <utility>
 #include <vector>
 
 ToolWindow::ToolWindow(QWidget* opener, bool frameless)
@@ -72,6 +73,50 @@ void ToolWindow::closeAll()
         if (t)
             delete t.data();
 }
+
+namespace {
+// Gives the windows their stay-on-top back when the program is activated again.
+class ComeBack : public QObject {
+public:
+    QList<QPointer<QWidget>> windows;
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (watched == qApp && e->type() == QEvent::ApplicationActivate && !windows.isEmpty()) {
+            const auto back = std::exchange(windows, {});
+            for (const QPointer<QWidget>& w : back) {
+                if (!w) continue;
+                w->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+                w->show();   // changing the flags hides a window
+            }
+        }
+        return false;
+    }
+};
+ComeBack* comeBack()
+{
+    static ComeBack* filter = [] {
+        auto* f = new ComeBack;
+        f->setParent(qApp);
+        qApp->installEventFilter(f);
+        return f;
+    }();
+    return filter;
+}
+}
+
+void ToolWindow::stepBackForOtherProgram()
+{
+    ComeBack* back = comeBack();
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible() || !w->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) continue;
+        w->setWindowFlag(Qt::WindowStaysOnTopHint, false);
+        w->show();
+        w->lower();
+        back->windows << w;
+    }
+}
+
+bool ToolWindow::steppedBack() { return !comeBack()->windows.isEmpty(); }
 
 void ToolWindow::showEvent(QShowEvent* e)
 {

@@ -20,6 +20,11 @@ public:
     // Frees every open tool window (the main window's end). A window that an earlier one freed
     // with itself is skipped, never touched.
     static void closeAll();
+    // Another program (the spreadsheet) is coming to the front: the program's stay-on-top
+    // windows stop staying on top and go behind it until the operator comes back to the
+    // program (the next time the application is activated).
+    static void stepBackForOtherProgram();
+    static bool steppedBack();
 protected:
     void closeEvent(QCloseEvent* e) override;
     void showEvent(QShowEvent* e) override;

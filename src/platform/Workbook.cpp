@@ -1,6 +1,7 @@
 #include "platform/Workbook.h"
 #include "platform/Errors.h"
 #include "platform/Messages.h"
+#include "platform/ToolWindow.h"
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -51,7 +52,8 @@ QString Cell::text() const
 int Sheet::columnCount() const
 {
     int n = 0;
-    for (const auto& r : rows) n = std::max(n, int(r.size()));
+    for (const auto& r : rows)
+        if (!r.isEmpty()) n = std::max(n, r.lastKey() + 1);
     return n;
 }
 
@@ -60,8 +62,8 @@ const Cell& Sheet::cell(int row, int column) const
     static const Cell empty;
     if (row < 0 || row >= rows.size()) return empty;
     const auto& r = rows[row];
-    if (column < 0 || column >= r.size()) return empty;
-    return r[column];
+    const auto it = r.constFind(column);
+    return it == r.cend() ? empty : *it;
 }
 
 const Sheet* Book::sheet(const QString& name) const
@@ -82,10 +84,9 @@ QString damagedText(const QString& path)
 void setCell(Sheet& sheet, int row, int column, Cell cell)
 {
     if (row < 0 || column < 0) return;
+    if (cell.isEmpty()) return;
     if (sheet.rows.size() <= row) sheet.rows.resize(row + 1);
-    auto& r = sheet.rows[row];
-    if (r.size() <= column) r.resize(column + 1);
-    r[column] = std::move(cell);
+    sheet.rows[row].insert(column, std::move(cell));
 }
 
 // Trailing rows with nothing in them are not part of the data.
@@ -467,8 +468,11 @@ Book readXlsx(const QString& path)
             if (r.hasError()) throw AppError(QString());
         }
         QString stringsPart = QStringLiteral("xl/sharedStrings.xml"), stylesPart = QStringLiteral("xl/styles.xml");
-        const QStringList strings = sharedStrings(zip.entry(stringsPart, false));
-        const QVector<bool> dates = dateStyles(zip.entry(stylesPart, false));
+        // both parts are optional: a workbook whose texts are all inline has no shared strings
+        const QByteArray stringsXml = zip.entry(stringsPart, false);
+        const QStringList strings = stringsXml.isEmpty() ? QStringList() : sharedStrings(stringsXml);
+        const QByteArray stylesXml = zip.entry(stylesPart, false);
+        const QVector<bool> dates = stylesXml.isEmpty() ? QVector<bool>() : dateStyles(stylesXml);
 
         Book book;
         for (const auto& [name, part] : sheetParts) {
@@ -649,7 +653,9 @@ QString newExportPath(const QString& stem)
 
 QString handOverText(const QString& path, bool opened)
 {
-    if (opened) return QString();
+    if (opened)
+        return QStringLiteral("Excel dosyası kaydedildi ve hesap tablosu programında açılıyor.\r\nDosya: %1")
+            .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
     return QStringLiteral("Excel dosyası kaydedildi, ancak bu bilgisayarda onu açacak bir hesap tablosu programı bulunamadı.\r\n"
                           "Dosya: %1")
         .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
@@ -667,8 +673,13 @@ bool handOver(const QString& path)
     } else {
         opened = QDesktopServices::openUrl(url);
     }
-    if (!opened) Messages::warning(handOverText(path, false));
-    return opened;
+    if (!opened) {
+        Messages::warning(handOverText(path, false));
+        return false;
+    }
+    Messages::info(handOverText(path, true));
+    ToolWindow::stepBackForOtherProgram();
+    return true;
 }
 
 void setDesktopOpener(std::function<bool(const QUrl&)> opener) { g_opener = std::move(opener); }

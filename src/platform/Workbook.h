@@ -2,6 +2,7 @@
 #include "platform/Money.h"
 #include <QDateTime>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QUrl>
 #include <QVector>
@@ -33,7 +34,9 @@ struct Cell {
 
 struct Sheet {
     QString name;
-    QVector<QVector<Cell>> rows;   // row 0 is the sheet's first row; rows may be ragged
+    // Row 0 is the sheet's first row. Each row keeps only the cells that hold something, by
+    // column, so a lone cell far out to the right costs one cell, not the sheet's width.
+    QVector<QMap<int, Cell>> rows;
 
     int rowCount() const { return rows.size(); }
     int columnCount() const;
@@ -92,10 +95,11 @@ void setExportFolder(const QString& folder);
 // A fresh file name in the export folder: `stem` + date and time + ".xlsx".
 QString newExportPath(const QString& stem);
 
-// Hands a saved workbook to the desktop's spreadsheet program. When nothing opens it, returns
-// the operator text naming the saved file (the caller shows it); an empty text on success.
+// The operator text after handing a saved workbook to the desktop's spreadsheet program: it
+// names the saved file, and says so when nothing could open it.
 QString handOverText(const QString& path, bool opened);
-// Opens `path` with the desktop and, when that fails, shows handOverText as a warning.
+// Opens `path` with the desktop and shows handOverText (a warning when nothing opened it).
+// While the spreadsheet is open the program's stay-on-top windows step back behind it.
 // True when the desktop took the file.
 bool handOver(const QString& path);
 

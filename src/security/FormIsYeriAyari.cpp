@@ -257,7 +257,16 @@ void TFormIsYeriAyari::sBitBtn7Click()
 
 void TFormIsYeriAyari::sBitBtn10Click()
 {
-    Settings::write(QStringLiteral("YazdirmaAdedi"), Edit11->text());
+    // a copies value the printing can't use would only fail the next receipt, after its save
+    bool ok = false;
+    const int copies = Edit11->text().trimmed().toInt(&ok);
+    if (!ok || copies < 1 || copies > kMostCopies) {
+        Messages::warning(QStringLiteral("Yazdırma adedi 1 ile %1 arasında bir tam sayı olmalıdır.").arg(kMostCopies));
+        Edit11->setFocus();
+        Edit11->selectAll();
+        return;
+    }
+    Settings::write(QStringLiteral("YazdirmaAdedi"), QString::number(copies));
     Messages::info(QStringLiteral("Otomatik Yazdırma Adediniz Başarılı Bir Şekilde Kaydedilmiştir."));
 }
 

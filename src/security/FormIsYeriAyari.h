@@ -48,6 +48,8 @@ public:
     // Installed printer names in the system's order; tests supply their own list.
     static std::function<QStringList()> printerNames;
 
+    static constexpr int kMostCopies = 99;
+
 public slots:
     void sSpeedButton1Click();
     void sBitBtn9Click();

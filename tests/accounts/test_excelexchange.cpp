@@ -11,7 +11,9 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -75,7 +77,7 @@ class TestExcelExchange : public QObject {
     }
     void load(TFormExceldenAktar* imp, const QString& path)
     {
-        TFormExceldenAktar::chooseFile = [path] { return path; };
+        TFormExceldenAktar::chooseFile = [path](const QString&) { return path; };
         imp->BitBtn18->click();
     }
 
@@ -100,6 +102,19 @@ private slots:
         finance.reset();
         env.reset();
         Workbook::setExportFolder(QString());
+    }
+
+    // The file to bring back is most often an edited export: the dialog opens where exports go.
+    void theImportDialogOpensInTheExportFolder()
+    {
+        TFormExceldenAktar* imp = openImport();
+        QString asked = QStringLiteral("not asked");
+        TFormExceldenAktar::chooseFile = [&](const QString& folder) { asked = folder; return QString(); };
+        imp->BitBtn18->click();
+        QCOMPARE(asked, env->dir());
+        QCOMPARE(asked, Workbook::exportFolder());
+        QVERIFY(!imp->isLoaded());   // a cancel loads nothing
+        QVERIFY(Messages::shown().isEmpty());
     }
 
     void theChoiceWindowDisablesTheFinanceWindowAndTheImportDisablesIt()
@@ -129,10 +144,12 @@ private slots:
         QCOMPARE(m->recordCount(), 1);
 
         sec->sButton1->click();
-        QVERIFY2(Messages::shown().isEmpty(), qPrintable(Messages::lastText()));
         QCOMPARE(Workbook::handedOver().size(), 1);
         const QString path = Workbook::handedOver().first();
         QVERIFY(QFile::exists(path));
+        // the export names the file it wrote
+        QCOMPARE(Messages::shown().size(), 1);
+        QVERIFY2(Messages::lastText().contains(QDir::toNativeSeparators(path)), qPrintable(Messages::lastText()));
         QCOMPARE(m->recordCount(), 1);   // the search shown is left as it was
 
         QString error;
@@ -228,21 +245,26 @@ private slots:
         QTest::addColumn<QVariant>("name");
         QTest::addColumn<QVariant>("tel");
         QTest::addColumn<QString>("message");
-        QTest::newRow("empty name") << QVariant() << QVariant(QStringLiteral("05321112233")) << kEmptyName;
-        QTest::newRow("blank name") << QVariant(QString()) << QVariant(QStringLiteral("05321112233")) << kEmptyName;
-        QTest::newRow("empty telephone") << QVariant(QStringLiteral("X")) << QVariant() << kEmptyTel;
-        QTest::newRow("ten digits") << QVariant(QStringLiteral("X")) << QVariant(QStringLiteral("0532111223")) << kTel11;
-        QTest::newRow("number cell") << QVariant(QStringLiteral("X")) << QVariant(5321234567.0) << kTel11;
-        QTest::newRow("date cell") << QVariant(QStringLiteral("X")) << QVariant(QDate(2026, 12, 12)) << kTel11;
-        QTest::newRow("eleven without 05") << QVariant(QStringLiteral("X")) << QVariant(QStringLiteral("53212345678")) << kTel05;
-        QTest::newRow("number of eleven digits") << QVariant(QStringLiteral("X")) << QVariant(53212345678.0) << kTel05;
-        QTest::newRow("quotes") << QVariant(QStringLiteral("O'NEIL")) << QVariant(QStringLiteral("05'21\"34567")) << QString();
+        QTest::addColumn<int>("row");   // as the spreadsheet numbers it
+        QTest::newRow("empty name") << QVariant() << QVariant(QStringLiteral("05321112233")) << kEmptyName << 4;
+        QTest::newRow("blank name") << QVariant(QString()) << QVariant(QStringLiteral("05321112233")) << kEmptyName << 4;
+        QTest::newRow("empty telephone") << QVariant(QStringLiteral("X")) << QVariant() << kEmptyTel << 4;
+        QTest::newRow("ten digits") << QVariant(QStringLiteral("X")) << QVariant(QStringLiteral("0532111223")) << kTel11 << 4;
+        QTest::newRow("nine-digit number") << QVariant(QStringLiteral("X")) << QVariant(532123456.0) << kTel11 << 4;
+        QTest::newRow("date cell") << QVariant(QStringLiteral("X")) << QVariant(QDate(2026, 12, 12)) << kTel11 << 4;
+        QTest::newRow("eleven without 05") << QVariant(QStringLiteral("X")) << QVariant(QStringLiteral("53212345678")) << kTel05 << 4;
+        QTest::newRow("number of eleven digits") << QVariant(QStringLiteral("X")) << QVariant(53212345678.0) << kTel05 << 4;
+        QTest::newRow("ten digits as text keep their length") << QVariant(QStringLiteral("X")) << QVariant(QStringLiteral("5321234567")) << kTel11 << 4;
+        // these rows pass; the blank row after them is the first failure
+        QTest::newRow("quotes") << QVariant(QStringLiteral("O'NEIL")) << QVariant(QStringLiteral("05'21\"34567")) << kEmptyName << 5;
+        QTest::newRow("telephone kept as a number") << QVariant(QStringLiteral("X")) << QVariant(5321234567.0) << kEmptyName << 5;
     }
     void rowChecksStopTheLoadAtTheFirstBadRow()
     {
         QFETCH(QVariant, name);
         QFETCH(QVariant, tel);
         QFETCH(QString, message);
+        QFETCH(int, row);
         TFormExceldenAktar* imp = openImport();
         const QList<QVariantList> rows{{QStringLiteral("AD"), QStringLiteral("TEL")},
                                        {QStringLiteral("ALİ"), QStringLiteral("05321234567")},
@@ -252,12 +274,8 @@ private slots:
                                        {QStringLiteral("SON"), QStringLiteral("05321234569")}};
         load(imp, sheetFile(rows));
         QCOMPARE(imp->Label29->text(), QStringLiteral("Toplam Müşteri Sayısı :5"));
-        if (message.isEmpty()) {
-            // the row with quotes passes; the blank row after it is the first failure
-            QCOMPARE(Messages::shownTexts(), QStringList{kEmptyName});
-        } else {
-            QCOMPARE(Messages::shownTexts(), QStringList{message});
-        }
+        // the message of the check, then the row the operator has to look at
+        QCOMPARE(Messages::shownTexts(), QStringList{message + QStringLiteral("\nHatalı satır: %1").arg(row)});
         QVERIFY(!imp->isLoaded());
         QCOMPARE(imp->sheetRows->rowCount(), 0);
         QCOMPARE(imp->DBGrid1->model()->rowCount(), 0);
@@ -269,6 +287,114 @@ private slots:
         QCOMPARE(imp->Label29->text(), QStringLiteral("Toplam Müşteri Sayısı :4"));
     }
 
+    // A spreadsheet that took a telephone for a number dropped its leading zero; the import
+    // gives it back.
+    void telephonesKeptAsNumbersGetTheirZeroBack_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("number xls") << QStringLiteral("numberphone.xls");
+        QTest::newRow("number xlsx") << QStringLiteral("numberphone.xlsx");
+        QTest::newRow("formula result xlsx") << QStringLiteral("formulaphone.xlsx");
+    }
+    void telephonesKeptAsNumbersGetTheirZeroBack()
+    {
+        QFETCH(QString, file);
+        TFormExceldenAktar* imp = openImport();
+        load(imp, fixture(file));
+        QVERIFY2(imp->isLoaded(), qPrintable(Messages::lastText()));
+        const int last = imp->sheetRows->rowCount() - 1;
+        QCOMPARE(imp->DBGrid1->displayText(last, 1), QStringLiteral("05321234567"));
+        imp->BitBtn16->click();
+        QCOMPARE(Messages::lastText(), kImported + QStringLiteral("0"));
+        QVERIFY(customers().last().endsWith(QStringLiteral("|05321234567|0")));
+    }
+
+    // The grid's headings say what each column is, whatever the sheet's first row holds.
+    void theGridShowsNameAndTelephoneUnderTheirOwnHeadings()
+    {
+        TFormExceldenAktar* imp = openImport();
+        load(imp, sheetFile({{QStringLiteral("ZEMRA")},
+                             {QStringLiteral("ALİ"), QStringLiteral("05321234567"), QStringLiteral("fazla")}}));
+        QVERIFY(imp->isLoaded());
+        QAbstractItemModel* m = imp->DBGrid1->model();
+        QCOMPARE(m->columnCount(), 2);
+        QCOMPARE(m->headerData(0, Qt::Horizontal).toString(), QStringLiteral("MÜŞTERİ ADI SOYADI"));
+        QCOMPARE(m->headerData(1, Qt::Horizontal).toString(), QStringLiteral("TELEFON NUMARASI"));
+        QCOMPARE(imp->DBGrid1->displayText(0, 0), QStringLiteral("ALİ"));
+    }
+
+    // Export, edit the file with another program, import it: names and telephones come back from
+    // their columns; the title, the headings and the total line are no customers, and balances
+    // are never taken from the sheet.
+    void theExportComesBackThroughTheImport()
+    {
+        addCustomer(QStringLiteral("ALİ VELİ"), QStringLiteral("05321234567"), QStringLiteral("-1254580,25"));
+        addCustomer(QStringLiteral("AYŞE KAYA"), QStringLiteral("05441112233"), QStringLiteral("250000"));
+        sec->sButton1->click();
+        const QString exported = Workbook::handedOver().value(0);
+        QVERIFY(QFile::exists(exported));
+
+        // the program's own reader
+        TFormExceldenAktar* imp = openImport();
+        load(imp, exported);
+        QVERIFY2(imp->isLoaded(), qPrintable(Messages::lastText()));
+        QCOMPARE(imp->Label29->text(), QStringLiteral("Toplam Müşteri Sayısı :2"));
+        QCOMPARE(imp->DBGrid1->displayText(0, 0), QStringLiteral("ALİ VELİ"));
+        QCOMPARE(imp->DBGrid1->displayText(1, 1), QStringLiteral("05441112233"));
+        imp->BitBtn21->click();
+        QTRY_VERIFY(!FormExceldenAktar);
+
+        // another program edits it: a new name, a changed balance, a new telephone
+        const QString py = QStandardPaths::findExecutable(QStringLiteral("python3"));
+        if (py.isEmpty()) QSKIP("python3 is not installed");
+        const QString edited = env->dir() + QStringLiteral("/duzenlenmis.xlsx");
+        static const char* kEdit = R"PY(
+import re, sys, zipfile
+src, dst = sys.argv[1], sys.argv[2]
+zin = zipfile.ZipFile(src)
+zout = zipfile.ZipFile(dst, 'w', zipfile.ZIP_DEFLATED)
+for item in zin.infolist():
+    data = zin.read(item.filename)
+    if item.filename == 'xl/worksheets/sheet1.xml':
+        x = data.decode('utf-8')
+        assert '>ALİ VELİ<' in x and '>05441112233<' in x
+        x = x.replace('>ALİ VELİ<', '>ALİ VELİOĞLU<').replace('>05441112233<', '>05440000000<')
+        x, n = re.subn(r'(<c r="D3"[^>]*><v>)[^<]*', r'\g<1>999', x)
+        assert n == 1
+        data = x.encode('utf-8')
+    zout.writestr(item, data)
+zout.close()
+)PY";
+        QProcess proc;
+        proc.start(py, {QStringLiteral("-c"), QString::fromUtf8(kEdit), exported, edited});
+        QVERIFY(proc.waitForFinished(60000));
+        QVERIFY2(proc.exitCode() == 0, proc.readAllStandardError().constData());
+        const QJsonObject o = probeXlsx(edited);
+        QCOMPARE(o[QStringLiteral("cells")].toObject()[QStringLiteral("B3")].toArray()[1].toString(), QStringLiteral("ALİ VELİOĞLU"));
+
+        imp = openImport();
+        load(imp, edited);
+        QVERIFY2(imp->isLoaded(), qPrintable(Messages::lastText()));
+        imp->BitBtn16->click();
+        QCOMPARE(Messages::lastText(), kImported + QStringLiteral("0"));
+        QCOMPARE(customers(), (QStringList{QStringLiteral("ALİ VELİOĞLU|05321234567|-12545802500"),
+                                           QStringLiteral("AYŞE KAYA|05441112233|2500000000"),
+                                           QStringLiteral("AYŞE KAYA|05440000000|0")}));
+    }
+
+    // A bad row of the export layout is named by the row number the spreadsheet shows.
+    void aBadRowOfTheExportLayoutIsNamedByItsSheetRow()
+    {
+        TFormExceldenAktar* imp = openImport();
+        load(imp, sheetFile({{QStringLiteral("ZEMRA")},
+                             {QStringLiteral("MÜŞTERİ NO"), QStringLiteral("MÜŞTERİ ADI SOYADI"), QStringLiteral("TELEFON NUMARASI"), QStringLiteral("BAKİYE")},
+                             {QStringLiteral("1"), QStringLiteral("ALİ"), QStringLiteral("05321234567"), 10.0},
+                             {QStringLiteral("2"), QStringLiteral("VELİ"), QStringLiteral("0532"), 5.0},
+                             {QVariant(), QVariant(), QStringLiteral("TOPLAM :"), QStringLiteral("15,00")}}));
+        QCOMPARE(imp->Label29->text(), QStringLiteral("Toplam Müşteri Sayısı :2"));
+        QCOMPARE(Messages::shownTexts(), QStringList{kTel11 + QStringLiteral("\nHatalı satır: 4")});
+    }
+
     void aLoadedSheetRefusesASecondLoad()
     {
         TFormExceldenAktar* imp = openImport();
@@ -277,7 +403,7 @@ private slots:
         QCOMPARE(imp->DBGrid1->model()->rowCount(), 4);
         QCOMPARE(imp->DBGrid1->displayText(0, 0), QStringLiteral("ALİ VELİ"));
         int asked = 0;
-        TFormExceldenAktar::chooseFile = [&] { ++asked; return fixture(QStringLiteral("customers.xlsx")); };
+        TFormExceldenAktar::chooseFile = [&](const QString&) { ++asked; return fixture(QStringLiteral("customers.xlsx")); };
         imp->BitBtn18->click();
         QCOMPARE(asked, 0);
         QCOMPARE(Messages::shownTexts(), QStringList{QStringLiteral("Aktif Bir işleminiz bulunmktadır.")});
@@ -292,10 +418,8 @@ private slots:
         QTest::newRow("truncated xls") << "truncated" << "Seçilen dosya okunabilir bir Excel çalışma kitabı değil";
         QTest::newRow("other sheet xls") << "othersheet.xls" << "\"Sayfa1\" adlı sayfa bulunamadı";
         QTest::newRow("other sheet xlsx") << "othersheet.xlsx" << "\"Sayfa1\" adlı sayfa bulunamadı";
-        QTest::newRow("number telephone xls") << "numberphone.xls" << "Telefon Numarası 11 haneli olamayan";
         // the legacy reader gives no formula results: the cell reads empty and the row is refused all the same
         QTest::newRow("formula telephone xls") << "formulaphone.xls" << "Telefon Numarası Boş Satırlar";
-        QTest::newRow("formula telephone xlsx") << "formulaphone.xlsx" << "Telefon Numarası 11 haneli olamayan";
     }
     void badFilesLoadNothing()
     {

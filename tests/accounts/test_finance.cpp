@@ -253,6 +253,36 @@ private slots:
         QVERIFY(!h->session()->tableMusteriler->filtered());
     }
 
+    // A cancelled payment stays on the report, marked, and is left out of the totals.
+    void theReportMarksCancelledRowsAndLeavesThemOutOfItsTotals()
+    {
+        const qint64 a = h->addCustomer(QStringLiteral("AHMET"), QStringLiteral("05320000001"));
+        const QString insert = QStringLiteral("INSERT INTO Finans (MusteriNo, MusteriAdi, islemTipi, TahsilatMiktari, OdemeMiktari, Aciklama, Tarih) "
+                                              "VALUES (?,'AHMET',?,?,?,?,?)");
+        h->db->exec(insert, {a, QStringLiteral("Nakit"), AccountsHarness::u("1500,25"), QVariant(), QStringLiteral("peşin"), QStringLiteral("2026-12-01 00:00:00")});
+        h->db->exec(insert, {a, QStringLiteral("Havale"), QVariant(), AccountsHarness::u("250000"),
+                             QStringLiteral("12.12.2026 09:00:00 Tarihinde iptal edilmiştir. yanlış müşteri"), QStringLiteral("2026-12-02 00:00:00")});
+        h->db->exec(insert, {a, QStringLiteral("Nakit"), QVariant(), AccountsHarness::u("300"), QStringLiteral("avans"), QStringLiteral("2026-12-03 00:00:00")});
+        h->open();
+        QVERIFY(h->select(a));
+        h->fin->BitBtn7->click();
+        QCOMPARE(ReportOutput::count(ReportOutput::Kind::Preview), 1);
+        const PreparedReport& r = ReportOutput::last().prepared;
+        QStringList types;
+        for (const PreparedItem& it : r.textsOf(QStringLiteral("IslemTipi"))) types << it.text;
+        QCOMPARE(types, (QStringList{"Nakit", "İPTAL Havale", "Nakit"}));
+        // the cancelled amount is still shown on its row
+        QVERIFY(r.allTexts().contains(QStringLiteral("250.000,00")));
+        auto total = [&](const char* item) {
+            const auto t = r.textsOf(QLatin1String(item));
+            return t.isEmpty() ? qint64(-1) : Money::parse(QString(t.first().text).remove(QLatin1Char('.'))).units();
+        };
+        QCOMPARE(total("ToplamTahsilatMiktari"), AccountsHarness::u("1500,25"));
+        QCOMPARE(total("ToplamOdemeMiktari"), AccountsHarness::u("300"));
+        QCOMPARE(total("Toplambakiye"), AccountsHarness::u("300") - AccountsHarness::u("1500,25"));
+        QVERIFY2(r.documentName.startsWith(QStringLiteral("Tahsilat-Ödeme Raporu AHMET ")), qPrintable(r.documentName));
+    }
+
     void oneWindowOfEachKind()
     {
         h->addCustomer(QStringLiteral("AHMET"), QStringLiteral("05320000001"));

@@ -208,6 +208,47 @@ private slots:
         QVERIFY(!h->session()->tableFinans->filtered());
     }
 
+    // The printed "TOPLAM" balance is the one the window shows: the customer's balance, which a
+    // sum of the columns can't give (a purchase's Alacak is stored negated).
+    void thePrintedBalanceIsTheWindows_data()
+    {
+        QTest::addColumn<bool>("range");
+        QTest::newRow("all dates") << false;
+        QTest::newRow("a date range") << true;
+    }
+    void thePrintedBalanceIsTheWindows()
+    {
+        QFETCH(bool, range);
+        cust = h->addCustomer(QStringLiteral("AHMET"), QStringLiteral("05320000001"));
+        const qint64 other = h->addCustomer(QStringLiteral("MEHMET"), QStringLiteral("05320000002"));
+        h->addPurchase(other, "999");
+        h->addPurchase(cust, "1254580,25", QStringLiteral("2026-12-01"));
+        h->addPurchase(cust, "1250", QStringLiteral("2026-12-05"));
+        addCash(cust, true, "500", "50", QStringLiteral("İndirim:50,00TL"), QStringLiteral("2026-12-08"));
+        addCash(cust, false, "2000", nullptr, QStringLiteral("avans"), QStringLiteral("2026-12-09"));
+        QCOMPARE(h->ledgerEffect(cust), h->balance(cust));
+        auto* s = statement(cust);
+        const QString shown = s->Label9->text();
+        QCOMPARE(shown, Money::fromUnits(h->balance(cust)).text());
+        if (range) {
+            s->tarih1->setDate(QDate(2026, 12, 4));
+            s->tarih1->choose();
+            s->tarih2->setDate(QDate(2026, 12, 12));
+            s->tarih2->choose();
+        }
+        ReportOutput::clear();
+        s->BitBtn1->click();
+        QCOMPARE(Messages::shownTexts(), QStringList());
+        QCOMPARE(ReportOutput::count(ReportOutput::Kind::Preview), 1);
+        const PreparedReport& r = ReportOutput::last().prepared;
+        const auto printed = r.textsOf(QStringLiteral("ToplamBakiye"));
+        QCOMPARE(printed.size(), 1);
+        QCOMPARE(Money::parse(QString(printed.first().text).remove(QLatin1Char('.'))).units(), h->balance(cust));
+        QCOMPARE(printed.first().text, shown);
+        QVERIFY2(r.documentName.startsWith(QStringLiteral("Hesap Ekstresi AHMET ")), qPrintable(r.documentName));
+        QVERIFY(!h->session()->tableMusteriler->filtered());
+    }
+
     void doubleClickOpensTheEditWindowOfItsKind()
     {
         cust = h->addCustomer(QStringLiteral("AHMET"), QStringLiteral("05320000001"));
@@ -309,9 +350,11 @@ private slots:
         Workbook::clearHandedOver();
         Workbook::setDesktopOpener({});
         s->BitBtn3->click();
-        QCOMPARE(Messages::shownTexts(), QStringList());
         QCOMPARE(Workbook::handedOver().size(), 1);
         const QString path = Workbook::handedOver().first();
+        // the one message names the file written
+        QCOMPARE(Messages::shown().size(), 1);
+        QVERIFY(Messages::lastText().contains(QDir::toNativeSeparators(path)));
         QVERIFY(path.endsWith(QStringLiteral(".xlsx")));
         const Workbook::Book book = Workbook::read(path);
         QCOMPARE(book.sheets.size(), 1);

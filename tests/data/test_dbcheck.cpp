@@ -12,7 +12,10 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QProcess>
+#include <QDir>
+#include <QTemporaryDir>
 #include <QtTest>
+#include <unistd.h>
 #include <sqlite3.h>
 
 using DbCheck::Finding;
@@ -361,6 +364,64 @@ private slots:
         QCOMPARE(found.first().kind, Kind::FinanceLink);
         QCOMPARE(fileHash(copy), copyMain);
         QCOMPARE(fileHash(copy + QStringLiteral("-wal")), copyWal);
+        QVERIFY(!QFile::exists(copy + QStringLiteral("-shm")));   // nothing new beside the file
+    }
+
+    // A closed database, copied into a folder of its own: after the check the folder holds the
+    // file alone, unchanged (no log, no shared-memory file).
+    void theCheckWritesNothingBesideTheFile()
+    {
+        env->db()->exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        QTemporaryDir folder;
+        const QString copy = folder.filePath(QStringLiteral("yedek.mdb"));
+        QVERIFY(QFile::copy(env->dbPath(), copy));
+        const QByteArray before = fileHash(copy);
+        const QVector<Finding> found = DbCheck::run(copy);
+        QVERIFY2(found.isEmpty(), qPrintable(describe(found)));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("yedek.mdb")});
+        QCOMPARE(fileHash(copy), before);
+    }
+
+    // A backup on a write-protected medium: a sound file in a folder nobody may write is checked
+    // like any other, with or without the log a killed program left beside it.
+    void aFileInAFolderNobodyMayWriteIsChecked_data()
+    {
+        QTest::addColumn<bool>("withLog");
+        QTest::newRow("file alone") << false;
+        QTest::newRow("with a log left behind") << true;
+    }
+    void aFileInAFolderNobodyMayWriteIsChecked()
+    {
+        QFETCH(bool, withLog);
+        if (::geteuid() == 0) QSKIP("the superuser writes into any folder: a write-protected folder can't be made here");
+        Database* db = env->db();
+        db->exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        QTemporaryDir folder;
+        const QString copy = folder.filePath(QStringLiteral("yedek.mdb"));
+        QVERIFY(QFile::copy(env->dbPath(), copy));
+        if (withLog) {
+            db->exec(QStringLiteral("PRAGMA wal_autocheckpoint=0"));
+            db->exec(QStringLiteral("DELETE FROM Finans WHERE OdemeMiktari = 2000000"));
+            QVERIFY(QFile::copy(env->dbPath() + QStringLiteral("-wal"), copy + QStringLiteral("-wal")));
+        }
+        const QFile::Permissions readOnly = QFile::ReadOwner | QFile::ReadUser | QFile::ReadGroup | QFile::ReadOther;
+        for (const QString& f : QDir(folder.path()).entryList(QDir::Files)) QFile::setPermissions(folder.filePath(f), readOnly);
+        QVERIFY(QFile::setPermissions(folder.path(), readOnly | QFile::ExeOwner | QFile::ExeUser));
+        QVector<Finding> found;
+        QString error;
+        try {
+            found = DbCheck::run(copy);
+        } catch (const AppError& e) {
+            error = e.text();
+        }
+        QFile::setPermissions(folder.path(), readOnly | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeUser);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        if (withLog) {
+            QCOMPARE(found.size(), 1);   // what the log holds was read
+            QCOMPARE(found.first().kind, Kind::FinanceLink);
+        } else {
+            QVERIFY2(found.isEmpty(), qPrintable(describe(found)));
+        }
     }
 
     void commandLine()

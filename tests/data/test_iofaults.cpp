@@ -348,7 +348,7 @@ QMap<QString, Write> writes()
                                                   {QStringLiteral("BİRİNCİ"), QStringLiteral("05320000002")},
                                                   {QStringLiteral("İKİNCİ"), QStringLiteral("05320000003")}});
             openExcelChoiceWindow(p.session(), p.opener.get())->sButton2->click();
-            TFormExceldenAktar::chooseFile = [file] { return file; };
+            TFormExceldenAktar::chooseFile = [file](const QString&) { return file; };
             FormExceldenAktar->BitBtn18->click();
         },
         [](Program&) { FormExceldenAktar->BitBtn16->click(); },

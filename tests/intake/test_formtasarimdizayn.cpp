@@ -42,9 +42,12 @@ private slots:
         const QList<Expect> all = {
             {f->session->frxUretimHizmetFormu, "frxUretimHizmetFormu", intakeReceipt(), {{dsTablo3, f->session->dsTABLO3}, {dsProfile, f->session->tableUreticiler}}},
             {f->session->frxReportMusteriler, "frxReportMusteriler", customersList(), {{dsCustomers, f->session->tableMusteriler}, {dsProfile, f->session->tableUreticiler}}},
-            {f->session->frxCariHesapEkstresi, "frxCariHesapEkstresi", accountStatement(), {{dsLedger, f->session->tableCariHareketleri}, {dsProfile, f->session->tableUreticiler}}},
+            // the statement's customer comes from the customers view
+            {f->session->frxCariHesapEkstresi, "frxCariHesapEkstresi", accountStatement(),
+             {{dsLedger, f->session->tableCariHareketleri}, {dsCustomers, f->session->tableMusteriler}, {dsProfile, f->session->tableUreticiler}}},
+            // the collections report reads Finans through the rows that mark cancelled ones (checked below)
             {f->session->frxCariFinans, "frxCariFinans", financeReport(),
-             {{dsFinance, f->session->tableFinans}, {dsCustomers, f->session->tableMusteriler}, {dsProfile, f->session->tableUreticiler}}},
+             {{dsFinance, nullptr}, {dsCustomers, f->session->tableMusteriler}, {dsProfile, f->session->tableUreticiler}}},
         };
         for (const Expect& e : all) {
             QVERIFY(e.report);
@@ -52,8 +55,13 @@ private slots:
             QCOMPARE(e.report->parent(), f->session);
             QVERIFY(e.report->layout() == e.layout);
             QCOMPARE(e.report->datasetNames().size(), e.sets.size());
-            for (const auto& [name, rows] : e.sets) QCOMPARE(e.report->dataset(name), rows);
+            for (const auto& [name, rows] : e.sets)
+                if (rows) QCOMPARE(e.report->dataset(name), rows);
         }
+        auto* finance = qobject_cast<FinanceReportRows*>(f->session->frxCariFinans->dataset(dsFinance));
+        QVERIFY(finance);
+        QCOMPARE(finance->rowCount(), f->session->tableFinans->rowCount());
+        QVERIFY(finance->fieldNames().contains(QStringLiteral("TahsilatMiktari")));
     }
 
     void customersReportListsEveryCustomer() {

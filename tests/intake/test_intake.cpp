@@ -73,6 +73,26 @@ private slots:
         QCOMPARE(f->intake->Label14->text(), QStringLiteral("200,00 kg / 50,00 %"));
     }
 
+    // A direct print that fails after the save must not look like a failed save: the operator
+    // learns the receipt is stored, its number, and where to print it again.
+    void aPrintFailureAfterTheSaveSaysTheReceiptIsStored()
+    {
+        Settings::write(QStringLiteral("TamamlaSatisFisi"), QStringLiteral("1"));
+        Settings::write(QStringLiteral("YazdirmaAdedi"), QStringLiteral("iki"));
+        fill(QStringLiteral("ALİ VELİ"), QStringLiteral("05321234567"));
+        f->intake->Button3Click();
+        QCOMPARE(db->scalar(QStringLiteral("SELECT HizmetNo FROM uretim_hizmet")).toLongLong(), qint64(7000001));
+        QCOMPARE(Messages::shown().size(), 1);
+        const QString text = Messages::lastText();
+        QVERIFY2(text.startsWith(QStringLiteral("7000001 numaralı fiş kaydedildi, ancak yazdırılamadı:")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("'iki'")), qPrintable(text));   // and why
+        QVERIFY(text.contains(QStringLiteral("\"GEÇMİŞ KAYITLAR\" penceresinden yeniden yazdırabilirsiniz")));
+        QVERIFY(!text.startsWith(QStringLiteral("Hata oluştu")));
+        // the boxes are cleared: the purchase is not entered twice
+        QCOMPARE(f->intake->comboMusteriAdi->text(), QString());
+        QCOMPARE(f->intake->Edit6->text(), QString());
+    }
+
     void emptyCounterTakesHighestOfBothTables()
     {
         db->exec(QStringLiteral("INSERT INTO uretim_hizmet (HizmetNo) VALUES (7000005)"));

@@ -60,7 +60,7 @@ void fillData(Database* db) {
                  "VALUES (1, ?, 'MEHMET ALİ KARAGÖZOĞLU', ?, ?, ?, ?, ?)",
                  {QString("2026-11-%1 00:00:00").arg(1 + i % 28, 2, 10, QChar('0')), i % 2 ? "NAKİT" : "HAVALE/EFT",
                   i % 2 ? amount : 0, i % 2 ? 0 : amount,
-                  i % 5 == 0 ? "İptal edildi: yanlış müşteriye girilmiş ödeme kaydı düzeltildi" : "Fındık bedeli",
+                  i % 5 == 0 ? "01.12.2026 10:00:00 Tarihinde iptal edilmiştir. Yanlış müşteriye girilmiş ödeme kaydı" : "Fındık bedeli",
                   -987654000 + i * 3210000LL});
     }
     for (int i = 0; i < 45; ++i)
@@ -87,16 +87,28 @@ private slots:
 
 void TestReceiptLayouts::textsFitTheirCells_data() {
     QTest::addColumn<QString>("report");
+    QTest::addColumn<bool>("longValues");
     for (const char* name : {"frxUretimHizmetFormu", "frxTAHSILAT", "frxODEME", "frxReportMusteriler",
                              "frxCariHesapEkstresi", "frxCariFinans", "frxReportMASRAFGIDERLER"})
-        QTest::newRow(name) << QString(name);
+        QTest::newRow(name) << QString(name) << false;
+    // a seven-digit total and a workplace with long addresses: texts shrink, nothing is cut
+    QTest::newRow("frxUretimHizmetFormu long values") << QString("frxUretimHizmetFormu") << true;
+    QTest::newRow("frxTAHSILAT long values") << QString("frxTAHSILAT") << true;
 }
 
 void TestReceiptLayouts::textsFitTheirCells() {
     QFETCH(QString, report);
+    QFETCH(bool, longValues);
     TestEnv env;
     Database* db = env.db();
     fillData(db);
+    if (longValues) {
+        db->exec("UPDATE Ureticiler SET UreticiAdi='KARADENİZ FINDIK VE TARIM ÜRÜNLERİ TİC. LTD. ŞTİ.', "
+                 "TelefonNumarasi='0454 316 24 88 - 0532 123 4567', "
+                 "EpostaAdresi='muhasebe@karadenizfindikticaret.com.tr', InternetAdresi='www.karadenizfindikticaret.com.tr' "
+                 "WHERE UreticiNo=1");
+        db->exec("UPDATE YEDEK_1 SET Alan5='99999999,99', Alan8='-99999999,99', Alan2='MEHMET ALİ KARAGÖZOĞLU ÇAKIRTEPELİOĞLU'");
+    }
     Dataset tablo3(db, "Tablo3"), profile(db, "Ureticiler"), yedek(db, "YEDEK_1"), customers(db, "Musteriler"),
         ledger(db, "cariHareketleri"), finance(db, "Finans"), expenses(db, "MasrafGiderler");
     for (Dataset* d : {&tablo3, &profile, &yedek, &customers, &ledger, &finance, &expenses}) d->open();
@@ -107,7 +119,8 @@ void TestReceiptLayouts::textsFitTheirCells() {
     t.hizmetNo = "7000001";
     t.siparisNotu = "ÇUVALLAR İADE EDİLECEK, KURUTMA BEKLENİYOR";
     t.randiman = "48,25";
-    t.tutar = "187575,75";
+    t.tutar = longValues ? "1254580,25" : "187575,75";
+    if (longValues) t.miktar = "99999,99";
     t.tarih = "12.12.2026 10:00:00";
     fillIntakeBuffer(&tablo3, t);
 
@@ -125,13 +138,14 @@ void TestReceiptLayouts::textsFitTheirCells() {
     r.bindDataset(dsYedek1, &yedek);
     r.bindDataset(dsCustomers, &customers);
     r.bindDataset(dsLedger, &ledger);
-    r.bindDataset(dsFinance, &finance);
+    FinanceReportRows financeRows(&finance, nullptr);   // as the main window binds it
+    r.bindDataset(dsFinance, &financeRows);
     r.bindDataset(dsExpenses, &expenses);
     r.PrepareReport();
     const PreparedReport& p = r.prepared();
     QVERIFY(p.pageCount() >= 1);
     const QString out = qEnvironmentVariable("REPORT_SAMPLES_DIR");
-    if (!out.isEmpty()) ReportPainter::writePdf(p, QDir(out).filePath(report + ".pdf"));
+    if (!out.isEmpty()) ReportPainter::writePdf(p, QDir(out).filePath(report + (longValues ? "-uzun" : "") + ".pdf"));
 
     QStringList problems;
     for (int page = 0; page < p.pageCount(); ++page) {

@@ -490,7 +490,8 @@ void TestReceiptPrinting::customersListOverTheView() {
 void TestReceiptPrinting::statementAndFinanceSums() {
     TestEnv env;
     Database* db = env.db();
-    db->exec("INSERT INTO Musteriler (AdiSoyadi) VALUES ('HASAN ŞEN')");
+    // the balance the movements below leave
+    db->exec("INSERT INTO Musteriler (AdiSoyadi, ToplamBorc) VALUES ('HASAN ŞEN', -3487500)");
     const QList<std::pair<qint64, qint64>> moves = {{0, 15000000}, {2505000, 0}, {0, 992500}, {10000000, 0}};   // Borc, Alacak
     for (const auto& [borc, alacak] : moves) {
         db->exec("INSERT INTO cariHareketleri (MusteriAdi, Borc, Alacak, Bakiye, DetayliTarih, HareketTipi, islemTipi, Aciklama) "
@@ -506,6 +507,7 @@ void TestReceiptPrinting::statementAndFinanceSums() {
     Report statement("frxCariHesapEkstresi");
     statement.setLayout(ReceiptLayouts::accountStatement());
     statement.bindDataset(ReceiptLayouts::dsLedger, &ledger);
+    statement.bindDataset(ReceiptLayouts::dsCustomers, &customers);   // the customer's balance
     statement.bindDataset(ReceiptLayouts::dsProfile, &profile);
     statement.PrepareReport();
     const PreparedReport& s = statement.prepared();
@@ -519,7 +521,8 @@ void TestReceiptPrinting::statementAndFinanceSums() {
 
     Report fin("frxCariFinans");
     fin.setLayout(ReceiptLayouts::financeReport());
-    fin.bindDataset(ReceiptLayouts::dsFinance, &finance);
+    FinanceReportRows financeRows(&finance, nullptr);   // as the main window binds it
+    fin.bindDataset(ReceiptLayouts::dsFinance, &financeRows);
     fin.bindDataset(ReceiptLayouts::dsCustomers, &customers);
     fin.bindDataset(ReceiptLayouts::dsProfile, &profile);
     fin.PrepareReport();

@@ -268,13 +268,17 @@ owner=$(run stat -c %U "$DB")
 asuser() { run su - "$TESTUSER" -c "$1"; }
 # SQLite's own integrity check can't run outside the program: the text columns use the
 # program's Turkish collation, which the sqlite3 shell does not have.
-if run veldoran-db 2>&1 | grep -qw check; then
-  asuser "veldoran-db check '$DB'" >"$WORK/check.log" 2>&1 \
-    || { cat "$WORK/check.log" >&2; fail "veldoran-db check $DB reports problems"; }
-  say "veldoran-db check: $(tr '\n' ' ' <"$WORK/check.log")"
-else
-  say "this veldoran-db has no 'check' command yet: the database is judged by its schema and by the program opening it"
-fi
+# The installed tool's own check judges the file; it must add nothing beside it (no -wal, no -shm).
+# (veldoran-db without arguments exits 2 with its usage: never probe it inside a pipeline, which
+# pipefail would take as false.)
+usage=$(run veldoran-db 2>&1 || true)
+grep -qw check <<<"$usage" || fail "the installed veldoran-db has no 'check' command: $usage"
+beside() { run ls -A "$(dirname "$DB")"; }
+before=$(beside)
+asuser "veldoran-db check '$DB'" >"$WORK/check.log" 2>&1 \
+  || { cat "$WORK/check.log" >&2; fail "veldoran-db check $DB reports problems"; }
+[ "$(beside)" = "$before" ] || fail "veldoran-db check left files beside $DB: $(beside | tr '\n' ' ')"
+say "veldoran-db check: $(tr '\n' ' ' <"$WORK/check.log")"
 # the same tables, indexes and schema version as a database made by the installed tool
 asuser "veldoran-db create \"\$HOME/reference.mdb\"" >/dev/null || fail "veldoran-db create failed"
 schema() { asuser "sqlite3 \"$1\" .schema && sqlite3 \"$1\" 'PRAGMA user_version'"; }

@@ -4,6 +4,7 @@
 #include "platform/report/Report.h"
 #include "platform/report/ReportEngine.h"
 #include "platform/report/ReportPainter.h"
+#include "platform/report/ReportText.h"
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
@@ -72,6 +73,9 @@ private slots:
     void grownCellPushesWhatIsBelowIt();
     void emptyMasterPrintsTitleAndFooter();
     void preparationIsLinearAndFast();
+    void textsShrinkToFitTheirCells_data();
+    void textsShrinkToFitTheirCells();
+    void theDocumentNameIsFilledIn();
 };
 
 void TestReportEngine::placeholders_data() {
@@ -351,6 +355,89 @@ void TestReportEngine::preparationIsLinearAndFast() {
     QVERIFY2(ms < 1000, qPrintable(QString("%1 ms").arg(ms)));
     QCOMPARE(r.textsOf("No").size(), 50000);
     QCOMPARE(rows.reads(), 50000 * 3 + 1);   // each row's fields read once per cell, plus the title
+}
+
+// A text too long for its cell is printed smaller, never cut: every letter inside the cell, and
+// less than half a point below the largest size that fits; a text that fits keeps its size.
+void TestReportEngine::textsShrinkToFitTheirCells_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("width");
+    QTest::addColumn<double>("height");
+    QTest::addColumn<bool>("wraps");
+    QTest::addColumn<bool>("shrinks");
+    QTest::newRow("money that fits") << "87.500,00" << 18.6 << 5.6 << false << false;
+    QTest::newRow("receipt total") << "1.254.580,25" << 18.6 << 5.6 << false << true;
+    QTest::newRow("e-mail") << "muhasebe@karadenizfindikticaret.com.tr" << 38.6 << 4.4 << false << true;
+    QTest::newRow("wrapping cell too low for two lines") << "www.karadenizfindikticaret.com.tr" << 38.6 << 4.4 << true << true;
+    QTest::newRow("wrapping cell with room for the lines") << "Çınarlık Mah. Atatürk Bulvarı No:128 Bulancak / GİRESUN" << 56.4 << 13.3 << true << false;
+    QTest::newRow("too many lines") << "Çınarlık Mah. Atatürk Bulvarı No:128 Fındıkçılar Sitesi B Blok Kat 3 Daire 12 Bulancak / GİRESUN" << 56.4 << 9.0 << true << true;
+    QTest::newRow("line breaks") << "Tahsilat\n(Alınan Borç)\nTutar" << 25.0 << 9.0 << false << true;
+}
+
+void TestReportEngine::textsShrinkToFitTheirCells() {
+    QFETCH(QString, text);
+    QFETCH(double, width);
+    QFETCH(double, height);
+    QFETCH(bool, wraps);
+    QFETCH(bool, shrinks);
+    ReportLayout l;
+    ReportBand t;
+    t.type = BandType::Title;
+    t.height = 20;
+    ReportItem cell = textCell("hucre", 0, 0, width, height, text, 10, true);
+    cell.wordWrap = wraps;
+    cell.frame = ReportFrame::box();
+    t.items << cell << textCell("yan", width, 0, 20, height, "sabit", 10, true);
+    l.bands << t;
+    const PreparedReport r = ReportEngine::prepare(l, {}, kNow);
+    const PreparedItem it = r.textsOf("hucre").first();
+    QCOMPARE(it.text, text);
+    QCOMPARE(it.rect, QRectF(10, 10, width, height));   // the cell keeps its place and size
+    const double size = r.styleOf(it).font.pointSizeF();
+    QCOMPARE(size < 10, shrinks);
+    QVERIFY(size >= ReportText::kSmallestPointSize);
+    const QRectF ink = ReportText::inkBox(r.styleOf(it), it.rect, it.text);
+    QVERIFY2(it.rect.adjusted(-0.05, -0.05, 0.05, 0.05).contains(ink),
+             qPrintable(QString("ink %1 x %2 in %3 x %4 at %5 pt").arg(ink.width()).arg(ink.height()).arg(width).arg(height).arg(size)));
+    if (shrinks) {
+        // no smaller than needed: half a point more would not fit
+        PreparedStyle bigger = r.styleOf(it);
+        bigger.font.setPointSizeF(size + 0.5);
+        QVERIFY(ReportText::fittingPointSize(bigger, it.rect.size(), text) > 0);
+    }
+    // the neighbour is not touched
+    QCOMPARE(r.styleOf(r.textsOf("yan").first()).font.pointSizeF(), 10.0);
+}
+
+// The name the operator sees for a document (print job, PDF file): the layout's document name
+// with its placeholders filled in from the rows printed.
+void TestReportEngine::theDocumentNameIsFilledIn() {
+    MemoryRows rows({"No", "Ad"});
+    rows.add({QString("7000004"), QString("ALİ VELİ")});
+    ReportLayout l = listLayout();
+    l.bands[2].items << textCell("Fis", 0, 0, 10, 6, "{T.No}");
+    l.documentName = "Fiş {T.No} {T.Ad} {date}";
+    const PreparedReport r = ReportEngine::prepare(l, bind({{"T", &rows}}), kNow);
+    QCOMPARE(r.documentName, QString("Fiş 7000004 ALİ VELİ 12.12.2026"));
+    QCOMPARE(documentFileName(r, ".pdf"), QString("Fiş 7000004 ALİ VELİ 12.12.2026.pdf"));
+    PreparedReport slashes = r;
+    slashes.documentName = "Ekstre A/B: \"C\"";
+    QCOMPARE(documentFileName(slashes, ".pdf"), QString("Ekstre A-B- -C-.pdf"));
+    slashes.documentName.clear();
+    QCOMPARE(documentName(slashes), QString("Rapor"));
+    // a template written before document names keeps the built-in one
+    QTemporaryDir dir;
+    ReportLayout old = l;
+    old.documentName.clear();
+    QFile f(dir.filePath("eski.fr3"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(old.toFileBytes());
+    f.close();
+    Report report("frxUretimHizmetFormu");
+    report.setLayout(l);
+    QVERIFY(report.LoadFromFile(dir.filePath("eski.fr3")));
+    QCOMPARE(report.layout().documentName, l.documentName);
+    QCOMPARE(ReportLayout::fromFileBytes(l.toFileBytes()).documentName, l.documentName);
 }
 
 QTEST_MAIN(TestReportEngine)

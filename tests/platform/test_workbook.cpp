@@ -1,6 +1,7 @@
 #include "platform/Errors.h"
 #include "platform/Messages.h"
 #include "platform/Workbook.h"
+#include "platform/ToolWindow.h"
 #include "XlsxProbe.h"
 #include <QFile>
 #include <QJsonArray>
@@ -10,6 +11,12 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cstdio>
+#if defined(Q_OS_LINUX)
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 using Workbook::Cell;
 
@@ -209,8 +216,105 @@ private slots:
         Workbook::setDesktopOpener([&](const QUrl& u) { asked = u; return true; });
         QVERIFY(Workbook::handOver(p));
         QCOMPARE(asked.toLocalFile(), p);
-        QVERIFY(Messages::shown().isEmpty());
-        QVERIFY(Workbook::handOverText(p, true).isEmpty());
+        // an opened export is not silent either: the operator learns where it was saved
+        QCOMPARE(Messages::shown().size(), 1);
+        QCOMPARE(Messages::shown().first().kind, Messages::Kind::Information);
+        QVERIFY(Messages::lastText().contains(QDir::toNativeSeparators(p)));
+    }
+
+    // The program's windows stay on top; while the spreadsheet is open they go behind it, and
+    // come back on top when the operator returns to the program.
+    void stayOnTopWindowsStepBackWhileTheSpreadsheetIsOpen()
+    {
+        QWidget onTop(nullptr, Qt::Window | Qt::WindowStaysOnTopHint);
+        onTop.show();
+        QWidget plain;
+        plain.show();
+        Workbook::setDesktopOpener([](const QUrl&) { return true; });
+        QVERIFY(Workbook::handOver(writeSample()));
+        QVERIFY(!onTop.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        QVERIFY(onTop.isVisible());
+        QVERIFY(ToolWindow::steppedBack());
+
+        QEvent activate(QEvent::ApplicationActivate);
+        QCoreApplication::sendEvent(qApp, &activate);
+        QVERIFY(onTop.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        QVERIFY(onTop.isVisible());
+        QVERIFY(!plain.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        QVERIFY(!ToolWindow::steppedBack());
+
+        // nothing opened the file: nothing steps back
+        Workbook::setDesktopOpener([](const QUrl&) { return false; });
+        QVERIFY(!Workbook::handOver(writeSample()));
+        QVERIFY(onTop.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    }
+
+    // A workbook written row by row keeps its texts inline and has no shared-strings part; the
+    // customer export is written that way.
+    void aWorkbookWithoutSharedStringsReadsBack()
+    {
+        const QString p = path(QStringLiteral("streamed.xlsx"));
+        {
+            Workbook::Writer w(QStringLiteral("Sayfa1"), Workbook::Writer::Order::RowByRow);
+            w.setText(1, 1, QStringLiteral("ZEMRA"));
+            w.setText(2, 2, QStringLiteral("ŞÜKRÜ IŞIK"));
+            w.setMoney(2, 4, Money::parse(QStringLiteral("-1254580,25")));
+            w.save(p);
+        }
+        const Workbook::Book book = Workbook::read(p);
+        const Workbook::Sheet* s = book.sheet(QStringLiteral("Sayfa1"));
+        QVERIFY(s);
+        QCOMPARE(s->cell(0, 0).text(), QStringLiteral("ZEMRA"));
+        QCOMPARE(s->cell(1, 1).text(), QStringLiteral("ŞÜKRÜ IŞIK"));
+        QCOMPARE(s->cell(1, 3).number, -1254580.25);
+    }
+
+    // One cell in the last column (XFD) on each of 2,000 rows: what the reader keeps follows the
+    // cells that hold something, not the sheet's width, and the load fits in a small memory.
+    void aLoneCellInTheLastColumnCostsOneCell()
+    {
+        const QString p = path(QStringLiteral("far.xlsx"));
+        const int rows = 2000;
+        {
+            Workbook::Writer w(QStringLiteral("Sayfa1"), Workbook::Writer::Order::RowByRow);
+            for (int r = 1; r <= rows; ++r) w.setText(r, 16384, QStringLiteral("x"));
+            w.save(p);
+        }
+        QVERIFY(QFileInfo(p).size() < 200 * 1024);
+        const Workbook::Book book = Workbook::read(p);
+        const Workbook::Sheet& s = book.sheets.first();
+        QCOMPARE(s.rowCount(), rows);
+        QCOMPARE(s.columnCount(), 16384);
+        QCOMPARE(s.cell(rows - 1, 16383).text(), QStringLiteral("x"));
+        qsizetype held = 0;
+        for (const auto& r : s.rows) held += r.size();
+        QCOMPARE(held, qsizetype(rows));
+
+#if defined(Q_OS_LINUX)
+        // the same read in a child process whose address space may grow by 256 MB at most
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            long pages = 0, rss = 0;
+            if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+                if (std::fscanf(f, "%ld %ld", &pages, &rss) != 2) pages = 0;
+                std::fclose(f);
+            }
+            const rlim_t limit = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + 256ull * 1024 * 1024;
+            struct rlimit rl{limit, limit};
+            ::setrlimit(RLIMIT_AS, &rl);
+            int code = 1;
+            try {
+                code = Workbook::read(p).sheets.first().rowCount() == rows ? 0 : 2;
+            } catch (...) {
+                code = 3;
+            }
+            ::_exit(code);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0, "the read did not fit in 256 MB");
+#endif
     }
 
     void exportPathsAreFreshAndInTheExportFolder()

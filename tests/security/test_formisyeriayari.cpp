@@ -166,26 +166,39 @@ private slots:
         QVERIFY(!Settings::contains(QStringLiteral("FisTasarim2")));
     }
 
-    void copiesStoredAsTyped_data()
+    void copiesSavedOnlyAsAWholeNumber_data()
     {
         QTest::addColumn<QString>("typed");
-        QTest::newRow("number") << "3";
-        QTest::newRow("not a number") << "iki";
-        QTest::newRow("empty") << "";
+        QTest::addColumn<QString>("stored");   // empty: refused, the old value kept
+        QTest::newRow("number") << "3" << "3";
+        QTest::newRow("blanks around") << " 4 " << "4";
+        QTest::newRow("the most") << "99" << "99";
+        QTest::newRow("not a number") << "iki" << "";
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("fraction") << "2,5" << "";
+        QTest::newRow("zero") << "0" << "";
+        QTest::newRow("negative") << "-1" << "";
+        QTest::newRow("too many") << "100" << "";
     }
-    void copiesStoredAsTyped()
+    void copiesSavedOnlyAsAWholeNumber()
     {
         QFETCH(QString, typed);
+        QFETCH(QString, stored);
         SecurityHarness h;
         Settings::write(QStringLiteral("YazdirmaAdedi"), QStringLiteral("2"));
         h.main->N2Click();
         QCOMPARE(FormIsYeriAyari->Edit11->text(), QStringLiteral("2"));
         FormIsYeriAyari->Edit11->setText(typed);
         QTest::mouseClick(FormIsYeriAyari->sBitBtn10, Qt::LeftButton);
-        QVERIFY(Settings::contains(QStringLiteral("YazdirmaAdedi")));
-        QCOMPARE(Settings::read(QStringLiteral("YazdirmaAdedi")), typed);
-        QCOMPARE(Messages::shownTexts(),
-                 QStringList{QString::fromUtf8("Otomatik Yazdırma Adediniz Başarılı Bir Şekilde Kaydedilmiştir.")});
+        if (stored.isEmpty()) {
+            QCOMPARE(Settings::read(QStringLiteral("YazdirmaAdedi")), QStringLiteral("2"));
+            QCOMPARE(Messages::shownTexts(), QStringList{QStringLiteral("Yazdırma adedi 1 ile 99 arasında bir tam sayı olmalıdır.")});
+            QCOMPARE(Messages::shown().first().kind, Messages::Kind::Warning);
+        } else {
+            QCOMPARE(Settings::read(QStringLiteral("YazdirmaAdedi")), stored);
+            QCOMPARE(Messages::shownTexts(),
+                     QStringList{QString::fromUtf8("Otomatik Yazdırma Adediniz Başarılı Bir Şekilde Kaydedilmiştir.")});
+        }
     }
 
     void profileShownAndSaved()

@@ -37,6 +37,7 @@ struct PreparedPage {
 // The result of preparing a report: pages of positioned texts, lines, fills and pictures.
 struct PreparedReport {
     QString name;
+    QString documentName;           // the layout's document name, filled in
     double pageWidth = 210;
     double pageHeight = 297;
     QVector<PreparedStyle> styles;

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 namespace {
@@ -60,6 +61,7 @@ bool Report::LoadFromFile(const QString& path) {
     if (!f.open(QIODevice::ReadOnly))
         throw AppError(QStringLiteral("Rapor şablonu açılamadı: ") + path);
     ReportLayout layout = ReportLayout::fromFileBytes(f.readAll());
+    if (layout.documentName.isEmpty()) layout.documentName = m_layout.documentName;   // an older template
     setLayout(layout);
     PrintOptions.Printer = layout.printer;
     return true;
@@ -123,7 +125,7 @@ void Report::printPrepared(bool showDialog, int copiesWanted) {
     QPrinter printer(QPrinter::HighResolution);
     if (!PrintOptions.Printer.isEmpty()) printer.setPrinterName(PrintOptions.Printer);
     printer.setCopyCount(copies);
-    printer.setDocName(objectName());
+    printer.setDocName(documentName(m_prepared));
     if (showDialog) {
         QPrintDialog dialog(&printer, ReportWindows::dialogParent());
         const Messages::NormalPointer pointer;
@@ -151,6 +153,18 @@ void Report::DesignReport() {
     ReportDesigner designer(this, ReportWindows::dialogParent());
     const Messages::NormalPointer pointer;
     designer.exec();
+}
+
+QString documentName(const PreparedReport& prepared) {
+    const QString name = prepared.documentName.simplified();
+    return name.isEmpty() ? QStringLiteral("Rapor") : name;
+}
+
+QString documentFileName(const PreparedReport& prepared, const QString& suffix) {
+    QString name = documentName(prepared);
+    static const QRegularExpression forbidden(QStringLiteral("[\\\\/:*?\"<>|\\x00-\\x1f]"));
+    name.replace(forbidden, QStringLiteral("-"));
+    return name + suffix;
 }
 
 namespace ReportOutput {

@@ -65,6 +65,12 @@ private:
     bool m_isPrepared = false;
 };
 
+// The name of a prepared document as the operator sees it (print job, PDF file): its layout's
+// document name, or a plain word when the layout gives none.
+QString documentName(const PreparedReport& prepared);
+// That name as a file name: characters that no file system takes replaced.
+QString documentFileName(const PreparedReport& prepared, const QString& suffix);
+
 // Where reports go. In test mode nothing is shown and nothing waits: previews and designer
 // calls are recorded, prints are recorded and, with a sink folder, written there as PDF files
 // (every copy after the other). Test mode is on by default when VELDORAN_TEST is set.

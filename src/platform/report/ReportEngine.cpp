@@ -3,6 +3,8 @@
 #include "platform/Regional.h"
 #include "platform/RowSource.h"
 #include "platform/report/ReportText.h"
+#include <QHash>
+#include <memory>
 #include <cmath>
 
 namespace {
@@ -52,6 +54,7 @@ struct CompiledItem {
     QVector<Segment> segments;
     bool constant = true;
     QString constantText;
+    std::shared_ptr<ReportText::LineMeasure> measure;   // made when first needed
 };
 
 struct CompiledBand {
@@ -306,6 +309,7 @@ public:
         }
         if (m_summary) placeBand(*m_summary);
         finishPage();
+        if (!m_layout.documentName.isEmpty()) m_out.documentName = evaluate(m_documentName).simplified();
         return m_out;
     }
 
@@ -344,6 +348,10 @@ private:
         }
         if (m_master && !m_master->band->dataset.isEmpty())
             m_masterDataset = m_compiler.datasetIndex(m_master->band->dataset);
+        m_documentNameItem.text = m_layout.documentName;
+        m_documentName.item = &m_documentNameItem;
+        m_documentName.segments = m_compiler.compileText(m_layout.documentName);
+        m_documentName.constant = false;
         forgetUnknownFields();
     }
 
@@ -460,22 +468,44 @@ private:
         QVector<QString> texts;          // per item
         QVector<double> itemHeights;     // per item
         QVector<double> shifts;          // per item: moved down below cells that grew
+        QVector<int> styles;             // per item: its style, or a smaller one its text fits in
     };
 
-    BandInstance instantiate(const CompiledBand& cb) const {
+    // A text that does not fit its cell is printed smaller, never cut: the style of the item at
+    // the largest size it fits in (one style per item and size, shared by every copy).
+    int fittingStyle(CompiledItem& ci, const QSizeF& cell, const QString& text) {
+        const int style = ci.style;
+        // most texts are one line that fits: measured once, at the style's own size
+        if (!ci.measure) ci.measure = std::make_shared<ReportText::LineMeasure>(m_out.styles[style]);
+        double size = ci.measure->oneLineSize(cell, text);
+        if (size < 0) size = ReportText::fittingPointSize(m_out.styles[style], cell, text);
+        if (size <= 0) return style;
+        const QPair<int, int> key(style, qRound(size * 100));
+        if (const auto it = m_shrunk.constFind(key); it != m_shrunk.cend()) return *it;
+        PreparedStyle smaller = m_out.styles[style];
+        smaller.font.setPointSizeF(size);
+        m_out.styles.push_back(smaller);
+        m_shrunk.insert(key, m_out.styles.size() - 1);
+        return m_out.styles.size() - 1;
+    }
+
+    BandInstance instantiate(CompiledBand& cb) {
         BandInstance bi;
         bi.height = cb.band->height;
         const int n = cb.items.size();
         bi.texts.resize(n);
         bi.itemHeights.resize(n);
         bi.shifts.fill(0.0, n);
+        bi.styles.resize(n);
         QVector<double> growth(n, 0.0);
         for (int i = 0; i < n; ++i) {
-            const CompiledItem& ci = cb.items[i];
+            CompiledItem& ci = cb.items[i];
             const ReportItem& it = *ci.item;
             bi.itemHeights[i] = it.rect.height();
+            bi.styles[i] = ci.style;
             if (it.kind != ItemKind::Text) continue;
             bi.texts[i] = evaluate(ci);
+            if (!it.stretch && !bi.texts[i].isEmpty()) bi.styles[i] = fittingStyle(ci, it.rect.size(), bi.texts[i]);
             if (it.stretch) {
                 bi.itemHeights[i] = ReportEngine::grownHeight(m_out.styles[ci.style], it.rect.size(), bi.texts[i]);
                 growth[i] = bi.itemHeights[i] - it.rect.height();
@@ -515,7 +545,7 @@ private:
                 const ReportItem& it = *ci.item;
                 PreparedItem p;
                 p.kind = it.kind;
-                p.style = ci.style;
+                p.style = bi.styles.isEmpty() ? ci.style : bi.styles[i];
                 const double shift = bi.shifts.isEmpty() ? 0.0 : bi.shifts[i];
                 p.rect = QRectF(x0 + it.rect.x(), y + it.rect.y() + shift, it.rect.width(),
                                 it.kind == ItemKind::Line ? it.rect.height() : bi.itemHeights[i]);
@@ -526,14 +556,14 @@ private:
     }
 
     // Title and page header: at the current position, no page break.
-    void emitBand(const CompiledBand& cb) {
+    void emitBand(CompiledBand& cb) {
         const BandInstance bi = instantiate(cb);
         put(cb, bi, m_y);
         m_y += bi.height;
     }
 
     // Master data and summary: on a new page when the band does not fit.
-    void placeBand(const CompiledBand& cb) {
+    void placeBand(CompiledBand& cb) {
         const BandInstance bi = instantiate(cb);
         if (m_y + bi.height > m_limit + 1e-6 && m_bodyOnPage) {
             newPage();
@@ -567,6 +597,8 @@ private:
 
     const ReportLayout& m_layout;
     Compiler m_compiler;
+    ReportItem m_documentNameItem;
+    CompiledItem m_documentName;
     QDateTime m_now;
     PreparedReport m_out;
     QVector<CompiledBand> m_bands;
@@ -577,6 +609,7 @@ private:
     CompiledBand* m_footer = nullptr;
     int m_masterDataset = -1;
     QVector<int> m_masterSums;
+    QHash<QPair<int, int>, int> m_shrunk;   // (style, size in 1/100 pt) -> the smaller style
     int m_row = -1;
     int m_printedRow = -1;
     double m_y = 0;

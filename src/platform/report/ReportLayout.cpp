@@ -185,6 +185,7 @@ QJsonObject ReportLayout::toJson() const {
     for (double d : copyOffsets) offsets.append(d);
     o["copyOffsets"] = offsets;
     o["printer"] = printer;
+    o["documentName"] = documentName;
     QJsonArray bandArray;
     for (const auto& b : bands) {
         QJsonObject bo;
@@ -218,6 +219,7 @@ ReportLayout ReportLayout::fromJson(const QJsonObject& o) {
         l.marginRight = m[2].toDouble();
         l.marginBottom = m[3].toDouble();
     }
+    l.documentName = o["documentName"].toString();
     l.copyOffsets.clear();
     for (const auto& v : o["copyOffsets"].toArray()) l.copyOffsets.append(v.toDouble());
     if (l.copyOffsets.isEmpty()) l.copyOffsets.append(0.0);

@@ -94,6 +94,9 @@ struct ReportLayout {
     // carries two identical copies side by side is one set of items printed twice.
     QVector<double> copyOffsets{0.0};
     QString printer;                // printer stored with the layout; empty: the default printer
+    // What the operator sees the printed document called (print job, suggested PDF file name);
+    // placeholders as in texts, read after the last row ("Fiş {TABLO3.Alan5} {date}").
+    QString documentName;
     QVector<ReportBand> bands;      // in any order; one band of each type at most
 
     double printableWidth() const { return pageWidth - marginLeft - marginRight; }

@@ -100,7 +100,7 @@ QPageLayout pageLayout(const PreparedReport& report) {
 void writePdf(const PreparedReport& report, const QString& path, int copies) {
     QPdfWriter writer(path);
     writer.setResolution(600);
-    writer.setTitle(report.name);
+    writer.setTitle(report.documentName.isEmpty() ? report.name : report.documentName);
     writer.setCreator(QStringLiteral("VELDORAN"));
     writer.setPageLayout(pageLayout(report));
     QPainter p;

@@ -196,7 +196,7 @@ void ReportPreview::printPages() {
 void ReportPreview::saveAsPdf() {
     if (!m_report) return;
     const QString name = QFileDialog::getSaveFileName(this, QStringLiteral("PDF olarak kaydet"),
-                                                      QDir::current().filePath(m_report->objectName() + ".pdf"),
+                                                      QDir::current().filePath(documentFileName(m_report->prepared(), QStringLiteral(".pdf"))),
                                                       QStringLiteral("PDF dosyası (*.pdf)"));
     if (name.isEmpty()) return;
     try {
