@@ -204,13 +204,13 @@ void scaleTree(QWidget* root, double factor)
 void updateCommandIcons(TMdiForm* f)
 {
     const QColor c = Themes::current() == Themes::plainName() ? QColor(50, 50, 50) : QColor(Qt::white);
-    const std::pair<QToolButton*, Glyph> icons[] = {
-        {f->sSpeedButton4, Glyph::Customer}, {f->sSpeedButton59, Glyph::Expense},
-        {f->sSpeedButton2, Glyph::Reports},  {f->sSpeedButton9, Glyph::Settings},
-        {f->sSpeedButton8, Glyph::Exit},     {f->sSpeedButton5, Glyph::Cancelled},
+    const std::pair<const char*, Glyph> icons[] = {
+        {"sSpeedButton4", Glyph::Customer}, {"sSpeedButton59", Glyph::Expense},
+        {"sSpeedButton2", Glyph::Reports},  {"sSpeedButton9", Glyph::Settings},
+        {"sSpeedButton8", Glyph::Exit},     {"sSpeedButton5", Glyph::Cancelled},
     };
-    for (const auto& [button, glyph] : icons)
-        button->setIcon(commandIcon(glyph, c));
+    for (const auto& [name, glyph] : icons)
+        if (auto* button = f->findChild<QToolButton*>(QLatin1String(name))) button->setIcon(commandIcon(glyph, c));
 }
 
 void showDisabledLook(TMdiForm* f, bool disabled);

@@ -26,30 +26,6 @@ public:
     Session* session = nullptr;
     IntakePanel* intake = nullptr;     // GroupBox1
 
-    // top bar
-    QFrame* sPanel2 = nullptr;
-    QFrame* sPanel3 = nullptr;
-    QComboBox* sSkinSelector1 = nullptr;
-    // command bar
-    QFrame* sPanel4 = nullptr;
-    QScrollArea* sPageScroller2 = nullptr;
-    QWidget* sPanel5 = nullptr;
-    QToolButton* sSpeedButton4 = nullptr;
-    QToolButton* sSpeedButton59 = nullptr;
-    QToolButton* sSpeedButton2 = nullptr;
-    QToolButton* sSpeedButton9 = nullptr;
-    QToolButton* sSpeedButton8 = nullptr;
-    QToolButton* sSpeedButton5 = nullptr;
-    QMenu* MenuRAPORLAR = nullptr;
-    QAction* MenuItem6 = nullptr;
-    QMenu* MenuAYARLAR = nullptr;
-    QAction* N2 = nullptr;
-    QAction* MenuItem3 = nullptr;
-    QAction* V2 = nullptr;
-    QAction* Gvenlik1 = nullptr;
-    QFrame* Panel1 = nullptr;
-    QFrame* sPanel1 = nullptr;     // status strip
-
     // Screen width used for scaling; tests set it before creating the window.
     static int& screenWidthOverride;
     static double scaleDivisor(int screenWidth);   // 0 when the width is not scaled
@@ -77,6 +53,30 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // top bar
+    QFrame* sPanel2 = nullptr;
+    QFrame* sPanel3 = nullptr;
+    QComboBox* sSkinSelector1 = nullptr;
+    // command bar
+    QFrame* sPanel4 = nullptr;
+    QScrollArea* sPageScroller2 = nullptr;
+    QWidget* sPanel5 = nullptr;
+    QToolButton* sSpeedButton4 = nullptr;
+    QToolButton* sSpeedButton59 = nullptr;
+    QToolButton* sSpeedButton2 = nullptr;
+    QToolButton* sSpeedButton9 = nullptr;
+    QToolButton* sSpeedButton8 = nullptr;
+    QToolButton* sSpeedButton5 = nullptr;
+    QMenu* MenuRAPORLAR = nullptr;
+    QAction* MenuItem6 = nullptr;
+    QMenu* MenuAYARLAR = nullptr;
+    QAction* N2 = nullptr;
+    QAction* MenuItem3 = nullptr;
+    QAction* V2 = nullptr;
+    QAction* Gvenlik1 = nullptr;
+    QFrame* Panel1 = nullptr;
+    QFrame* sPanel1 = nullptr;     // status strip
+
     void FormCreate();
     void buildUi();
     void openCustomerListFor(const QString& name, const QString& telephone);

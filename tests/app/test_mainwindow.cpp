@@ -16,6 +16,16 @@
 #include <QScreen>
 #include <QtTest>
 
+// The main window keeps its controls to itself: a test finds them by object name, as an operator
+// finds them by their place.
+template <class T, class W>
+static T* part(const W& window, const char* name)
+{
+    T* p = (&*window)->template findChild<T*>(QString::fromLatin1(name));
+    if (!p) qFatal("no child named %s", name);
+    return p;
+}
+
 class TestMainWindow : public QObject {
     Q_OBJECT
 
@@ -189,12 +199,12 @@ private slots:
         QCOMPARE(f->windowTitle(), QStringLiteral("VELDORAN OTOMASYON PROGRAMI"));
         QCOMPARE(MdiForm.data(), f.get());
         // every member is the child of that name
-        const QList<QObject*> members = {f->sPanel2, f->intake->cariUyariResim, f->intake->cariUyari, f->sPanel3,
-            f->sSkinSelector1, f->sPanel4, f->sPageScroller2, f->sPanel5, f->Panel1, f->intake,
+        const QList<QObject*> members = {part<QFrame>(f, "sPanel2"), f->intake->cariUyariResim, f->intake->cariUyari, part<QFrame>(f, "sPanel3"),
+            part<QComboBox>(f, "sSkinSelector1"), part<QFrame>(f, "sPanel4"), part<QScrollArea>(f, "sPageScroller2"), part<QWidget>(f, "sPanel5"), part<QFrame>(f, "Panel1"), f->intake,
             f->intake->comboMusteriAdi, f->intake->Panel21, f->intake->Edit5, f->intake->Panel22, f->intake->Edit6, f->intake->Edit26, f->intake->Edit1,
             f->intake->SiparisNotu, f->intake->Panel28, f->intake->Label17, f->intake->Label18, f->intake->Label3, f->intake->Panel26, f->intake->Label14,
-            f->intake->sLabelFX2, f->sPanel1, f->intake->kullaniciAdi, f->intake->kullaniciTipi, f->intake->MusteriNoGizli, f->intake->Timer2,
-            f->MenuRAPORLAR, f->MenuAYARLAR};
+            f->intake->sLabelFX2, part<QFrame>(f, "sPanel1"), f->intake->kullaniciAdi, f->intake->kullaniciTipi, f->intake->MusteriNoGizli, f->intake->Timer2,
+            part<QMenu>(f, "MenuRAPORLAR"), part<QMenu>(f, "MenuAYARLAR")};
         for (QObject* m : members) {
             QVERIFY(m);
             QCOMPARE(f->findChild<QObject*>(m->objectName()), m);
@@ -214,20 +224,20 @@ private slots:
         QCOMPARE(f->intake->kullaniciAdi->text(), QString());
         // top to bottom: top bar, command bar, intake group, status strip
         auto y = [&](QWidget* w) { return w->mapTo(f.get(), QPoint(0, 0)).y(); };
-        QVERIFY(y(f->sPanel2) < y(f->sPanel4));
-        QVERIFY(y(f->sPanel4) < y(f->intake));
-        QVERIFY(y(f->intake) < y(f->sPanel1));
+        QVERIFY(y(part<QFrame>(f, "sPanel2")) < y(part<QFrame>(f, "sPanel4")));
+        QVERIFY(y(part<QFrame>(f, "sPanel4")) < y(f->intake));
+        QVERIFY(y(f->intake) < y(part<QFrame>(f, "sPanel1")));
         QVERIFY(y(f->intake->comboMusteriAdi) < y(f->intake->SiparisNotu));
         QVERIFY(y(f->intake->SiparisNotu) < y(f->intake->Panel26));
         QVERIFY(y(f->intake->Panel26) < y(f->intake->sLabelFX2));
         // the commands in their order, left to right
-        QList<QWidget*> order = {f->sSpeedButton4, f->sSpeedButton59, f->sSpeedButton2, f->sSpeedButton9,
-                                 f->sSpeedButton8, f->sSpeedButton5};
+        QList<QWidget*> order = {part<QToolButton>(f, "sSpeedButton4"), part<QToolButton>(f, "sSpeedButton59"), part<QToolButton>(f, "sSpeedButton2"), part<QToolButton>(f, "sSpeedButton9"),
+                                 part<QToolButton>(f, "sSpeedButton8"), part<QToolButton>(f, "sSpeedButton5")};
         for (int i = 1; i < order.size(); ++i)
             QVERIFY(order[i - 1]->x() < order[i]->x());
-        QCOMPARE(f->sSpeedButton2->menu(), f->MenuRAPORLAR);
-        QCOMPARE(f->sSpeedButton9->menu(), f->MenuAYARLAR);
-        QCOMPARE(f->MenuAYARLAR->actions(), (QList<QAction*>{f->N2, f->MenuItem3, f->V2, f->Gvenlik1}));
+        QCOMPARE(part<QToolButton>(f, "sSpeedButton2")->menu(), part<QMenu>(f, "MenuRAPORLAR"));
+        QCOMPARE(part<QToolButton>(f, "sSpeedButton9")->menu(), part<QMenu>(f, "MenuAYARLAR"));
+        QCOMPARE(part<QMenu>(f, "MenuAYARLAR")->actions(), (QList<QAction*>{part<QAction>(f, "N2"), part<QAction>(f, "MenuItem3"), part<QAction>(f, "V2"), part<QAction>(f, "Gvenlik1")}));
     }
 
     // Every command that opens a tool window, through its own control: the window is a top-level
@@ -337,15 +347,15 @@ private slots:
         QCOMPARE(Themes::current(), look);
         QCOMPARE(qApp->styleSheet().isEmpty(), look == QLatin1String("0"));
         if (look == QLatin1String("0"))
-            QCOMPARE(f->sSkinSelector1->currentIndex(), 0);
+            QCOMPARE(part<QComboBox>(f, "sSkinSelector1")->currentIndex(), 0);
         else
-            QCOMPARE(f->sSkinSelector1->currentText(), look);
+            QCOMPARE(part<QComboBox>(f, "sSkinSelector1")->currentText(), look);
     }
 
     void themeChoiceIsStored()
     {
         auto f = makeForm();
-        QComboBox* sel = f->sSkinSelector1;
+        QComboBox* sel = part<QComboBox>(f, "sSkinSelector1");
         QVERIFY(sel->count() == Themes::names().size() + 1);
         const int night = sel->findText(QStringLiteral("GECE MAVİSİ (internal)"));
         QVERIFY(night > 0);
@@ -370,7 +380,7 @@ private slots:
         env = std::make_unique<TestEnv>();
         Settings::write(QStringLiteral("TEMA"), QStringLiteral("GECE MAVİSİ (internal)"));
         auto g = makeForm();
-        QCOMPARE(g->sSkinSelector1->currentText(), QStringLiteral("GECE MAVİSİ (internal)"));
+        QCOMPARE(part<QComboBox>(g, "sSkinSelector1")->currentText(), QStringLiteral("GECE MAVİSİ (internal)"));
     }
 
     void workplaceName_data()
@@ -534,7 +544,7 @@ private slots:
         QWidget tool;   // a top-level window of the program, as tool windows are
         tool.show();
         QVERIFY(QTest::qWaitForWindowExposed(&tool));
-        QTest::mouseClick(f->sSpeedButton8, Qt::LeftButton);
+        QTest::mouseClick(part<QToolButton>(f, "sSpeedButton8"), Qt::LeftButton);
         QVERIFY(!f->isVisible());
         QVERIFY(!tool.isVisible());
     }

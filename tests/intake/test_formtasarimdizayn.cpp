@@ -11,6 +11,16 @@
 #include "platform/report/Report.h"
 #include <QtTest>
 
+// The main window keeps its controls to itself: a test finds them by object name, as an operator
+// finds them by their place.
+template <class T, class W>
+static T* part(const W& window, const char* name)
+{
+    T* p = (&*window)->template findChild<T*>(QString::fromLatin1(name));
+    if (!p) qFatal("no child named %s", name);
+    return p;
+}
+
 // The main window's report objects, its customers report, and the receipt design window.
 class TestFormTasarimDizayn : public QObject {
     Q_OBJECT
@@ -71,7 +81,7 @@ private slots:
         auto f = makeForm();
         f->session->tableMusteriler->setFilter("[AdiSoyadi]='ÇİFTÇİ 3'");
         f->session->tableMusteriler->setFiltered(true);
-        f->MenuItem6->trigger();
+        part<QAction>(f, "MenuItem6")->trigger();
         // the report lists everyone; the narrowing another window set is given back afterwards
         QVERIFY(f->session->tableMusteriler->filtered());
         QCOMPARE(f->session->tableMusteriler->recordCount(), 1);
@@ -85,7 +95,7 @@ private slots:
 
     void designWindowLooksAsItShould() {
         auto f = makeForm(1024);
-        f->MenuItem3->trigger();
+        part<QAction>(f, "MenuItem3")->trigger();
         QVERIFY(FormTASARIMDIZAYN);
         TFormTASARIMDIZAYN* w = FormTASARIMDIZAYN;
         QCOMPARE(w->windowTitle(), QString("TASARIM DIZAYN"));
