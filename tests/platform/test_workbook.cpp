@@ -9,7 +9,9 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
+#include <algorithm>
 
 using Workbook::Cell;
 
@@ -181,6 +183,98 @@ private slots:
         } catch (const AppError& e) {
             QVERIFY2(e.text().startsWith(QStringLiteral("Seçilen dosya okunabilir bir Excel çalışma kitabı değil")), qPrintable(e.text()));
         }
+        QCOMPARE(Workbook::read(fixture(QStringLiteral("customers.xls"))).sheets.isEmpty(), false);
+    }
+
+    // The reader program as a test wraps it: each start is logged, then it is started on
+    // `readInstead` (when given) in place of the file it was asked for.
+    QString wrapReader(const QString& log, const QString& readInstead = QString(), double delaySeconds = 0)
+    {
+        const QString script = path(QStringLiteral("okuyucu.sh"));
+        QFile f(script);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return QString();
+        const QString tool = QCoreApplication::applicationDirPath() + QStringLiteral("/veldoran-db");
+        QString body = QStringLiteral("#!/bin/sh\necho \"$$ $*\" >> '%1'\n").arg(log);
+        if (delaySeconds > 0) body += QStringLiteral("sleep %1\n").arg(delaySeconds);
+        body += readInstead.isEmpty() ? QStringLiteral("exec '%1' \"$@\"\n").arg(tool)
+                                      : QStringLiteral("exec '%1' xls '%2'\n").arg(tool, readInstead);
+        f.write(body.toUtf8());
+        f.close();
+        f.setPermissions(f.permissions() | QFile::ExeOwner);
+        Workbook::setXlsReader(script, {QStringLiteral("xls")});
+        return script;
+    }
+    static QStringList lines(const QString& file)
+    {
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+    // An .xls file is read once, by the reader program in a process of its own: what the program
+    // shows is what that process read (here it was handed another file), and nothing else reads it.
+    void xlsIsReadOnceByTheReaderProgram()
+    {
+        const QString log = path(QStringLiteral("okuyucu.log"));
+        QFile::remove(log);
+        QVERIFY(!wrapReader(log, fixture(QStringLiteral("numberphone.xls"))).isEmpty());
+        const Workbook::Book book = Workbook::read(fixture(QStringLiteral("customers.xls")));
+        Workbook::setXlsReader(QString(), {QStringLiteral("xls")});
+        const QStringList runs = lines(log);
+        QCOMPARE(runs.size(), 1);
+        QVERIFY2(runs[0].endsWith(QStringLiteral("xls ") + fixture(QStringLiteral("customers.xls"))), qPrintable(runs[0]));
+        QVERIFY2(runs[0].section(QLatin1Char(' '), 0, 0).toLongLong() != QCoreApplication::applicationPid(), qPrintable(runs[0]));
+
+        const Workbook::Book expected = Workbook::readXls(fixture(QStringLiteral("numberphone.xls")));
+        QCOMPARE(book.sheets.size(), expected.sheets.size());
+        for (int i = 0; i < book.sheets.size(); ++i) {
+            const Workbook::Sheet& a = book.sheets[i];
+            const Workbook::Sheet& b = expected.sheets[i];
+            QCOMPARE(a.name, b.name);
+            QCOMPARE(a.rowCount(), b.rowCount());
+            QCOMPARE(a.columnCount(), b.columnCount());
+            for (int r = 0; r < a.rowCount(); ++r)
+                for (int c = 0; c < a.columnCount(); ++c) {
+                    QCOMPARE(int(a.cell(r, c).type), int(b.cell(r, c).type));
+                    QCOMPARE(a.cell(r, c).text(), b.cell(r, c).text());
+                }
+        }
+    }
+
+    // While the reader works the program's event loop runs (timers fire, windows repaint) and
+    // hears how far it got, ending at 100.
+    void theEventLoopRunsWhileTheReaderReads()
+    {
+        const QString log = path(QStringLiteral("okuyucu.log"));
+        QFile::remove(log);
+        QVERIFY(!wrapReader(log, QString(), 0.5).isEmpty());
+        int ticks = 0;
+        QTimer tick;
+        connect(&tick, &QTimer::timeout, this, [&] { ++ticks; });
+        tick.start(20);
+        QList<int> seen;
+        const Workbook::Book book = Workbook::read(fixture(QStringLiteral("customers.xls")), [&](int p) { seen << p; });
+        Workbook::setXlsReader(QString(), {QStringLiteral("xls")});
+        QVERIFY(book.sheet(QStringLiteral("Sayfa1")));
+        QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
+        QVERIFY(!seen.isEmpty());
+        QCOMPARE(seen.last(), 100);
+        QVERIFY(std::is_sorted(seen.begin(), seen.end()));
+        QCOMPARE(lines(log).size(), 1);
+    }
+
+    void aReaderThatCannotStartIsTold()
+    {
+        Workbook::setXlsReader(path(QStringLiteral("yok/okuyucu")), {QStringLiteral("xls")});
+        try {
+            Workbook::read(fixture(QStringLiteral("customers.xls")));
+            Workbook::setXlsReader(QString(), {QStringLiteral("xls")});
+            QFAIL("read without its reader");
+        } catch (const AppError& e) {
+            Workbook::setXlsReader(QString(), {QStringLiteral("xls")});
+            QVERIFY2(e.text().startsWith(QStringLiteral("Excel dosyası okunamadı: okuma programı başlatılamadı")), qPrintable(e.text()));
+        }
+        // and the program's own reader is found again
         QCOMPARE(Workbook::read(fixture(QStringLiteral("customers.xls"))).sheets.isEmpty(), false);
     }
 
