@@ -64,12 +64,15 @@ public slots:
     void Button2Click();
     void DBGrid1MouseUp(const QPoint& globalPos);
 
+public:
+    // Today's and the thirty-day total into their labels (also when another desk added expenses).
+    void gunlukToplam();
+    void aylikToplam();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void gunlukToplam();
-    void aylikToplam();
     void aralikToplam();
     void filterTo(const QString& expression);
     QString todayCondition() const;
