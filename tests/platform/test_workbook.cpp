@@ -1,6 +1,7 @@
 #include "platform/Errors.h"
 #include "platform/Messages.h"
 #include "platform/Workbook.h"
+#include "XlsReaderStandIn.h"
 #include "XlsxProbe.h"
 #include <QFile>
 #include <QJsonArray>
@@ -186,41 +187,16 @@ private slots:
         QCOMPARE(Workbook::read(fixture(QStringLiteral("customers.xls"))).sheets.isEmpty(), false);
     }
 
-    // The reader program as a test wraps it: each start is logged, then it is started on
-    // `readInstead` (when given) in place of the file it was asked for.
-    QString wrapReader(const QString& log, const QString& readInstead = QString(), double delaySeconds = 0)
-    {
-        const QString script = path(QStringLiteral("okuyucu.sh"));
-        QFile f(script);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return QString();
-        const QString tool = QCoreApplication::applicationDirPath() + QStringLiteral("/veldoran-db");
-        QString body = QStringLiteral("#!/bin/sh\necho \"$$ $*\" >> '%1'\n").arg(log);
-        if (delaySeconds > 0) body += QStringLiteral("sleep %1\n").arg(delaySeconds);
-        body += readInstead.isEmpty() ? QStringLiteral("exec '%1' \"$@\"\n").arg(tool)
-                                      : QStringLiteral("exec '%1' xls '%2'\n").arg(tool, readInstead);
-        f.write(body.toUtf8());
-        f.close();
-        f.setPermissions(f.permissions() | QFile::ExeOwner);
-        Workbook::setXlsReader(script, {QStringLiteral("xls")});
-        return script;
-    }
-    static QStringList lines(const QString& file)
-    {
-        QFile f(file);
-        if (!f.open(QIODevice::ReadOnly)) return {};
-        return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
-
     // An .xls file is read once, by the reader program in a process of its own: what the program
     // shows is what that process read (here it was handed another file), and nothing else reads it.
     void xlsIsReadOnceByTheReaderProgram()
     {
         const QString log = path(QStringLiteral("okuyucu.log"));
         QFile::remove(log);
-        QVERIFY(!wrapReader(log, fixture(QStringLiteral("numberphone.xls"))).isEmpty());
+        QVERIFY(useXlsReaderStandIn(dir.path(), log, fixture(QStringLiteral("numberphone.xls"))));
         const Workbook::Book book = Workbook::read(fixture(QStringLiteral("customers.xls")));
-        Workbook::setXlsReader(QString(), {QStringLiteral("xls")});
-        const QStringList runs = lines(log);
+        resetXlsReader();
+        const QStringList runs = linesOf(log);
         QCOMPARE(runs.size(), 1);
         QVERIFY2(runs[0].endsWith(QStringLiteral("xls ") + fixture(QStringLiteral("customers.xls"))), qPrintable(runs[0]));
         QVERIFY2(runs[0].section(QLatin1Char(' '), 0, 0).toLongLong() != QCoreApplication::applicationPid(), qPrintable(runs[0]));
@@ -247,20 +223,20 @@ private slots:
     {
         const QString log = path(QStringLiteral("okuyucu.log"));
         QFile::remove(log);
-        QVERIFY(!wrapReader(log, QString(), 0.5).isEmpty());
+        QVERIFY(useXlsReaderStandIn(dir.path(), log, QString(), 0.5));
         int ticks = 0;
         QTimer tick;
         connect(&tick, &QTimer::timeout, this, [&] { ++ticks; });
         tick.start(20);
         QList<int> seen;
         const Workbook::Book book = Workbook::read(fixture(QStringLiteral("customers.xls")), [&](int p) { seen << p; });
-        Workbook::setXlsReader(QString(), {QStringLiteral("xls")});
+        resetXlsReader();
         QVERIFY(book.sheet(QStringLiteral("Sayfa1")));
         QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
         QVERIFY(!seen.isEmpty());
         QCOMPARE(seen.last(), 100);
         QVERIFY(std::is_sorted(seen.begin(), seen.end()));
-        QCOMPARE(lines(log).size(), 1);
+        QCOMPARE(linesOf(log).size(), 1);
     }
 
     void aReaderThatCannotStartIsTold()
@@ -268,10 +244,10 @@ private slots:
         Workbook::setXlsReader(path(QStringLiteral("yok/okuyucu")), {QStringLiteral("xls")});
         try {
             Workbook::read(fixture(QStringLiteral("customers.xls")));
-            Workbook::setXlsReader(QString(), {QStringLiteral("xls")});
+            resetXlsReader();
             QFAIL("read without its reader");
         } catch (const AppError& e) {
-            Workbook::setXlsReader(QString(), {QStringLiteral("xls")});
+            resetXlsReader();
             QVERIFY2(e.text().startsWith(QStringLiteral("Excel dosyası okunamadı: okuma programı başlatılamadı")), qPrintable(e.text()));
         }
         // and the program's own reader is found again
