@@ -14,6 +14,7 @@
 #include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QVBoxLayout>
@@ -233,7 +234,11 @@ void TFormExceldenAktar::BitBtn18Click()
 void TFormExceldenAktar::loadFile(const QString& path)
 {
     // a file that can't be read, or has no sheet of that name, loads nothing
-    const Workbook::Book book = Workbook::read(path);
+    QProgressDialog reading(QStringLiteral("Excel dosyası okunuyor..."), QString(), 0, 100, this);
+    reading.setWindowTitle(windowTitle());
+    reading.setMinimumDuration(300);   // a small file is read before anything shows
+    reading.setValue(0);
+    const Workbook::Book book = Workbook::read(path, [&](int percent) { reading.setValue(percent); });
     const Workbook::Sheet* sheet = book.sheet(kSheetName);
     if (!sheet)
         throw AppError(QStringLiteral("Excel dosyasında \"Sayfa1\" adlı sayfa bulunamadı. "

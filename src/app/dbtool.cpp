@@ -1,10 +1,14 @@
 // Administration tool:
 //   veldoran-db create PATH           a new, empty database
 //   veldoran-db check [--hizli] PATH  reads a database (never writes it) and lists its problems
+//   veldoran-db xls PATH              reads an Excel 97-2003 workbook for the program (never writes)
 // check exits 0 when the database is sound, 1 when it found problems (one a line on standard
-// output), 2 on a usage error or a file it can't read.
+// output), 2 on a usage error or a file it can't read. xls is the program's own reader: the .xls
+// library can crash on a damaged file, so the program reads such files in this process and
+// takes the sheets from its standard output (see Workbook::read).
 #include "data/Database.h"
 #include "data/DbCheck.h"
+#include "platform/Workbook.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <cstdio>
@@ -19,7 +23,8 @@ void out(FILE* f, const QString& line)
 int usage()
 {
     out(stderr, QStringLiteral("kullanım: veldoran-db create DOSYA\n"
-                               "          veldoran-db check [--hizli] DOSYA"));
+                               "          veldoran-db check [--hizli] DOSYA\n"
+                               "          veldoran-db xls DOSYA"));
     return 2;
 }
 
@@ -67,5 +72,6 @@ int main(int argc, char** argv)
         return check(args.at(2), DbCheck::Depth::Full);
     if (args.size() == 4 && args.at(1) == QLatin1String("check") && args.at(2) == QLatin1String("--hizli"))
         return check(args.at(3), DbCheck::Depth::Quick);
+    if (args.size() == 3 && args.at(1) == QLatin1String("xls")) return Workbook::serveXlsRead(args.at(2));
     return usage();
 }

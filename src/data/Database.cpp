@@ -1,44 +1,36 @@
 #include "data/Database.h"
 #include "platform/Regional.h"
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 #include <sqlite3.h>
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 #include <vector>
+#if defined(Q_OS_LINUX)
+#include <sys/vfs.h>
+#elif defined(Q_OS_WIN)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
 
 namespace {
 
 QString g_failingWrite;
+bool g_failingWriteArmed = false;
 bool g_failingBackupRename = false;
+QString g_fileSystemForTests;
 quint64 g_executions = 0;
 
 // --- Turkish text rules on code points -------------------------------------------------------
-
-inline char32_t foldCp(char32_t c)
-{
-    if (c < 0x80) return (c >= 'a' && c <= 'z') ? c - 32 : c;
-    switch (c) {
-    case 0x0131: return 'I';      // ı
-    case 0x0069: return 0x0130;   // i (unreachable, ASCII above) kept for clarity
-    case 0x015F: return 0x015E;   // ş
-    case 0x00E7: return 0x00C7;   // ç
-    case 0x00F6: return 0x00D6;   // ö
-    case 0x00FC: return 0x00DC;   // ü
-    case 0x011F: return 0x011E;   // ğ
-    default: return c;
-    }
-}
-
-inline char32_t foldAscii(char32_t c)
-{
-    // the ASCII 'i' upper-cases to the dotted capital İ
-    if (c == 'i') return 0x0130;
-    return foldCp(c);
-}
 
 // Sort weight in Turkish alphabetical order: A B C Ç D E F G Ğ H I İ J ... O Ö ... S Ş ... U Ü ...
 inline quint32 weight(char32_t folded)
@@ -68,7 +60,7 @@ void foldUtf8(const unsigned char* s, int n, std::vector<char32_t>& out)
         else if ((b & 0xF0) == 0xE0 && i + 2 < n) { cp = ((b & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F); i += 3; }
         else if ((b & 0xF8) == 0xF0 && i + 3 < n) { cp = ((b & 0x07) << 18) | ((s[i + 1] & 0x3F) << 12) | ((s[i + 2] & 0x3F) << 6) | (s[i + 3] & 0x3F); i += 4; }
         else { cp = b; i += 1; }
-        out.push_back(foldAscii(cp));
+        out.push_back(turkceBuyukHarf(cp));
     }
 }
 
@@ -254,13 +246,30 @@ QString failureText(int rc, sqlite3* db)
 // A write whose flush failed may have left all its frames in the -wal: the program goes on
 // without them, but a crash now would have the next start recover them, and a save the operator
 // was told failed would be stored. Copying the committed frames into the file and emptying the
-// -wal drops them for good.
-void dropFailedFrames(sqlite3* db)
+// -wal drops them for good. Emptying it must wait until no other desk reads from it; the
+// operator's window waits at most a moment for that (`waitMs`), never the whole busy time.
+// True when the -wal was emptied.
+bool dropFailedFrames(sqlite3* db, int waitMs)
 {
-    char* msg = nullptr;
-    sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, &msg);
-    sqlite3_free(msg);
+    int busyMs = 0;
+    sqlite3_exec(db, "PRAGMA busy_timeout",
+                 [](void* out, int n, char** v, char**) {
+                     if (n > 0 && v[0]) *static_cast<int*>(out) = std::atoi(v[0]);
+                     return 0;
+                 },
+                 &busyMs, nullptr);
+    sqlite3_busy_timeout(db, waitMs);
+    const int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    sqlite3_busy_timeout(db, busyMs);
+    return rc == SQLITE_OK;
 }
+
+constexpr int kCleanupWaitMs = 100;
+constexpr int kCleanupRetryMs = 250;
+
+// Which Database owns a connection: a cleanup that could not finish is retried by its owner.
+std::mutex g_ownersMutex;
+QHash<sqlite3*, Database*> g_owners;
 
 } // namespace
 
@@ -305,13 +314,20 @@ void Statement::bindAll(const QVariantList& values)
     for (int i = 0; i < values.size(); ++i) bind(i + 1, values[i]);
 }
 
+namespace {
+// The failing-write test seam, kept off the path of every write: a program that never arms it
+// pays one flag test per step.
+Q_DECL_COLD_FUNCTION Q_NEVER_INLINE void failIfArmed(sqlite3_stmt* st)
+{
+    if (sqlite3_stmt_readonly(st)) return;
+    if (QString::fromUtf8(sqlite3_sql(st)).contains(g_failingWrite))
+        throw DbError(QStringLiteral("disk I/O error (yazma başarısız)"));
+}
+} // namespace
+
 bool Statement::step()
 {
-    if (!g_failingWrite.isEmpty() && !sqlite3_stmt_readonly(m_stmt)) {
-        const QString sql = QString::fromUtf8(sqlite3_sql(m_stmt));
-        if (sql.contains(g_failingWrite))
-            throw DbError(QStringLiteral("disk I/O error (yazma başarısız)"));
-    }
+    if (Q_UNLIKELY(g_failingWriteArmed)) failIfArmed(m_stmt);
     if (!sqlite3_stmt_busy(m_stmt)) ++g_executions;
     const int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW) return true;
@@ -319,8 +335,11 @@ bool Statement::step()
     const QString e = engineText(m_db);
     const QString text = failureText(rc, m_db);
     sqlite3_reset(m_stmt);
-    if (((rc & 0xff) == SQLITE_IOERR || (rc & 0xff) == SQLITE_FULL) && sqlite3_get_autocommit(m_db))
-        dropFailedFrames(m_db);
+    if (((rc & 0xff) == SQLITE_IOERR || (rc & 0xff) == SQLITE_FULL) && sqlite3_get_autocommit(m_db)
+        && !dropFailedFrames(m_db, kCleanupWaitMs)) {
+        std::lock_guard<std::mutex> l(g_ownersMutex);
+        if (Database* owner = g_owners.value(m_db)) owner->dropFailedFramesLater();
+    }
     if (rc == SQLITE_CONSTRAINT || (rc & 0xff) == SQLITE_CONSTRAINT) {
         if (e.contains(QLatin1String("length(")))
             throw DbError(QStringLiteral("Alana girilen değer çok uzun (%1).").arg(e));
@@ -355,6 +374,11 @@ QVariant Statement::value(int c) const
 
 Database::~Database()
 {
+    {
+        std::lock_guard<std::mutex> l(g_ownersMutex);
+        g_owners.remove(m_db);
+    }
+    m_retryContext.reset();
     for (RollbackListener* l : m_listeners) l->m_listenedDb = nullptr;
     m_statements.clear();
     sqlite3_finalize(m_dataVersion);
@@ -630,11 +654,23 @@ std::unique_ptr<Database> Database::open(const QString& path)
     if (!writableFolder(path))
         throw DbError(QStringLiteral("Veritabanının bulunduğu klasöre yazılamıyor: %1. "
                                      "Klasörün yazma iznini kontrol ediniz; program kapatılıyor.").arg(QDir::toNativeSeparators(fi.absolutePath())));
+    const QString fs = fileSystemName(fi.absolutePath());
+    if (isNetworkFileSystem(fs))
+        throw DbError(QStringLiteral("Veritabanı bir ağ klasöründe duruyor (%1): %2. Ağ klasöründeki bir veritabanını "
+                                     "birden çok bilgisayar kullanırsa dosya bozulabilir; aynı dosyayı yalnızca aynı "
+                                     "bilgisayardaki masalar birlikte kullanabilir. Farklı bilgisayarlardaki masalar "
+                                     "birlikte çalışacaksa bir PostgreSQL sunucusu kurulmalı ve her masa programın "
+                                     "\"Sunucu\" ayarıyla bu sunucuya bağlanmalıdır. Veritabanını bu bilgisayarın "
+                                     "kendi diskine taşıyınız; program kapatılıyor.").arg(fs.toUpper(), shown));
     const QByteArray u = QFile::encodeName(path);
     const int rc = sqlite3_open_v2(u.constData(), &d->m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK)
         throw DbError(QStringLiteral("Veritabanı açılamadı: %1 (%2)").arg(failureText(rc, d->m_db), shown));
     sqlite3_extended_result_codes(d->m_db, 1);
+    {
+        std::lock_guard<std::mutex> l(g_ownersMutex);
+        g_owners.insert(d->m_db, d.get());
+    }
     if (sqlite3_db_readonly(d->m_db, "main") == 1)
         throw DbError(QStringLiteral("Veritabanı dosyasına yazılamıyor (salt okunur): %1. "
                                      "Dosyanın yazma iznini kontrol ediniz; program kapatılıyor.").arg(shown));
@@ -823,7 +859,7 @@ void Database::rollback()
         sqlite3_free(msg);
         if (m_commitFailed) {
             m_commitFailed = false;
-            dropFailedFrames(m_db);
+            if (!dropFailedFrames(m_db, kCleanupWaitMs)) dropFailedFramesLater();
         }
         ++m_generation;
         tellRolledBack();
@@ -831,6 +867,19 @@ void Database::rollback()
     }
     m_rollbackOnly = true;   // an inner failure dooms the outer transaction
     --m_depth;
+}
+
+void Database::dropFailedFramesLater()
+{
+    // another desk is reading: try again from the event loop, each time without waiting
+    QCoreApplication* app = QCoreApplication::instance();
+    if (m_dropPending || !app) return;
+    if (!m_retryContext) m_retryContext = std::make_unique<QObject>();   // the timers die with the connection
+    m_dropPending = true;
+    QTimer::singleShot(kCleanupRetryMs, m_retryContext.get(), [this] {
+        m_dropPending = false;
+        if (!sqlite3_get_autocommit(m_db) || !dropFailedFrames(m_db, 0)) dropFailedFramesLater();
+    });
 }
 
 void Database::backupTo(const QString& targetPath)
@@ -877,7 +926,49 @@ void Database::backupTo(const QString& targetPath)
     }
 }
 
-void Database::setFailingWrite(const QString& fragment) { g_failingWrite = fragment; }
+QString Database::fileSystemName(const QString& folder)
+{
+    if (!g_fileSystemForTests.isEmpty()) return g_fileSystemForTests;
+#if defined(Q_OS_LINUX)
+    struct statfs st;
+    if (::statfs(QFile::encodeName(folder).constData(), &st) != 0) return QString();
+    static const struct { quint64 magic; const char* name; } known[] = {
+        {0x6969, "nfs"}, {0x517B, "smb"}, {0xFF534D42, "cifs"}, {0xFE534D42, "smb2"}, {0x65735546, "fuse"},
+        {0x564C, "ncp"}, {0x5346414F, "afs"}, {0x73757245, "coda"}, {0x00C36400, "ceph"}, {0x01021997, "9p"},
+        {0xEF53, "ext4"}, {0x01021994, "tmpfs"}, {0x9123683E, "btrfs"}, {0x58465342, "xfs"},
+        {0x794C7630, "overlay"}, {0x4D44, "vfat"}, {0x5346544E, "ntfs"}, {0x2011BAB0, "exfat"}, {0xF2F52010, "f2fs"},
+    };
+    const quint64 magic = quint64(quint32(st.f_type));
+    for (const auto& k : known)
+        if (k.magic == magic) return QString::fromLatin1(k.name);
+    return QStringLiteral("0x%1").arg(magic, 0, 16);
+#elif defined(Q_OS_WIN)
+    const QString native = QDir::toNativeSeparators(QFileInfo(folder).absoluteFilePath());
+    if (native.startsWith(QLatin1String("\\\\"))) return QStringLiteral("smb");
+    const QString root = native.left(3);   // "C:\"
+    if (GetDriveTypeW(reinterpret_cast<const wchar_t*>(root.utf16())) == DRIVE_REMOTE) return QStringLiteral("smb");
+    return QStringLiteral("local");
+#else
+    Q_UNUSED(folder);
+    return QString();
+#endif
+}
+
+bool Database::isNetworkFileSystem(const QString& name)
+{
+    static const QStringList network{QStringLiteral("nfs"), QStringLiteral("smb"), QStringLiteral("cifs"), QStringLiteral("smb2"),
+                                     QStringLiteral("fuse"), QStringLiteral("ncp"), QStringLiteral("afs"), QStringLiteral("coda"),
+                                     QStringLiteral("ceph"), QStringLiteral("9p")};
+    return network.contains(name, Qt::CaseInsensitive);
+}
+
+void Database::setFileSystemNameForTests(const QString& name) { g_fileSystemForTests = name; }
+
+void Database::setFailingWrite(const QString& fragment)
+{
+    g_failingWrite = fragment;
+    g_failingWriteArmed = !fragment.isEmpty();
+}
 void Database::setFailingBackupRename(bool on) { g_failingBackupRename = on; }
 
 namespace TextRules {

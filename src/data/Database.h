@@ -10,6 +10,7 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+class QObject;
 class Database;
 
 // A prepared statement with bound parameters. Values: QString, qint64/int, double, null QVariant.
@@ -94,6 +95,15 @@ public:
 
     static QString defaultPath();      // VELDORAN_VERITABANI, else the per-platform fixed place
 
+    // The file system a folder lies on, by its common name ("ext4", "nfs", "cifs", "smb2",
+    // "fuse", ...; empty when unknown). The embedded database refuses a network file system:
+    // its write-ahead log needs memory shared between the desks, which such a file system does
+    // not give between machines.
+    static QString fileSystemName(const QString& folder);
+    static bool isNetworkFileSystem(const QString& name);
+    // Test seam: every folder reads as lying on this file system (empty: the real one).
+    static void setFileSystemNameForTests(const QString& name);
+
     const QString& path() const { return m_path; }
     sqlite3* handle() const { return m_db; }
 
@@ -144,6 +154,10 @@ public:
     static void setFailingWrite(const QString& sqlFragment);
     static void setFailingBackupRename(bool on);
 
+    // A failed commit's frames could not be dropped at once (another desk was reading): they
+    // are dropped from the event loop as soon as nobody reads.
+    void dropFailedFramesLater();
+
 private:
     Database() = default;
     static void registerFunctions(sqlite3* db);
@@ -160,6 +174,8 @@ private:
     int m_depth = 0;
     bool m_rollbackOnly = false;
     bool m_commitFailed = false;     // the -wal may hold the failed commit's frames
+    bool m_dropPending = false;      // a retry of dropping them is scheduled
+    std::unique_ptr<QObject> m_retryContext;
     quint64 m_generation = 1;
     QHash<QString, qint64> m_counts;
     QHash<QString, RememberedKeys> m_keyLists;

@@ -1,5 +1,7 @@
 #include "data/Settings.h"
 #include "platform/Errors.h"
+#include "platform/Messages.h"
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -156,14 +158,17 @@ private:
             const QHash<QString, QString> batch = m_values;
             l.unlock();
             QHash<QString, QString> written;
+            QString failure;
             for (auto it = batch.cbegin(); it != batch.cend(); ++it) {
                 try {
                     writeNow(it.key(), it.value());
                     written.insert(it.key(), it.value());
-                } catch (...) {
+                } catch (const AppError& e) {
                     // kept here, so this program still reads it; the next value tries again
+                    failure = e.text();
                 }
             }
+            tell(failure);
             l.lock();
             for (auto it = written.cbegin(); it != written.cend(); ++it) {
                 auto cur = m_values.find(it.key());
@@ -173,6 +178,23 @@ private:
             m_idle.notify_all();
         }
     }
+    // A failed write is told to the operator once, on the GUI thread, until a write succeeds again.
+    void tell(const QString& failure)
+    {
+        if (failure.isEmpty()) {
+            m_told = false;
+            return;
+        }
+        QCoreApplication* app = QCoreApplication::instance();
+        if (m_told || !app) return;
+        m_told = true;
+        const QString text = failure + QStringLiteral(" (%1). Değer bu programda geçerli; fiş numaraları veritabanından "
+                                                      "alındığı için tekrar etmez. Ayar dosyasının ve klasörünün yazılabilir "
+                                                      "olduğunu kontrol ediniz.").arg(QDir::toNativeSeparators(storeFile()));
+        QMetaObject::invokeMethod(app, [text] { Messages::warning(text); }, Qt::QueuedConnection);
+    }
+
+    bool m_told = false;             // only the writer thread touches it
     std::mutex m_mutex;
     std::condition_variable m_wake, m_idle;
     QHash<QString, QString> m_values;

@@ -1,4 +1,5 @@
 #include "expenses/FormMasraflarGiderler.h"
+#include "data/ViewScope.h"
 #include "platform/WidgetStyle.h"
 #include "accounts/FormCariListesi.h"
 #include "data/Dataset.h"
@@ -231,17 +232,19 @@ void TFormMasraflarGiderler::filterTo(const QString& expression)
     tableMasraflarGiderler->setFiltered(true);
 }
 
-// The two period totals are exact sums in SQL over the whole table (the view's filter off), so
-// they never depend on what the list shows.
+// The two period totals are exact sums in SQL over the whole table, so they never depend on
+// what the list shows; the list keeps its filter, sort and row.
 void TFormMasraflarGiderler::gunlukToplam()
 {
-    tableMasraflarGiderler->setFiltered(false);
+    ViewScope all(tableMasraflarGiderler);
+    all.clearFilter();
     LabelGunluk->setText(tableMasraflarGiderler->sum(QStringLiteral("Miktar"), todayCondition()).text());
 }
 
 void TFormMasraflarGiderler::aylikToplam()
 {
-    tableMasraflarGiderler->setFiltered(false);
+    ViewScope all(tableMasraflarGiderler);
+    all.clearFilter();
     LabelAylik->setText(tableMasraflarGiderler->sum(QStringLiteral("Miktar"), thirtyDayCondition()).text());
 }
 

@@ -64,14 +64,17 @@ public slots:
     void Button2Click();
     void DBGrid1MouseUp(const QPoint& globalPos);
 
+public:
+    // Today's and the thirty-day total into their labels (also when another desk added expenses).
+    void gunlukToplam();
+    void aylikToplam();
+
 protected:
     void activated() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     quint64 m_seenChanges = 0;          // the other desks' commits the lists were read after
-    void gunlukToplam();
-    void aylikToplam();
     void aralikToplam();
     void filterTo(const QString& expression);
     QString todayCondition() const;

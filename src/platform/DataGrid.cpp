@@ -28,15 +28,32 @@ void DataGridModel::setSource(RowSource* source, const QList<GridColumn>& column
             m_columns << c;
         }
     }
-    m_rows = source ? qMax(0, source->rowCount()) : 0;
+    m_failed = false;
+    m_rows = countRows();
     endResetModel();
 }
 
 void DataGridModel::reset()
 {
     beginResetModel();
-    m_rows = m_source ? qMax(0, m_source->rowCount()) : 0;
-    endResetModel();
+    m_failed = false;
+    m_rows = countRows();
+    endResetModel();   // also when the count failed: a reset begun is always ended
+}
+
+int DataGridModel::countRows()
+{
+    int n = 0;
+    if (m_source) guardedRead([&] { n = qMax(0, m_source->rowCount()); });
+    return n;
+}
+
+bool DataGridModel::guardedRead(const std::function<void()>& read) const
+{
+    if (m_failed) return false;
+    if (Guard::runDeferred(read)) return true;
+    m_failed = true;
+    return false;
 }
 
 int DataGridModel::rowCount(const QModelIndex& parent) const
@@ -104,7 +121,9 @@ QString DataGridModel::displayText(int row, int column) const
     if (!m_source || column < 0 || column >= m_columns.size() || row < 0 || row >= m_rows)
         return QString();
     const GridColumn& c = m_columns[column];
-    return formatValue(m_source->valueAt(row, c.field), c.format);
+    QVariant value;
+    if (!guardedRead([&] { value = m_source->valueAt(row, c.field); })) return QString();
+    return formatValue(value, c.format);
 }
 
 QVariant DataGridModel::data(const QModelIndex& index, int role) const
@@ -215,7 +234,8 @@ void DataGrid::setColumnWidthPercent(int column, double percent)
     cols[column].widthPercent = percent;
     // same source, same rows: only the column description changes
     RowSource* src = source();
-    const int current = src ? src->currentRow() : -1;
+    int current = -1;
+    if (src) m_model->guardedRead([&] { current = src->currentRow(); });
     m_model->setSource(src, cols);
     applyColumnWidths();
     if (current >= 0)
@@ -226,6 +246,14 @@ void DataGrid::setGreyRowHook(std::function<bool(int)> hook)
 {
     m_greyRow = std::move(hook);
     viewport()->update();
+}
+
+bool DataGrid::isGreyRow(int row) const
+{
+    // the hook reads the row's values while the row is painted
+    bool grey = false;
+    if (m_greyRow) m_model->guardedRead([&] { grey = m_greyRow(row); });
+    return grey;
 }
 
 void DataGrid::setTitleFontPointSize(int points)
@@ -281,7 +309,9 @@ void DataGrid::applyColumnWidths()
 
 void DataGrid::selectSourceRow()
 {
-    onSourceCurrentChanged(source() ? source()->currentRow() : -1);
+    int row = -1;
+    if (RowSource* src = source()) m_model->guardedRead([&] { row = src->currentRow(); });
+    onSourceCurrentChanged(row);
 }
 
 void DataGrid::onSourceReset()
@@ -297,7 +327,10 @@ void DataGrid::onSourceRowChanged(int row)
     RowSource* src = source();
     if (!src)
         return;
-    if (src->rowCount() != m_model->rowCount()) {
+    int count = 0;
+    if (!m_model->guardedRead([&] { count = src->rowCount(); }))
+        return;
+    if (count != m_model->rowCount()) {
         onSourceReset();
         return;
     }
@@ -309,9 +342,13 @@ void DataGrid::onSourceCurrentChanged(int row)
 {
     if (m_syncing)
         return;
-    if (row >= m_model->rowCount() && source() && source()->rowCount() != m_model->rowCount()) {
-        onSourceReset();   // a row appended through the source
-        return;
+    if (row >= m_model->rowCount() && source()) {
+        int count = m_model->rowCount();
+        m_model->guardedRead([&] { count = source()->rowCount(); });
+        if (count != m_model->rowCount()) {
+            onSourceReset();   // a row appended through the source
+            return;
+        }
     }
     m_syncing = true;
     if (row < 0 || row >= m_model->rowCount() || m_model->columnCount() == 0) {
@@ -350,8 +387,8 @@ void DataGrid::paintEvent(QPaintEvent* e)
                 last = m_model->rowCount() - 1;
             try {
                 src->prefetch(first, last - first + 1);
-            } catch (const std::exception&) {
-                // the cells read their rows one by one and show what they can
+            } catch (...) {
+                // the cells read their rows one by one: their reads report what failed
             }
         }
     }
@@ -369,17 +406,18 @@ void DataGrid::wheelEvent(QWheelEvent* e)
     e->accept();
     const int delta = e->angleDelta().y();
     RowSource* src = source();
-    if (delta == 0 || !src)
+    if (delta == 0 || !src || m_model->readFailed())
         return;
-    const int count = src->rowCount();
-    if (count <= 0)
-        return;
-    const int n = QApplication::wheelScrollLines();
-    const int cur = src->currentRow();
-    // away from the user goes back towards the first row
-    const int target = qBound(0, delta > 0 ? cur - n : cur + n, count - 1);
-    Guard::run([&] { src->setCurrentRow(target); });
-    onSourceCurrentChanged(src->currentRow());
+    Guard::run([&] {
+        const int count = src->rowCount();
+        if (count <= 0)
+            return;
+        const int n = QApplication::wheelScrollLines();
+        const int cur = src->currentRow();
+        // away from the user goes back towards the first row
+        src->setCurrentRow(qBound(0, delta > 0 ? cur - n : cur + n, count - 1));
+    });
+    selectSourceRow();
 }
 
 void DataGrid::mouseReleaseEvent(QMouseEvent* e)

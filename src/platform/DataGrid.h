@@ -49,10 +49,20 @@ public:
 
     void reset();                         // the source's rows changed
 
+    // Every read of the source that the event loop reaches (painting, selection, the source's
+    // signals) goes through here: an error is shown once, when control is back in the event loop,
+    // and until the next reset the grid reads nothing more (an empty cell, no current row) rather
+    // than raise the same error again at every repaint. True when the read ran and ended normally.
+    bool guardedRead(const std::function<void()>& read) const;
+    bool readFailed() const { return m_failed; }
+
 private:
+    int countRows();
+
     QPointer<RowSource> m_source;
     QList<GridColumn> m_columns;
     mutable int m_rows = 0;
+    mutable bool m_failed = false;
 };
 
 // The data-bound grid of every window: read-only, whole-row selection, one current row shared
@@ -75,7 +85,7 @@ public:
 
     // Rows for which the hook answers true are painted grey, also when selected.
     void setGreyRowHook(std::function<bool(int row)> hook);
-    bool isGreyRow(int row) const { return m_greyRow && m_greyRow(row); }
+    bool isGreyRow(int row) const;
 
     void setTitleFontPointSize(int points);
     void setCellFontPointSize(int points);

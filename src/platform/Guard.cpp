@@ -1,6 +1,8 @@
 #include "platform/Guard.h"
 #include "platform/Errors.h"
 #include "platform/Messages.h"
+#include <QCoreApplication>
+#include <QSet>
 #include <exception>
 
 namespace {
@@ -21,19 +23,55 @@ void showError(const QString& text)
     else Messages::error(text);
 }
 
-bool run(const std::function<void()>& handler)
+namespace {
+// Runs the handler; the text of whatever it raised, or a null text when it ended normally.
+QString failureOf(const std::function<void()>& handler)
 {
     try {
         handler();
-        return true;
+        return QString();
     } catch (const AppError& e) {
-        showError(e.text());
+        return e.text().isNull() ? QStringLiteral("") : e.text();
     } catch (const std::bad_alloc&) {
-        showError(QStringLiteral("Bellek yetersiz: işlem tamamlanamadı."));
+        return QStringLiteral("Bellek yetersiz: işlem tamamlanamadı.");
     } catch (const std::exception& e) {
-        showError(QString::fromUtf8(e.what()));
+        return QString::fromUtf8(e.what());
     } catch (...) {
-        showError(QStringLiteral("Beklenmeyen bir hata oluştu."));
+        return QStringLiteral("Beklenmeyen bir hata oluştu.");
+    }
+}
+
+QSet<QString>& waiting()
+{
+    static QSet<QString> w;
+    return w;
+}
+} // namespace
+
+bool run(const std::function<void()>& handler)
+{
+    const QString text = failureOf(handler);
+    if (text.isNull()) return true;
+    showError(text);
+    return false;
+}
+
+bool runDeferred(const std::function<void()>& handler, QString* error)
+{
+    const QString text = failureOf(handler);
+    if (text.isNull()) return true;
+    if (error) *error = text;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) {
+        showError(text);   // no event loop to come back to
+        return false;
+    }
+    if (!waiting().contains(text)) {
+        waiting().insert(text);
+        QMetaObject::invokeMethod(app, [text] {
+            waiting().remove(text);
+            showError(text);
+        }, Qt::QueuedConnection);
     }
     return false;
 }

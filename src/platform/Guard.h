@@ -12,6 +12,12 @@ void setErrorDisplay(std::function<void(const QString&)> display);
 
 // Runs a handler; whatever it raises is shown and goes no further. True when it ended normally.
 bool run(const std::function<void()>& handler);
+
+// For code the event loop calls where no message box may open (painting, a model read, a slot
+// run from inside another handler's signal): whatever the handler raises is caught here and shown
+// by showError once control is back in the event loop. The same text still waiting to be shown
+// is not queued again. True when it ended normally; `error` (if given) gets the text otherwise.
+bool runDeferred(const std::function<void()>& handler, QString* error = nullptr);
 }
 
 // A slot for connect(): calls obj->*handler() under Guard::run, ignoring the signal's arguments.

@@ -6,20 +6,9 @@
 
 QString TurkceBuyukHarf(const QString& text)
 {
-    static const QChar from[14] = {u'ı', u'i', u'ş', u'ç', u'ö', u'ü', u'ğ',
-                                   u'I', u'İ', u'Ş', u'Ç', u'Ö', u'Ü', u'Ğ'};
-    static const QChar to[14] = {u'I', u'İ', u'Ş', u'Ç', u'Ö', u'Ü', u'Ğ',
-                                 u'I', u'İ', u'Ş', u'Ç', u'Ö', u'Ü', u'Ğ'};
+    // every letter the fold changes is a single UTF-16 unit
     QString out = text;
-    for (int i = 0; i < out.size(); ++i) {
-        const QChar c = out.at(i);
-        bool done = false;
-        for (int k = 0; k < 14; ++k) {
-            if (c == from[k]) { out[i] = to[k]; done = true; break; }
-        }
-        if (!done && c >= u'a' && c <= u'z')
-            out[i] = QChar(c.unicode() - 32);
-    }
+    for (QChar& c : out) c = QChar(char16_t(turkceBuyukHarf(c.unicode())));
     return out;
 }
 

@@ -3,7 +3,23 @@
 #include <QString>
 
 // Turkish upper-casing of the name boxes: ı→I, i→İ and the Turkish letters first, then a–z.
+// The one fold of the program: the database's Turkish text rules use it too.
 QString TurkceBuyukHarf(const QString& text);
+
+// TurkceBuyukHarf of one character (a Unicode code point).
+constexpr char32_t turkceBuyukHarf(char32_t c)
+{
+    switch (c) {
+    case U'ı': return U'I';
+    case U'i': return U'İ';
+    case U'ş': return U'Ş';
+    case U'ç': return U'Ç';
+    case U'ö': return U'Ö';
+    case U'ü': return U'Ü';
+    case U'ğ': return U'Ğ';
+    default: return (c >= U'a' && c <= U'z') ? c - 32 : c;
+    }
+}
 
 // The quoting rule: the value in single quotes, every single quote inside it doubled.
 QString quoted(const QString& value);

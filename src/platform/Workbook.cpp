@@ -3,22 +3,26 @@
 #include "platform/Messages.h"
 #include "platform/ToolWindow.h"
 #include <QCoreApplication>
+#include <QDataStream>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QEventLoop>
 #include <QMap>
+#include <QProcess>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QXmlStreamReader>
 #include <cmath>
+#include <cstdio>
 #include <freexl.h>
 #include <unzip.h>
 #include <xlsxwriter.h>
-#if defined(Q_OS_UNIX)
-#include <csignal>
-#include <sys/wait.h>
-#include <unistd.h>
+#ifdef Q_OS_WIN
+#include <fcntl.h>
+#include <io.h>
 #endif
 
 namespace Workbook {
@@ -111,7 +115,11 @@ QDateTime fromSerial(double serial, bool base1904)
 
 // ---------------------------------------------------------------- reading
 
-Book read(const QString& path)
+namespace {
+Book readXlsInReader(const QString& path, const Progress& progress);
+}
+
+Book read(const QString& path, const Progress& progress)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
@@ -119,55 +127,191 @@ Book read(const QString& path)
     const QByteArray head = f.read(8);
     f.close();
     static const QByteArray ole2("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
-    if (head == ole2) return readXls(path);
+    if (head == ole2) return readXlsInReader(path, progress);
     if (head.startsWith("PK\x03\x04")) return readXlsx(path);
     throw AppError(damagedText(path));
 }
 
 namespace {
-Book readXlsHere(const QString& path);
 
-#if defined(Q_OS_UNIX)
-// The .xls reader library can crash outright on some damaged files. A copy of the program reads
-// the file first; only when it got through does the program itself read it.
-bool xlsReadableInChild(const QString& path)
+// The reader program's answer on standard output: a tag, then the book.
+const char kBookTag[] = "VELDORAN-XLS-1";
+constexpr int kRefusedExit = 3;        // the reader refused the file; its text follows the tag
+constexpr int kReaderTimeLimitMs = 60000;   // a damaged file may keep the reader busy forever
+
+QString& readerProgram()
 {
-    const pid_t child = ::fork();
-    if (child < 0) return true;    // no second process: read it here, as before
-    if (child == 0) {
-        int code = 0;
-        try {
-            readXlsHere(path);
-        } catch (...) {
-            code = 1;    // refused cleanly: the reading below says why
-        }
-        ::_exit(code);
-    }
-    int status = 0;
-    // a damaged file may also keep the reader busy forever
-    for (int waited = 0; waited < 60000; waited += 10) {
-        const pid_t r = ::waitpid(child, &status, WNOHANG);
-        if (r == child) return WIFEXITED(status);
-        if (r < 0) return true;
-        ::usleep(10000);
-    }
-    ::kill(child, SIGKILL);
-    ::waitpid(child, &status, 0);
-    return false;
+    static QString p;
+    return p;
 }
+
+QStringList& readerArguments()
+{
+    static QStringList a{QStringLiteral("xls")};
+    return a;
+}
+
+QString defaultReader()
+{
+#ifdef Q_OS_WIN
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/veldoran-db.exe");
+#else
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/veldoran-db");
 #endif
+}
+
+QByteArray encodeBook(const Book& book)
+{
+    QByteArray out;
+    QDataStream ds(&out, QIODevice::WriteOnly);
+    ds.setVersion(QDataStream::Qt_6_0);
+    ds << qint32(book.sheets.size());
+    for (const Sheet& s : book.sheets) {
+        ds << s.name << qint32(s.rows.size());
+        for (const auto& row : s.rows) {
+            ds << qint32(row.size());
+            for (const Cell& c : row) {
+                ds << qint8(c.type);
+                switch (c.type) {
+                case Cell::Type::Empty: break;
+                case Cell::Type::Text: ds << c.string; break;
+                case Cell::Type::Number: ds << c.number; break;
+                case Cell::Type::Date: ds << c.dateTime; break;
+                }
+            }
+        }
+    }
+    return out;
+}
+
+bool decodeBook(const QByteArray& bytes, Book& book)
+{
+    QDataStream ds(bytes);
+    ds.setVersion(QDataStream::Qt_6_0);
+    qint32 sheets = 0;
+    ds >> sheets;
+    if (sheets < 0) return false;
+    for (qint32 i = 0; i < sheets && ds.status() == QDataStream::Ok; ++i) {
+        Sheet s;
+        qint32 rows = 0;
+        ds >> s.name >> rows;
+        if (rows < 0 || rows > bytes.size()) return false;
+        s.rows.resize(rows);
+        for (auto& row : s.rows) {
+            qint32 cells = 0;
+            ds >> cells;
+            if (cells < 0 || cells > bytes.size()) return false;
+            row.resize(cells);
+            for (Cell& c : row) {
+                qint8 type = 0;
+                ds >> type;
+                c.type = Cell::Type(type);
+                switch (c.type) {
+                case Cell::Type::Empty: break;
+                case Cell::Type::Text: ds >> c.string; break;
+                case Cell::Type::Number: ds >> c.number; break;
+                case Cell::Type::Date: ds >> c.dateTime; break;
+                default: return false;
+                }
+            }
+        }
+        book.sheets.append(std::move(s));
+    }
+    return ds.status() == QDataStream::Ok && ds.atEnd();
+}
+
+// Starts the reader program on the file and serves the event loop (without user input: the
+// handler that asked is still running) until it answers.
+Book readXlsInReader(const QString& path, const Progress& progress)
+{
+    QProcess reader;
+    reader.setProgram(readerProgram().isEmpty() ? defaultReader() : readerProgram());
+    reader.setArguments(QStringList(readerArguments()) << path);
+    QByteArray out, err;
+    QEventLoop loop;
+    bool timedOut = false;
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, &loop, [&] {
+        timedOut = true;
+        reader.kill();
+    });
+    QObject::connect(&reader, &QProcess::readyReadStandardOutput, &loop, [&] { out += reader.readAllStandardOutput(); });
+    QObject::connect(&reader, &QProcess::readyReadStandardError, &loop, [&] {
+        err += reader.readAllStandardError();
+        int last = -1;
+        for (int nl; (nl = err.indexOf('\n')) >= 0; err.remove(0, nl + 1)) {
+            const QByteArray line = err.left(nl).trimmed();
+            if (line.startsWith("ilerleme ")) last = line.mid(9).toInt();
+        }
+        if (last >= 0 && progress) progress(last);
+    });
+    QObject::connect(&reader, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&reader, &QProcess::errorOccurred, &loop, [&](QProcess::ProcessError e) {
+        if (e == QProcess::FailedToStart) loop.quit();
+    });
+    limit.start(kReaderTimeLimitMs);
+    reader.start();
+    if (reader.state() != QProcess::NotRunning || reader.error() != QProcess::FailedToStart)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (reader.error() == QProcess::FailedToStart)
+        throw AppError(QStringLiteral("Excel dosyası okunamadı: okuma programı başlatılamadı (%1).")
+                           .arg(QDir::toNativeSeparators(reader.program())));
+    if (reader.state() != QProcess::NotRunning) reader.waitForFinished(-1);
+    out += reader.readAllStandardOutput();
+
+    const QByteArray tag(kBookTag);
+    if (timedOut || reader.exitStatus() != QProcess::NormalExit || !out.startsWith(tag))
+        throw AppError(damagedText(path));
+    const QByteArray body = out.mid(tag.size());
+    if (reader.exitCode() == kRefusedExit) throw AppError(QString::fromUtf8(body));
+    Book book;
+    if (reader.exitCode() != 0 || !decodeBook(body, book)) throw AppError(damagedText(path));
+    if (progress) progress(100);
+    return book;
+}
+
+Book readXlsHere(const QString& path, const Progress& progress);
 } // namespace
 
-Book readXls(const QString& path)
+Book readXls(const QString& path, const Progress& progress)
 {
-#if defined(Q_OS_UNIX)
-    if (!xlsReadableInChild(path)) throw AppError(damagedText(path));
+    return readXlsHere(path, progress);
+}
+
+int serveXlsRead(const QString& path)
+{
+#ifdef Q_OS_WIN
+    _setmode(_fileno(stdout), _O_BINARY);   // the book is bytes, not lines of text
 #endif
-    return readXlsHere(path);
+    QFile out;
+    if (!out.open(stdout, QIODevice::WriteOnly)) return 2;
+    out.write(kBookTag);
+    int shown = -1;
+    try {
+        const Book book = readXlsHere(path, [&](int percent) {
+            if (percent == shown) return;
+            shown = percent;
+            std::fprintf(stderr, "ilerleme %d\n", percent);
+            std::fflush(stderr);
+        });
+        out.write(encodeBook(book));
+        return out.flush() ? 0 : 2;
+    } catch (const AppError& e) {
+        out.write(e.text().toUtf8());
+        out.flush();
+        return kRefusedExit;
+    }
+}
+
+void setXlsReader(const QString& program, const QStringList& arguments)
+{
+    readerProgram() = program;
+    readerArguments() = arguments;
 }
 
 namespace {
-Book readXlsHere(const QString& path)
+Book readXlsHere(const QString& path, const Progress& progress)
 {
     const void* handle = nullptr;
     const QByteArray native = QFile::encodeName(path);
@@ -183,6 +327,7 @@ Book readXlsHere(const QString& path)
     freexl_get_info(handle, FREEXL_BIFF_DATEMODE, &dateMode);
 
     Book book;
+    if (progress) progress(0);
     for (unsigned short i = 0; i < sheetCount; ++i) {
         const char* name = nullptr;
         if (freexl_get_worksheet_name(handle, i, &name) != FREEXL_OK || freexl_select_active_worksheet(handle, i) != FREEXL_OK)
@@ -193,6 +338,7 @@ Book readXlsHere(const QString& path)
         unsigned short columns = 0;
         if (freexl_worksheet_dimensions(handle, &rows, &columns) != FREEXL_OK) throw AppError(damagedText(path));
         for (unsigned int r = 0; r < rows; ++r) {
+            if (progress && (r % 256 == 0)) progress(int((i * 100.0 + r * 100.0 / rows) / sheetCount));
             for (unsigned short c = 0; c < columns; ++c) {
                 FreeXL_CellValue v;
                 if (freexl_get_cell_value(handle, r, c, &v) != FREEXL_OK) continue;
@@ -218,6 +364,7 @@ Book readXlsHere(const QString& path)
         trimEmptyRows(sheet);
         book.sheets.append(std::move(sheet));
     }
+    if (progress) progress(100);
     return book;
 }
 } // namespace

@@ -49,11 +49,25 @@ struct Book {
     const Sheet* sheet(const QString& name) const;
 };
 
+// Per cent of the file read so far (0-100).
+using Progress = std::function<void(int percent)>;
+
 // Reads an .xls or .xlsx file, recognised by its content, not its name. Raises AppError with an
-// operator text when the file can't be read, is empty, damaged or not a workbook.
-Book read(const QString& path);
-Book readXls(const QString& path);
+// operator text when the file can't be read, is empty, damaged or not a workbook. An .xls file is
+// read once, by the reader program in a process of its own (the .xls library can crash on a
+// damaged file, and the program must not): meanwhile the event loop runs on without user input,
+// so windows repaint, and `progress` hears how far the reader got.
+Book read(const QString& path, const Progress& progress = {});
+// In this process: for the reader program itself and for fuzzing.
+Book readXls(const QString& path, const Progress& progress = {});
 Book readXlsx(const QString& path);
+
+// The reader program's side: reads the .xls file at `path` in this process, writes the book to
+// standard output and the per cent read to standard error. Returns the process's exit code.
+int serveXlsRead(const QString& path);
+// The program started for reading .xls files and the arguments before the file's path; by
+// default the database tool beside the running program ("veldoran-db xls PATH").
+void setXlsReader(const QString& program, const QStringList& arguments);
 
 // Builds one worksheet and saves it as .xlsx. Rows and columns are 1-based like the cell
 // addresses the operator sees. Raises AppError when the file can't be written.

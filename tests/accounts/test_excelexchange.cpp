@@ -1,4 +1,5 @@
 #include "Fixture.h"
+#include "XlsReaderStandIn.h"
 #include "XlsxProbe.h"
 #include "accounts/FormExcelSec.h"
 #include "accounts/FormExceldenAktar.h"
@@ -12,9 +13,11 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -444,6 +447,35 @@ zout.close()
         QCOMPARE(imp->sheetRows->rowCount(), 0);
         imp->BitBtn16->click();
         QCOMPARE(Messages::lastText(), QStringLiteral("Lütfen önce excel verisi ekleyiniz."));
+    }
+
+    // A slow .xls is read by the reader process while the window goes on painting and shows how
+    // far the reading got; then the sheet is loaded, once.
+    void aSlowXlsShowsProgressWhileTheReaderWorks()
+    {
+        const QString log = env->dir() + QStringLiteral("/okuyucu.log");
+        QVERIFY(useXlsReaderStandIn(env->dir(), log, QString(), 0.8));
+        auto reset = qScopeGuard([] { resetXlsReader(); });
+        TFormExceldenAktar* imp = openImport();
+        QString shownLabel;
+        int paints = 0;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            for (QProgressDialog* d : imp->findChildren<QProgressDialog*>())
+                if (d->isVisible()) shownLabel = d->labelText();
+            imp->repaint();
+            ++paints;
+        });
+        watch.start(50);
+        load(imp, fixture(QStringLiteral("customers.xls")));
+        watch.stop();
+        QCOMPARE(shownLabel, QStringLiteral("Excel dosyası okunuyor..."));
+        QVERIFY2(paints >= 10, qPrintable(QString::number(paints)));
+        QVERIFY(imp->isLoaded());
+        QVERIFY(imp->sheetRows->rowCount() > 0);
+        QCOMPARE(Messages::shown().size(), 0);
+        QCOMPARE(linesOf(log).size(), 1);
+        for (QProgressDialog* d : imp->findChildren<QProgressDialog*>()) QVERIFY(!d->isVisible());
     }
 
     void importAddsNewTelephonesAndRenamesKnownOnes_data()

@@ -110,6 +110,51 @@ private slots:
         QVERIFY(!QFile::exists(p + QStringLiteral("-shm")));
     }
 
+    // The embedded database refuses a network folder at the start, says why and points to the
+    // server; a local disk opens. Nothing is created beside a refused file.
+    void networkFolderRefused_data()
+    {
+        QTest::addColumn<QString>("fileSystem");
+        QTest::addColumn<bool>("refused");
+        for (const char* n : {"nfs", "cifs", "smb2", "smb", "fuse", "9p", "ceph"}) QTest::newRow(n) << QString::fromLatin1(n) << true;
+        for (const char* n : {"ext4", "tmpfs", "btrfs", "xfs", "overlay", ""}) QTest::newRow(*n ? n : "unknown") << QString::fromLatin1(n) << false;
+    }
+    void networkFolderRefused()
+    {
+        QFETCH(QString, fileSystem);
+        QFETCH(bool, refused);
+        TestEnv env;
+        const QString p = env.dir() + QStringLiteral("/paylasim/veritabani.mdb");
+        Database::create(p);
+        const QStringList beside = QDir(QFileInfo(p).absolutePath()).entryList(QDir::Files);
+        Database::setFileSystemNameForTests(fileSystem);
+        auto restore = qScopeGuard([] { Database::setFileSystemNameForTests(QString()); });
+        std::unique_ptr<Database> db;
+        QString text;
+        try {
+            db = Database::open(p);
+        } catch (const DbError& e) {
+            text = e.text();
+        }
+        QCOMPARE(!db, refused);
+        if (!refused) return;
+        for (const QString& part : {QStringLiteral("ağ klasöründe"), QStringLiteral("(") + fileSystem.toUpper() + QStringLiteral(")"),
+                                    QStringLiteral("PostgreSQL sunucusu"), QStringLiteral("\"Sunucu\" ayarıyla"),
+                                    QStringLiteral("aynı bilgisayardaki masalar"), QDir::toNativeSeparators(p)})
+            QVERIFY2(text.contains(part), qPrintable(part + QStringLiteral(" / ") + text));
+        QCOMPARE(QDir(QFileInfo(p).absolutePath()).entryList(QDir::Files), beside);
+    }
+
+    // The test folders lie on a local disk, and the folder's file system is found by its name.
+    void localFolderIsKnownAsLocal()
+    {
+        TestEnv env;
+        const QString fs = Database::fileSystemName(env.dir());
+        QVERIFY(!fs.isEmpty());
+        QVERIFY2(!Database::isNetworkFileSystem(fs), qPrintable(fs));
+        QVERIFY(Database::isNetworkFileSystem(QStringLiteral("NFS")));
+    }
+
     // A file or folder the program can't write is refused at the start with a Turkish message and
     // nothing is created beside it (the administrator account ignores permission bits, so there
     // the file is made immutable instead).

@@ -548,6 +548,41 @@ private slots:
         QVERIFY2(r.writes > 0 && r.syncs > 0, qPrintable(r.log.join(QStringLiteral(", "))));
     }
 
+    // The cleanup after a failed commit waits only a moment for another desk that is reading,
+    // never the whole busy time; it empties the -wal once that desk is done.
+    void cleanupAfterAFailedCommitDoesNotWaitForAReader()
+    {
+        TestEnv env;
+        Database* db = env.db();
+        const QString path = env.dbPath();
+        Rows(db).customer(QStringLiteral("ALİ VELİ"), QStringLiteral("05321234567"), 0);
+        const QStringList before = Rows(db).dump();
+        // the other desk holds a read open on what the -wal holds now
+        std::unique_ptr<Database> reader = Database::open(path);
+        reader->exec(QStringLiteral("BEGIN"));
+        QCOMPARE(reader->scalar(QStringLiteral("SELECT count(*) FROM Musteriler")).toLongLong(), qint64(1));
+
+        FaultVfs::arm(Op::Sync, 1, Error::IoError);
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            Transaction t(db);
+            Rows(db).customer(QStringLiteral("AYŞE"), QStringLiteral("05321234568"), 0);
+            t.commit();
+            QFAIL("a commit whose sync failed was stored");
+        } catch (const DbError&) {
+        }
+        const qint64 waited = clock.elapsed();
+        FaultVfs::disarm();
+        QVERIFY(FaultVfs::fired());
+        QVERIFY2(waited < 1000, qPrintable(QStringLiteral("%1 ms").arg(waited)));
+        QCOMPARE(Rows(db).dump(), before);
+
+        reader->exec(QStringLiteral("COMMIT"));
+        QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(path + QStringLiteral("-wal")).size(), qint64(0), 3000);
+        QCOMPARE(dumpAfterCrash(path, env.dir()), before);
+    }
+
     // In the running program: the operator is told, the views, the program's connection and a
     // second connection show the rows as before, and the same window then does the write once.
     void failureInTheRunningProgram_data() { failurePoints(true); }

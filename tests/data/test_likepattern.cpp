@@ -1,4 +1,5 @@
 #include "data/Database.h"
+#include "platform/Regional.h"
 #include <QElapsedTimer>
 #include <QtTest>
 
@@ -49,6 +50,28 @@ private slots:
         QVERIFY(TextRules::like(value + QLatin1Char('b'), QStringLiteral("%a%a%a%a%a%a%b")));
         QVERIFY(!TextRules::like(value, QStringLiteral("%a%_%a%[a]%a%a%c%")));
         QVERIFY2(t.elapsed() < 2000, qPrintable(QStringLiteral("%1 ms").arg(t.elapsed())));
+    }
+
+    // The engine's text rules fold as the name boxes upper-case: every character of the basic
+    // plane equals and matches its TurkceBuyukHarf, and only letters the fold joins are equal.
+    void theEngineFoldsAsTheNameBoxesDo()
+    {
+        int checked = 0;
+        for (char32_t c = 1; c < 0x10000; ++c) {
+            if (c >= 0xD800 && c <= 0xDFFF) continue;   // halves of a pair: no character alone
+            const QString one{QChar(char16_t(c))};
+            const QString up = TurkceBuyukHarf(one);
+            QCOMPARE(QString(QChar(char16_t(turkceBuyukHarf(c)))), up);
+            if (TextRules::compare(one, up) != 0 || !TextRules::like(one, up) || !TextRules::like(up, one) || TextRules::fold(one) != up)
+                QFAIL(qPrintable(QStringLiteral("U+%1").arg(quint32(c), 4, 16, QLatin1Char('0'))));
+            ++checked;
+        }
+        QVERIFY(checked > 60000);
+        for (const char* pair : {"i|ı", "I|İ", "ı|İ", "i|I", "s|ş", "c|ç", "o|ö", "u|ü", "g|ğ", "a|â"}) {
+            const QStringList p = QString::fromUtf8(pair).split(QLatin1Char('|'));
+            QVERIFY2(TextRules::compare(p[0], p[1]) != 0, pair);
+            QVERIFY2(!TextRules::like(p[0], p[1]), pair);
+        }
     }
 };
 

@@ -1,6 +1,7 @@
 #include "Fixture.h"
 #include "platform/Errors.h"
 #include "data/Settings.h"
+#include "platform/Messages.h"
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -123,6 +124,49 @@ private slots:
         QSettings again(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("ZEMRA"), QStringLiteral("VELDORAN"));
         QCOMPARE(again.value(QStringLiteral("HizmetNo")).toString(), QStringLiteral("7000007"));
         QCOMPARE(Settings::read(QStringLiteral("HizmetNo")), QStringLiteral("7000007"));
+    }
+
+    // A background write that fails is told to the operator: once, from the GUI thread's event
+    // loop (not from the writer), however often it fails; after a write succeeds again, the next
+    // failure is told again.
+    void failedBackgroundWriteIsToldOnce()
+    {
+        TestEnv env;
+        Messages::clearShown();
+        Settings::write(QStringLiteral("HizmetNo"), QStringLiteral("7000001"));
+        const QString folder = QFileInfo(Settings::filePath()).absolutePath();
+        // the store's folder replaced by a plain file: nothing can be written there
+        auto block = [&] {
+            QVERIFY(QDir(folder).removeRecursively());
+            QFile f(folder);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        };
+        block();
+        for (int i = 2; i <= 4; ++i) {
+            Settings::writeSoon(QStringLiteral("HizmetNo"), QString::number(7000000 + i));
+            Settings::flush();
+        }
+        QCOMPARE(Messages::shown().size(), 0);          // nothing from the writer thread itself
+        QCoreApplication::processEvents();
+        QCOMPARE(Messages::shown().size(), 1);
+        QCOMPARE(Messages::shown().at(0).kind, Messages::Kind::Warning);
+        QVERIFY2(Messages::lastText().startsWith(QStringLiteral("Ayar yazılamadı: HizmetNo")), qPrintable(Messages::lastText()));
+        QCOMPARE(Settings::read(QStringLiteral("HizmetNo")), QStringLiteral("7000004"));   // this program still has it
+
+        QVERIFY(QFile::remove(folder));
+        Settings::writeSoon(QStringLiteral("HizmetNo"), QStringLiteral("7000005"));
+        Settings::flush();
+        QCoreApplication::processEvents();
+        QCOMPARE(Messages::shown().size(), 1);
+        QSettings fresh(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("ZEMRA"), QStringLiteral("VELDORAN"));
+        QCOMPARE(fresh.value(QStringLiteral("HizmetNo")).toString(), QStringLiteral("7000005"));
+
+        block();
+        Settings::writeSoon(QStringLiteral("HizmetNo"), QStringLiteral("7000006"));
+        Settings::flush();
+        QCoreApplication::processEvents();
+        QCOMPARE(Messages::shown().size(), 2);
+        QVERIFY(QFile::remove(folder));
     }
 };
 

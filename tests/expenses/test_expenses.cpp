@@ -240,6 +240,54 @@ private slots:
         QCOMPARE(listed().size(), 3);
     }
 
+    // Working out the two totals leaves the list as the operator narrowed it: its filter, sort
+    // and current row.
+    void totalsLeaveTheListAsItIs_data()
+    {
+        QTest::addColumn<int>("narrowing");
+        QTest::newRow("today") << 0;
+        QTest::newRow("thirty days") << 1;
+        QTest::newRow("date range") << 2;
+        QTest::newRow("every expense") << 3;
+    }
+    void totalsLeaveTheListAsItIs()
+    {
+        QFETCH(int, narrowing);
+        add(today(), QStringLiteral("MAZOT"), QStringLiteral("10"));
+        add(today(), QStringLiteral("ÇAY"), QStringLiteral("3"));
+        add(today().addDays(-1), QStringLiteral("ELEKTRİK"), QStringLiteral("200"));
+        add(today().addDays(-30), QStringLiteral("KİRA"), QStringLiteral("1000"));
+        add(today().addDays(-40), QStringLiteral("ESKİ"), QStringLiteral("40"));
+        open();
+        Dataset& t = *w->tableMasraflarGiderler;
+        switch (narrowing) {
+        case 0: emit w->LabelGunluk->clicked(); break;
+        case 1: emit w->LabelAylik->clicked(); break;
+        case 2: range(today().addDays(-35), today().addDays(-1)); break;
+        default: break;
+        }
+        t.setRecNo(2);
+        const QString filter = t.filter();
+        const bool filtered = t.filtered();
+        const QString sort = t.sort();
+        const qint64 key = t.currentKey();
+        const QStringList shown = listed();
+        QVERIFY(key > 0);
+
+        w->gunlukToplam();
+        w->aylikToplam();
+        QCOMPARE(t.filter(), filter);
+        QCOMPARE(t.filtered(), filtered);
+        QCOMPARE(t.sort(), sort);
+        QCOMPARE(t.currentKey(), key);
+        QCOMPARE(t.recNo(), 2);
+        QCOMPARE(listed(), shown);
+        // a total reads "1.213,00": the grouping dots go before it is read back as money
+        auto units = [](const QLabel* l) { return Money::parse(QString(l->text()).remove(QLatin1Char('.'))).units(); };
+        QCOMPARE(units(w->LabelGunluk), qint64(130000));     // 10 + 3
+        QCOMPARE(units(w->LabelAylik), qint64(12130000));    // and 200 + 1000
+    }
+
     void dateRanges_data()
     {
         QTest::addColumn<int>("from");   // days from today

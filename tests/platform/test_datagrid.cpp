@@ -3,6 +3,9 @@
 #include "platform/Money.h"
 #include "platform/Regional.h"
 #include "platform/DataGrid.h"
+#include "platform/Errors.h"
+#include "platform/Messages.h"
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QHeaderView>
 #include <QScrollBar>
@@ -19,11 +22,16 @@ public:
     QHash<int, QVariantList> overrides;
     QSet<int> rowsRead;
     int current = -1;
+    // a read that raises the engine's error, as a dropped connection does
+    enum Read { None, Count, Value, Current };
+    Read failing = None;
+    void failIf(Read r) { if (failing == r) throw DbError(QStringLiteral("disk I/O error (okuma başarısız)")); }
 
     explicit MemorySource(int n) : count(n) { current = n > 0 ? 0 : -1; }
-    int rowCount() override { return count; }
+    int rowCount() override { failIf(Count); return count; }
     QVariant valueAt(int row, const QString& field) override
     {
+        failIf(Value);
         rowsRead.insert(row);
         const int col = int(fields.indexOf(field));
         if (overrides.contains(row))
@@ -35,7 +43,7 @@ public:
         }
         return QVariant();
     }
-    int currentRow() override { return current; }
+    int currentRow() override { failIf(Current); return current; }
     void setCurrentRow(int row) override
     {
         row = count == 0 ? -1 : qBound(0, row, count - 1);
@@ -383,6 +391,96 @@ private slots:
         ds.fieldByName(QStringLiteral("AdiSoyadi")).setAsString(QStringLiteral("AAA DÜZELTİLDİ"));
         ds.post();
         QCOMPARE(g.displayText(0, 0), QStringLiteral("AAA DÜZELTİLDİ"));
+    }
+
+    // An engine error raised while the grid paints, counts or follows its source is shown once
+    // through the message module, after the event that raised it; the grid goes on (empty cells)
+    // until its source is reset, and the program keeps running.
+    void engineErrorInsideTheEventLoopIsShownOnce_data()
+    {
+        QTest::addColumn<int>("read");
+        QTest::addColumn<bool>("byReset");     // raised by the source's reset, not by a repaint
+        QTest::addRow("cell values while painting") << int(MemorySource::Value) << false;
+        QTest::addRow("the row count at a reset") << int(MemorySource::Count) << true;
+        QTest::addRow("the current row at a reset") << int(MemorySource::Current) << true;
+        QTest::addRow("cell values after a reset") << int(MemorySource::Value) << true;
+    }
+    void engineErrorInsideTheEventLoopIsShownOnce()
+    {
+        QFETCH(int, read);
+        QFETCH(bool, byReset);
+        Messages::setTestMode(true);
+        Messages::clearShown();
+        MemorySource src(50);
+        DataGrid g;
+        QAbstractItemModelTester tester(g.gridModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy begun(g.gridModel(), &QAbstractItemModel::modelAboutToBeReset);
+        QSignalSpy ended(g.gridModel(), &QAbstractItemModel::modelReset);
+        g.resize(500, 300);
+        g.setSource(&src, columns());
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+
+        src.failing = MemorySource::Read(read);
+        if (byReset) src.resetTo(40);
+        for (int i = 0; i < 3; ++i) {
+            g.viewport()->repaint();
+            QApplication::processEvents();
+        }
+        QCOMPARE(begun.size(), ended.size());
+        QCOMPARE(Messages::shown().size(), 1);
+        QCOMPARE(Messages::shown().at(0).kind, Messages::Kind::Error);
+        QCOMPARE(Messages::lastText(), QStringLiteral("disk I/O error (okuma başarısız)"));
+
+        // the source works again: its next reset brings the rows back
+        src.failing = MemorySource::None;
+        src.resetTo(30);
+        g.viewport()->repaint();
+        QApplication::processEvents();
+        QCOMPARE(g.gridModel()->rowCount(), 30);
+        QCOMPARE(g.displayText(2, 1), QStringLiteral("MÜŞTERİ 3"));
+        QCOMPARE(g.currentIndex().row(), 0);
+        QCOMPARE(Messages::shown().size(), 1);
+        // and a later failure is told again
+        src.failing = MemorySource::Value;
+        src.resetTo(30);
+        g.viewport()->repaint();
+        QApplication::processEvents();
+        QCOMPARE(Messages::shown().size(), 2);
+    }
+
+    // The same through a real view: the table a list shows goes away under the connection while
+    // the list is on screen (as when a shared folder drops); scrolling paints rows never read.
+    void databaseErrorWhilePaintingIsShownOnce()
+    {
+        TestEnv env;
+        Database* db = env.db();
+        for (int i = 0; i < 300; ++i)
+            db->exec(QStringLiteral("INSERT INTO Musteriler (AdiSoyadi, TelefonNumarasi, ToplamBorc) VALUES (?, ?, 0)"),
+                     {QStringLiteral("MÜŞTERİ %1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("0555000%1").arg(i, 4, 10, QLatin1Char('0'))});
+        Dataset ds(db, QStringLiteral("Musteriler"));
+        ds.setSort(QStringLiteral("[AdiSoyadi]"));
+        ds.open();
+        DataGrid g;
+        GridColumn name;
+        name.field = QStringLiteral("AdiSoyadi");
+        g.resize(500, 300);
+        g.setSource(&ds, {name});
+        g.setGreyRowHook([&](int row) { return ds.valueAt(row, QStringLiteral("BabaAdi")).toString() == QLatin1String("1"); });
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        Messages::clearShown();
+
+        db->exec(QStringLiteral("ALTER TABLE Musteriler RENAME TO Musteriler_gitti"));
+        for (int i = 0; i < 3; ++i) {
+            g.verticalScrollBar()->setValue(g.verticalScrollBar()->maximum() - i * 20);
+            g.viewport()->repaint();
+            QApplication::processEvents();
+        }
+        QCOMPARE(Messages::shown().size(), 1);
+        QCOMPARE(Messages::shown().at(0).kind, Messages::Kind::Error);
+        QVERIFY2(Messages::lastText().contains(QStringLiteral("Musteriler")), qPrintable(Messages::lastText()));
+        db->exec(QStringLiteral("ALTER TABLE Musteriler_gitti RENAME TO Musteriler"));
     }
 
     void doubleClickAndRightButton()

@@ -2,6 +2,7 @@
 #include "platform/Messages.h"
 #include "platform/Workbook.h"
 #include "platform/ToolWindow.h"
+#include "XlsReaderStandIn.h"
 #include "XlsxProbe.h"
 #include <QFile>
 #include <QJsonArray>
@@ -10,6 +11,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 #include <cstdio>
 #if defined(Q_OS_LINUX)
@@ -17,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
+#include <algorithm>
 
 using Workbook::Cell;
 
@@ -188,6 +191,73 @@ private slots:
         } catch (const AppError& e) {
             QVERIFY2(e.text().startsWith(QStringLiteral("Seçilen dosya okunabilir bir Excel çalışma kitabı değil")), qPrintable(e.text()));
         }
+        QCOMPARE(Workbook::read(fixture(QStringLiteral("customers.xls"))).sheets.isEmpty(), false);
+    }
+
+    // An .xls file is read once, by the reader program in a process of its own: what the program
+    // shows is what that process read (here it was handed another file), and nothing else reads it.
+    void xlsIsReadOnceByTheReaderProgram()
+    {
+        const QString log = path(QStringLiteral("okuyucu.log"));
+        QFile::remove(log);
+        QVERIFY(useXlsReaderStandIn(dir.path(), log, fixture(QStringLiteral("numberphone.xls"))));
+        const Workbook::Book book = Workbook::read(fixture(QStringLiteral("customers.xls")));
+        resetXlsReader();
+        const QStringList runs = linesOf(log);
+        QCOMPARE(runs.size(), 1);
+        QVERIFY2(runs[0].endsWith(QStringLiteral("xls ") + fixture(QStringLiteral("customers.xls"))), qPrintable(runs[0]));
+        QVERIFY2(runs[0].section(QLatin1Char(' '), 0, 0).toLongLong() != QCoreApplication::applicationPid(), qPrintable(runs[0]));
+
+        const Workbook::Book expected = Workbook::readXls(fixture(QStringLiteral("numberphone.xls")));
+        QCOMPARE(book.sheets.size(), expected.sheets.size());
+        for (int i = 0; i < book.sheets.size(); ++i) {
+            const Workbook::Sheet& a = book.sheets[i];
+            const Workbook::Sheet& b = expected.sheets[i];
+            QCOMPARE(a.name, b.name);
+            QCOMPARE(a.rowCount(), b.rowCount());
+            QCOMPARE(a.columnCount(), b.columnCount());
+            for (int r = 0; r < a.rowCount(); ++r)
+                for (int c = 0; c < a.columnCount(); ++c) {
+                    QCOMPARE(int(a.cell(r, c).type), int(b.cell(r, c).type));
+                    QCOMPARE(a.cell(r, c).text(), b.cell(r, c).text());
+                }
+        }
+    }
+
+    // While the reader works the program's event loop runs (timers fire, windows repaint) and
+    // hears how far it got, ending at 100.
+    void theEventLoopRunsWhileTheReaderReads()
+    {
+        const QString log = path(QStringLiteral("okuyucu.log"));
+        QFile::remove(log);
+        QVERIFY(useXlsReaderStandIn(dir.path(), log, QString(), 0.5));
+        int ticks = 0;
+        QTimer tick;
+        connect(&tick, &QTimer::timeout, this, [&] { ++ticks; });
+        tick.start(20);
+        QList<int> seen;
+        const Workbook::Book book = Workbook::read(fixture(QStringLiteral("customers.xls")), [&](int p) { seen << p; });
+        resetXlsReader();
+        QVERIFY(book.sheet(QStringLiteral("Sayfa1")));
+        QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
+        QVERIFY(!seen.isEmpty());
+        QCOMPARE(seen.last(), 100);
+        QVERIFY(std::is_sorted(seen.begin(), seen.end()));
+        QCOMPARE(linesOf(log).size(), 1);
+    }
+
+    void aReaderThatCannotStartIsTold()
+    {
+        Workbook::setXlsReader(path(QStringLiteral("yok/okuyucu")), {QStringLiteral("xls")});
+        try {
+            Workbook::read(fixture(QStringLiteral("customers.xls")));
+            resetXlsReader();
+            QFAIL("read without its reader");
+        } catch (const AppError& e) {
+            resetXlsReader();
+            QVERIFY2(e.text().startsWith(QStringLiteral("Excel dosyası okunamadı: okuma programı başlatılamadı")), qPrintable(e.text()));
+        }
+        // and the program's own reader is found again
         QCOMPARE(Workbook::read(fixture(QStringLiteral("customers.xls"))).sheets.isEmpty(), false);
     }
 
