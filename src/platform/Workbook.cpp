@@ -169,9 +169,11 @@ QByteArray encodeBook(const Book& book)
     for (const Sheet& s : book.sheets) {
         ds << s.name << qint32(s.rows.size());
         for (const auto& row : s.rows) {
+            // only the cells that hold something, each with its column
             ds << qint32(row.size());
-            for (const Cell& c : row) {
-                ds << qint8(c.type);
+            for (auto it = row.cbegin(); it != row.cend(); ++it) {
+                const Cell& c = it.value();
+                ds << qint32(it.key()) << qint8(c.type);
                 switch (c.type) {
                 case Cell::Type::Empty: break;
                 case Cell::Type::Text: ds << c.string; break;
@@ -201,10 +203,12 @@ bool decodeBook(const QByteArray& bytes, Book& book)
             qint32 cells = 0;
             ds >> cells;
             if (cells < 0 || cells > bytes.size()) return false;
-            row.resize(cells);
-            for (Cell& c : row) {
+            for (qint32 k = 0; k < cells && ds.status() == QDataStream::Ok; ++k) {
+                qint32 column = 0;
                 qint8 type = 0;
-                ds >> type;
+                ds >> column >> type;
+                if (column < 0 || row.contains(column)) return false;
+                Cell& c = row[column];
                 c.type = Cell::Type(type);
                 switch (c.type) {
                 case Cell::Type::Empty: break;
