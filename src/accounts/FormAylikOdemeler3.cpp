@@ -11,6 +11,7 @@
 #include "platform/Keyboard.h"
 #include "platform/Messages.h"
 #include "platform/Regional.h"
+#include "platform/report/ReportCommands.h"
 #include <algorithm>
 #include <QGridLayout>
 #include <QGuiApplication>

@@ -4,12 +4,12 @@
 #include "accounts/FormTahsilat3.h"
 #include "data/Session.h"
 #include "data/ViewScope.h"
-#include "intake/ReceiptPrinting.h"
 #include "platform/Clock.h"
 #include "platform/DataGrid.h"
 #include "platform/Guard.h"
 #include "platform/Messages.h"
 #include "platform/Regional.h"
+#include "platform/report/ReportCommands.h"
 #include "platform/Workbook.h"
 #include <QGridLayout>
 #include <QGuiApplication>

@@ -11,6 +11,7 @@
 #include "platform/MoneyBox.h"
 #include "platform/Money.h"
 #include "platform/Regional.h"
+#include "platform/report/ReportCommands.h"
 #include <QAction>
 #include <QDateEdit>
 #include <QGroupBox>
