@@ -369,7 +369,7 @@ void TFormUrunHazir::F2Click()
     session->tableMusteriler->refresh();
     session->tableCariHareketleri->refresh();
 
-    // 6. fresh views, then the reset
+    // the receipt leaves this list and joins the cancelled ones; the reset recounts the totals
     session->tableUretimHizmet_iptal->refresh();
     dsetUretimHizmet->refresh();
     session->tableUretimHizmet->refresh();
