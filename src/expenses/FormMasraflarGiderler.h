@@ -70,6 +70,8 @@ protected:
 
 private:
     quint64 m_seenChanges = 0;          // the other desks' commits the lists were read after
+    void buildUi();
+    void wireUi();
     void gunlukToplam();
     void aylikToplam();
     void aralikToplam();
