@@ -11,6 +11,7 @@
 #include "platform/Keyboard.h"
 #include "platform/Messages.h"
 #include "platform/Regional.h"
+#include "platform/report/ReportCommands.h"
 #include <algorithm>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -74,6 +75,26 @@ TformAylikOdemeler3::TformAylikOdemeler3(Session* session, QWidget* opener)
     tableOdemeler = new Dataset(db, QStringLiteral("Odemeler"), this);
     tableOdemeler->setObjectName(QStringLiteral("tableOdemeler"));
 
+    buildUi();
+    wireUi();
+
+    // opening: scale by the screen width, newest movement first, the full list
+    const double factor = scaleFactor(screenWidth(screenWidthOverride));
+    QFont f = font();
+    f.setPointSizeF(f.pointSizeF() > 0 ? f.pointSizeF() * factor : 10 * factor);
+    setFont(f);
+    QScreen* s = QGuiApplication::primaryScreen();
+    const QSize avail = s ? s->availableGeometry().size() : QSize(1280, 1024);
+    resize(std::min(qRound(1120 * factor), avail.width() - 20), std::min(qRound(700 * factor), avail.height() - 40));
+    tableCariHareketleri->setSort(QStringLiteral("[DetayliTarih] DESC"));
+    tableOdemeler->open();
+    dSetMusteriler->open();   // selects the first customer, which opens his movements
+    if (!tableCariHareketleri->isOpen()) dSetMusterilerAfterScroll();
+    centre();
+}
+
+void TformAylikOdemeler3::buildUi()
+{
     // search strip
     Label1 = caption("Label1", QStringLiteral("Cari Adı :"), this);
     musteriAdi = new QLineEdit(this);
@@ -214,7 +235,10 @@ TformAylikOdemeler3::TformAylikOdemeler3(Session* session, QWidget* opener)
     lay->addLayout(top);
     lay->addLayout(middle, 1);
     lay->addLayout(commands);
+}
 
+void TformAylikOdemeler3::wireUi()
+{
     connect(dSetMusteriler, &RowSource::currentRowChanged, this, [this] { Guard::run([this] { dSetMusterilerAfterScroll(); }); });
     connect(dSetMusteriler, &RowSource::rowsReset, this, [this] { Guard::run([this] { dSetMusterilerAfterScroll(); }); });
     connect(musteriAdi, &QLineEdit::textChanged, this, guarded(this, &TformAylikOdemeler3::musteriAdiChange));
@@ -239,20 +263,6 @@ TformAylikOdemeler3::TformAylikOdemeler3(Session* session, QWidget* opener)
     connect(DBGrid2, &DataGrid::rightButtonReleased, this, [this](const QPoint& p) { PopupMenu2->popup(p); });
     auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(esc, &QShortcut::activated, this, &QWidget::close);
-
-    // opening: scale by the screen width, newest movement first, the full list
-    const double factor = scaleFactor(screenWidth(screenWidthOverride));
-    QFont f = font();
-    f.setPointSizeF(f.pointSizeF() > 0 ? f.pointSizeF() * factor : 10 * factor);
-    setFont(f);
-    QScreen* s = QGuiApplication::primaryScreen();
-    const QSize avail = s ? s->availableGeometry().size() : QSize(1280, 1024);
-    resize(std::min(qRound(1120 * factor), avail.width() - 20), std::min(qRound(700 * factor), avail.height() - 40));
-    tableCariHareketleri->setSort(QStringLiteral("[DetayliTarih] DESC"));
-    tableOdemeler->open();
-    dSetMusteriler->open();   // selects the first customer, which opens his movements
-    if (!tableCariHareketleri->isOpen()) dSetMusterilerAfterScroll();
-    centre();
 }
 
 TformAylikOdemeler3::~TformAylikOdemeler3() = default;

@@ -97,6 +97,8 @@ protected:
 
 private:
     quint64 m_seenChanges = 0;          // the other desks' commits the lists were read after
+    void buildUi();
+    void wireUi();
     void runCommand(const QString& sql);
     void setBlacklist(bool on);
     void openStatement();

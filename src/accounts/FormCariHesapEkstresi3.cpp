@@ -4,12 +4,12 @@
 #include "accounts/FormTahsilat3.h"
 #include "data/Session.h"
 #include "data/ViewScope.h"
-#include "intake/ReceiptPrinting.h"
 #include "platform/Clock.h"
 #include "platform/DataGrid.h"
 #include "platform/Guard.h"
 #include "platform/Messages.h"
 #include "platform/Regional.h"
+#include "platform/report/ReportCommands.h"
 #include "platform/Workbook.h"
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -113,6 +113,28 @@ TFormCariHesapEkstresi3::TFormCariHesapEkstresi3(Session* session, TformAylikOde
     tableTahsilat = new Dataset(db, QStringLiteral("Finans"), this);
     tableTahsilat->setObjectName(QStringLiteral("tableTahsilat"));
 
+    buildUi();
+    wireUi();
+
+    // opens on the last 30 days of the customer the finance window has selected
+    tarih1->setDate(Clock::today().addDays(-30));
+    tarih2->setDate(Clock::today());
+    ekstreAcik = true;
+    int w = screenWidthOverride;
+    if (w <= 0) w = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry().width() : 1280;
+    DBGrid1->setTitleFontPointSize(qRound(w * 9 / 1000.0));
+    DBGrid1->setCellFontPointSize(qRound(w * 8 / 1000.0));
+    tableCariHareketleri->setSort(kNewestFirst);
+    QScreen* s = QGuiApplication::primaryScreen();
+    const QSize avail = s ? s->availableGeometry().size() : QSize(1280, 1024);
+    resize(std::min(1180, avail.width() - 20), std::min(680, avail.height() - 40));
+    if (m_finance && m_finance->dSetMusteriler->currentKey() >= 0)
+        setCustomer(m_finance->dSetMusteriler->fieldByName(QStringLiteral("MusteriNo")).asString());
+    centre();
+}
+
+void TFormCariHesapEkstresi3::buildUi()
+{
     Label11 = new QLabel(this);
     Label11->setObjectName(QStringLiteral("Label11"));
     Label11->setVisible(false);
@@ -193,7 +215,10 @@ TFormCariHesapEkstresi3::TFormCariHesapEkstresi3(Session* session, TformAylikOde
     lay->addWidget(DBGrid1, 1);
     lay->addWidget(Panel1);
     lay->addLayout(bottom);
+}
 
+void TFormCariHesapEkstresi3::wireUi()
+{
     connect(BitBtn4, &QPushButton::clicked, this, guarded(this, &TFormCariHesapEkstresi3::BitBtn4Click));
     connect(BitBtn1, &QPushButton::clicked, this, guarded(this, &TFormCariHesapEkstresi3::BitBtn1Click));
     connect(BitBtn2, &QPushButton::clicked, this, guarded(this, &TFormCariHesapEkstresi3::BitBtn2Click));
@@ -203,22 +228,6 @@ TFormCariHesapEkstresi3::TFormCariHesapEkstresi3(Session* session, TformAylikOde
     connect(DBGrid1, &DataGrid::rightButtonReleased, this, [this](const QPoint& p) { PopupMenu1->popup(p); });
     auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(esc, &QShortcut::activated, this, &QWidget::close);
-
-    // creation
-    tarih1->setDate(Clock::today().addDays(-30));
-    tarih2->setDate(Clock::today());
-    ekstreAcik = true;
-    int w = screenWidthOverride;
-    if (w <= 0) w = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry().width() : 1280;
-    DBGrid1->setTitleFontPointSize(qRound(w * 9 / 1000.0));
-    DBGrid1->setCellFontPointSize(qRound(w * 8 / 1000.0));
-    tableCariHareketleri->setSort(kNewestFirst);
-    QScreen* s = QGuiApplication::primaryScreen();
-    const QSize avail = s ? s->availableGeometry().size() : QSize(1280, 1024);
-    resize(std::min(1180, avail.width() - 20), std::min(680, avail.height() - 40));
-    if (m_finance && m_finance->dSetMusteriler->currentKey() >= 0)
-        setCustomer(m_finance->dSetMusteriler->fieldByName(QStringLiteral("MusteriNo")).asString());
-    centre();
 }
 
 TFormCariHesapEkstresi3::~TFormCariHesapEkstresi3() = default;

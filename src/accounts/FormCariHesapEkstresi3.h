@@ -83,6 +83,8 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
+    void buildUi();
+    void wireUi();
     bool checkDates();
     void handOverWorkbook(const QString& path);
     QString customerFilter() const;

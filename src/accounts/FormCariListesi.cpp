@@ -56,6 +56,12 @@ TFormCARI_LISTESI::TFormCARI_LISTESI(Session* session, IntakePanel* intake, QWid
     dsetMusteriler->setObjectName(QStringLiteral("dsetMusteriler"));
     dsetMusteriler->open();
 
+    buildUi();
+    wireUi();
+}
+
+void TFormCARI_LISTESI::buildUi()
+{
     sLabelFX1 = new QLabel(QStringLiteral("CARİ\nLİSTESİ"), this);
     sLabelFX1->setObjectName(QStringLiteral("sLabelFX1"));
     sLabelFX1->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: bold;"));
@@ -92,22 +98,14 @@ TFormCARI_LISTESI::TFormCARI_LISTESI(Session* session, IntakePanel* intake, QWid
     if (w <= 0) w = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry().width() : 1280;
     DBGrid1->setTitleFontPointSize(qRound(w * 8 / 1000.0));
     DBGrid1->installEventFilter(this);
-    connect(DBGrid1, &DataGrid::rowDoubleClicked, this, guarded(this, &TFormCARI_LISTESI::DBGrid1DblClick));
 
     Label3 = commandLabel(sPanel3, QStringLiteral("sPanel3"), QStringLiteral("Label3"), QStringLiteral("KLAVYE"), QStringLiteral("#5b6b7c"), this);
     Label15 = commandLabel(sPanel6, QStringLiteral("sPanel6"), QStringLiteral("Label15"), QStringLiteral("TEMİZLE"), QStringLiteral("#e08a1e"), this);
     Label10 = commandLabel(sPanel2, QStringLiteral("sPanel2"), QStringLiteral("Label10"), QStringLiteral("SEÇ"), QStringLiteral("#2e9d4f"), this);
     Label1 = commandLabel(sBitBtn4, QStringLiteral("sBitBtn4"), QStringLiteral("Label1"), QStringLiteral("KAPAT"), QStringLiteral("#d32f2f"), this);
-    connect(Label3, &ClickLabel::clicked, this, guarded(this, &TFormCARI_LISTESI::Label3Click));
-    connect(Label15, &ClickLabel::clicked, this, guarded(this, &TFormCARI_LISTESI::Label15Click));
-    connect(Label10, &ClickLabel::clicked, this, guarded(this, &TFormCARI_LISTESI::Label10Click));
-    connect(Label1, &ClickLabel::clicked, this, guarded(this, &TFormCARI_LISTESI::Label1Click));
     Label7 = new QLabel(QStringLiteral("Not: Seçmek için çift tıklayın."), this);
     Label7->setObjectName(QStringLiteral("Label7"));
     Label7->setStyleSheet(QStringLiteral("font-style: italic;"));
-
-    connect(Edit1, &QLineEdit::textChanged, this, guarded(this, &TFormCARI_LISTESI::Edit1Change));
-    connect(Edit2, &QLineEdit::textChanged, this, guarded(this, &TFormCARI_LISTESI::Edit2Change));
 
     auto* top = new QHBoxLayout;
     top->addWidget(sLabelFX1);
@@ -136,6 +134,17 @@ TFormCARI_LISTESI::TFormCARI_LISTESI(Session* session, IntakePanel* intake, QWid
     const QSize avail = s ? s->availableGeometry().size() : QSize(1280, 1024);
     resize(std::min(980, avail.width() - 40), std::min(640, avail.height() - 60));
     centre();
+}
+
+void TFormCARI_LISTESI::wireUi()
+{
+    connect(DBGrid1, &DataGrid::rowDoubleClicked, this, guarded(this, &TFormCARI_LISTESI::DBGrid1DblClick));
+    connect(Label3, &ClickLabel::clicked, this, guarded(this, &TFormCARI_LISTESI::Label3Click));
+    connect(Label15, &ClickLabel::clicked, this, guarded(this, &TFormCARI_LISTESI::Label15Click));
+    connect(Label10, &ClickLabel::clicked, this, guarded(this, &TFormCARI_LISTESI::Label10Click));
+    connect(Label1, &ClickLabel::clicked, this, guarded(this, &TFormCARI_LISTESI::Label1Click));
+    connect(Edit1, &QLineEdit::textChanged, this, guarded(this, &TFormCARI_LISTESI::Edit1Change));
+    connect(Edit2, &QLineEdit::textChanged, this, guarded(this, &TFormCARI_LISTESI::Edit2Change));
 }
 
 TFormCARI_LISTESI::~TFormCARI_LISTESI() = default;

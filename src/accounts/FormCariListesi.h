@@ -65,6 +65,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void buildUi();
+    void wireUi();
     void runCommand(const QString& sql);
     void searchByName(const QString& text, const QString& likePrefix);
     void pick();

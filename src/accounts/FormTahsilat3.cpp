@@ -60,6 +60,29 @@ TCashWindow::TCashWindow(Kind kind, Session* session, TformAylikOdemeler3* finan
                  : createPaymentReceiptReport(this, YEDEK1_TABLO, session->tableUreticiler);
     m_report->setObjectName(c ? QStringLiteral("frxTAHSILAT") : QStringLiteral("frxODEME"));
 
+    buildUi();
+    wireUi();
+
+    // the types to choose from, and the customer the finance window has selected, if any
+    TahsilatTipi->addItems({QStringLiteral("Nakit"), QStringLiteral("Kredi Kartı"), QStringLiteral("Çek")});
+    TahsilatTipi->setCurrentIndex(-1);
+    (c ? tahsilatAcik : odemeAcik) = true;
+    if (m_finance && m_finance->dSetMusteriler->currentKey() >= 0) {
+        Dataset& m = *m_finance->dSetMusteriler;
+        m_customerNo = m.currentKey();
+        m_customerName = m[QStringLiteral("AdiSoyadi")].asString();
+        m_finance->tableOdemeler->setFiltered(false);
+        m_finance->tableOdemeler->setFilter(QStringLiteral("[MusteriNo]=") + quoted(m_customerNo));
+        m_finance->tableOdemeler->setFiltered(true);
+        Label5->setText(m_customerName);
+        Label6->setText(m[QStringLiteral("ToplamBorc")].asMoney().plainText());
+    }
+    centre();
+}
+
+void TCashWindow::buildUi()
+{
+    const bool c = m_kind == Kind::Collection;
     auto* panel = new QFrame(this);
     panel->setObjectName(QStringLiteral("Panel1"));
     panel->setStyleSheet(QStringLiteral("QFrame#Panel1 { background: %1; border-radius: 8px; }").arg(c ? QStringLiteral("#2e9d4f") : QStringLiteral("#c0392b")));
@@ -84,18 +107,6 @@ TCashWindow::TCashWindow(Kind kind, Session* session, TformAylikOdemeler3* finan
     Aciklama = new QPlainTextEdit(this);
     Aciklama->setObjectName(QStringLiteral("Aciklama"));
     Aciklama->setMaximumHeight(90);
-    // the note is stored with texts in front of it (a discount, a later cancellation): the box
-    // takes no more than the column keeps beside them
-    connect(Aciklama, &QPlainTextEdit::textChanged, this, [this] {
-        const int limit = Ledger::noteLimit();
-        const QString t = Aciklama->toPlainText();
-        if (t.size() <= limit) return;
-        const int pos = std::min(Aciklama->textCursor().position(), limit);
-        Aciklama->setPlainText(t.left(limit));
-        QTextCursor cur = Aciklama->textCursor();
-        cur.setPosition(pos);
-        Aciklama->setTextCursor(cur);
-    });
     Aciklama->setTabChangesFocus(true);   // Tab moves on to the buttons, as in every other box
     m_save = button(c ? "kaydet" : "BitBtn1", QStringLiteral("Kaydet"), QStringLiteral("#2e9d4f"), this);
     yenile = button("yenile", QStringLiteral("Yenile"), QStringLiteral("#e08a1e"), this);
@@ -159,7 +170,22 @@ TCashWindow::TCashWindow(Kind kind, Session* session, TformAylikOdemeler3* finan
         if (prev) setTabOrder(prev, w);
         prev = w;
     }
+}
 
+void TCashWindow::wireUi()
+{
+    // the note is stored with texts in front of it (a discount, a later cancellation): the box
+    // takes no more than the column keeps beside them
+    connect(Aciklama, &QPlainTextEdit::textChanged, this, [this] {
+        const int limit = Ledger::noteLimit();
+        const QString t = Aciklama->toPlainText();
+        if (t.size() <= limit) return;
+        const int pos = std::min(Aciklama->textCursor().position(), limit);
+        Aciklama->setPlainText(t.left(limit));
+        QTextCursor cur = Aciklama->textCursor();
+        cur.setPosition(pos);
+        Aciklama->setTextCursor(cur);
+    });
     connect(m_save, &QPushButton::clicked, this, guarded(this, &TCashWindow::saveClick));
     connect(yenile, &QPushButton::clicked, this, guarded(this, &TCashWindow::yenileClick));
     connect(BitBtn2, &QPushButton::clicked, this, guarded(this, &TCashWindow::BitBtn2Click));
@@ -177,22 +203,6 @@ TCashWindow::TCashWindow(Kind kind, Session* session, TformAylikOdemeler3* finan
         });
     auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(esc, &QShortcut::activated, this, &QWidget::close);
-
-    // creation
-    TahsilatTipi->addItems({QStringLiteral("Nakit"), QStringLiteral("Kredi Kartı"), QStringLiteral("Çek")});
-    TahsilatTipi->setCurrentIndex(-1);
-    (c ? tahsilatAcik : odemeAcik) = true;
-    if (m_finance && m_finance->dSetMusteriler->currentKey() >= 0) {
-        Dataset& m = *m_finance->dSetMusteriler;
-        m_customerNo = m.currentKey();
-        m_customerName = m[QStringLiteral("AdiSoyadi")].asString();
-        m_finance->tableOdemeler->setFiltered(false);
-        m_finance->tableOdemeler->setFilter(QStringLiteral("[MusteriNo]=") + quoted(m_customerNo));
-        m_finance->tableOdemeler->setFiltered(true);
-        Label5->setText(m_customerName);
-        Label6->setText(m[QStringLiteral("ToplamBorc")].asMoney().plainText());
-    }
-    centre();
 }
 
 QString TCashWindow::text(const char* collection, const char* payment) const

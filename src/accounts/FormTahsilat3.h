@@ -76,6 +76,8 @@ protected:
     Report* m_report = nullptr;
 
 private:
+    void buildUi();
+    void wireUi();
     bool amountKey(QLineEdit* box, QKeyEvent* e, bool enterMovesOn);
     bool readInputs(Money* amount, Money* discount);
     void postNew(Money amount, Money discount);

@@ -475,7 +475,7 @@ QString TMdiForm::startTheme()
 
 void TMdiForm::FormCreate()
 {
-    // 1. scale to the screen
+    // laid out for one design size: the desk's screen decides how large everything is drawn
     const int w = screenWidth();
     const double d = scaleDivisor(w);
     double factor = d > 0 ? w / d : 1.0;
@@ -501,11 +501,10 @@ void TMdiForm::FormCreate()
     size.setWidth(qBound(size.width(), need, room));
     setFixedSize(size);
 
-    // 2. settings of earlier installations: moved by startTheme() before the window was built
+    // Settings of earlier installations were moved by startTheme(), and money texts need no
+    // currency symbol cleared (Regional never adds one): nothing to do for either here.
 
-    // 3. money texts carry no currency symbol: Regional never adds one.
-
-    // 4. theme (applied before the window was built; again only when it changed since)
+    // the theme went on before the window was built, so it is applied again only when it changed since
     const QString theme = startTheme();
     if (theme != m_startTheme || Themes::current().isEmpty()) Themes::apply(theme);
     {
@@ -515,18 +514,18 @@ void TMdiForm::FormCreate()
     }
     updateCommandIcons(this);
 
-    // 5. workplace name
+    // the name stays empty until a workplace profile is entered
     QString workplace;
     Dataset* profile = session->tableUreticiler;
     if (profile->isOpen() && !profile->isEmpty())
         workplace = profile->fieldByName(QStringLiteral("UreticiAdi")).asString();
     showWorkplaceName(workplace);
 
-    // 6. the intake group spans the window, never wider than the screen
+    // wider than the screen, the intake group would push its buttons out of reach
     if (w > 0)
         intake->setMaximumWidth(w);
 
-    // 7. day totals
+    // today's figures from the start, not only after the first save
     intake->refreshDayBox();
 
     // centred on the screen

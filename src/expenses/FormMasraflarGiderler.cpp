@@ -12,6 +12,7 @@
 #include "platform/MoneyBox.h"
 #include "platform/Money.h"
 #include "platform/Regional.h"
+#include "platform/report/ReportCommands.h"
 #include <QAction>
 #include <QDateEdit>
 #include <QGroupBox>
@@ -69,6 +70,13 @@ TFormMasraflarGiderler::TFormMasraflarGiderler(Session* session, QWidget* opener
     tableMasraflarGiderler->open();
     frxReportMASRAFGIDERLER = createExpensesReport(this, tableMasraflarGiderler);
 
+    buildUi();
+    wireUi();
+    Guard::run([this] { FormCreate(); });
+}
+
+void TFormMasraflarGiderler::buildUi()
+{
     LabelBaslik = new QLabel(QStringLiteral("Masraflar ve Giderler"), this);
     LabelBaslik->setObjectName(QStringLiteral("LabelBaslik"));
     LabelBaslik->setStyleSheet(QStringLiteral("font-size: 24px; font-weight: bold;"));
@@ -173,21 +181,10 @@ TFormMasraflarGiderler::TFormMasraflarGiderler(Session* session, QWidget* opener
     S1 = PopupMenu1->addAction(QStringLiteral("Sil"));
     S1->setObjectName(QStringLiteral("S1"));
     PopupMenu1->setDefaultAction(S1);
-    connect(DBGrid1, &DataGrid::rightButtonReleased, this, &TFormMasraflarGiderler::DBGrid1MouseUp);
 
     BitBtn2 = button(QStringLiteral("BitBtn2"), QStringLiteral("RAPORLA"), QStringLiteral("#5b6b7c"), this);
     BitBtn3 = button(QStringLiteral("BitBtn3"), QStringLiteral("Yenile"), QStringLiteral("#e08a1e"), this);
     Button2 = button(QStringLiteral("Button2"), QStringLiteral("KAPAT"), QStringLiteral("#d32f2f"), this);
-
-    connect(BitBtn1, &QPushButton::clicked, this, guarded(this, &TFormMasraflarGiderler::BitBtn1Click));
-    connect(LabelGunluk, &ClickLabel::clicked, this, guarded(this, &TFormMasraflarGiderler::LabelGunlukClick));
-    connect(LabelAylik, &ClickLabel::clicked, this, guarded(this, &TFormMasraflarGiderler::LabelAylikClick));
-    connect(Label6, &ClickLabel::clicked, this, guarded(this, &TFormMasraflarGiderler::Label6Click));
-    connect(BtnZamanagore, &QPushButton::clicked, this, guarded(this, &TFormMasraflarGiderler::BtnZamanagoreClick));
-    connect(BitBtn3, &QPushButton::clicked, this, guarded(this, &TFormMasraflarGiderler::BitBtn3Click));
-    connect(S1, &QAction::triggered, this, guarded(this, &TFormMasraflarGiderler::S1Click));
-    connect(BitBtn2, &QPushButton::clicked, this, guarded(this, &TFormMasraflarGiderler::BitBtn2Click));
-    connect(Button2, &QPushButton::clicked, this, guarded(this, &TFormMasraflarGiderler::Button2Click));
 
     auto* top = new QHBoxLayout;
     top->addWidget(GroupBoxEkle, 2);
@@ -209,8 +206,20 @@ TFormMasraflarGiderler::TFormMasraflarGiderler(Session* session, QWidget* opener
     const QSize avail = s ? s->availableGeometry().size() : QSize(1280, 1024);
     resize(std::min(1100, avail.width() - 40), std::min(760, avail.height() - 60));
     centre();
+}
 
-    Guard::run([this] { FormCreate(); });
+void TFormMasraflarGiderler::wireUi()
+{
+    connect(DBGrid1, &DataGrid::rightButtonReleased, this, &TFormMasraflarGiderler::DBGrid1MouseUp);
+    connect(BitBtn1, &QPushButton::clicked, this, guarded(this, &TFormMasraflarGiderler::BitBtn1Click));
+    connect(LabelGunluk, &ClickLabel::clicked, this, guarded(this, &TFormMasraflarGiderler::LabelGunlukClick));
+    connect(LabelAylik, &ClickLabel::clicked, this, guarded(this, &TFormMasraflarGiderler::LabelAylikClick));
+    connect(Label6, &ClickLabel::clicked, this, guarded(this, &TFormMasraflarGiderler::Label6Click));
+    connect(BtnZamanagore, &QPushButton::clicked, this, guarded(this, &TFormMasraflarGiderler::BtnZamanagoreClick));
+    connect(BitBtn3, &QPushButton::clicked, this, guarded(this, &TFormMasraflarGiderler::BitBtn3Click));
+    connect(S1, &QAction::triggered, this, guarded(this, &TFormMasraflarGiderler::S1Click));
+    connect(BitBtn2, &QPushButton::clicked, this, guarded(this, &TFormMasraflarGiderler::BitBtn2Click));
+    connect(Button2, &QPushButton::clicked, this, guarded(this, &TFormMasraflarGiderler::Button2Click));
 }
 
 TFormMasraflarGiderler::~TFormMasraflarGiderler() = default;

@@ -75,6 +75,8 @@ protected:
 
 private:
     quint64 m_seenChanges = 0;          // the other desks' commits the lists were read after
+    void buildUi();
+    void wireUi();
     void aralikToplam();
     void filterTo(const QString& expression);
     QString todayCondition() const;

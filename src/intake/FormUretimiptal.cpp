@@ -1,17 +1,11 @@
 #include "intake/FormUretimiptal.h"
 #include "data/Dataset.h"
 #include "data/Session.h"
-#include "intake/ReceiptListCommon.h"
-#include "platform/Clock.h"
 #include "platform/DataGrid.h"
 #include "platform/Guard.h"
 #include "platform/Regional.h"
-#include <QApplication>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QKeyEvent>
-#include <QScreen>
 #include <QVBoxLayout>
 
 QPointer<TFormUretimiptal> FormUretimiptal;
@@ -57,14 +51,16 @@ QString TurkceLikeKosulu(const QString& text, const QString& field)
     return sonuc;
 }
 
-TFormUretimiptal::TFormUretimiptal(Session* s, QWidget* opener) : ToolWindow(opener, true), session(s)
+TFormUretimiptal::TFormUretimiptal(Session* s, QWidget* opener) : ReceiptListWindow(s, opener)
 {
     setObjectName(QStringLiteral("FormUretimiptal"));
     setWindowTitle(QStringLiteral("İPTAL EDİLEN FİŞLER"));
     setStyleSheet(QStringLiteral("TFormUretimiptal { border: 2px solid #51a8ff; }"));
     dsetUretimHizmet_iptal = Dataset::query(session->baglanti, kIptalListesi, this);
     dsetUretimHizmet_iptal->setObjectName(QStringLiteral("dsetUretimHizmet_iptal"));
+    setListView(dsetUretimHizmet_iptal);
     buildUi();
+    wireUi();
     FormCreate();
 }
 
@@ -72,63 +68,26 @@ TFormUretimiptal::~TFormUretimiptal() = default;
 
 void TFormUretimiptal::buildUi()
 {
-    QFont big = font();
-    big.setPixelSize(17);
-    auto caption = [this](const QString& name, const QString& text) {
-        auto* l = new QLabel(text, this);
-        l->setObjectName(name);
-        l->setStyleSheet(QStringLiteral("font-weight: bold;"));
-        return l;
-    };
-    auto button = [this](const QString& name, const QString& text) {
-        auto* b = new QPushButton(text, this);
-        b->setObjectName(name);
-        b->setMinimumHeight(48);
-        b->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 14px;"));
-        return b;
-    };
+    QLabel* title = makeTitle(QStringLiteral("İPTAL EDİLEN FİŞLER"));
 
-    auto* title = new QLabel(QStringLiteral("İPTAL EDİLEN FİŞLER"), this);
-    title->setObjectName(QStringLiteral("sLabelFX1"));
-    title->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: bold;"));
+    Label1 = makeCaption(QStringLiteral("Label1"), QStringLiteral("Fiş No"));
+    Edit1 = makeSearchBox(QStringLiteral("Edit1"));
+    Label2 = makeCaption(QStringLiteral("Label2"), QStringLiteral("Müşteri Adı Soyadı"));
+    Edit2 = makeSearchBox(QStringLiteral("Edit2"));
+    Label3 = makeCaption(QStringLiteral("Label3"), QStringLiteral("Telefon"));
+    Edit3 = makeSearchBox(QStringLiteral("Edit3"));
+    Label14 = makeEnterHint(QStringLiteral("Label14"), QStringLiteral("Aramak için, Enter'a Tıklayınız"));
 
-    Label1 = caption(QStringLiteral("Label1"), QStringLiteral("Fiş No"));
-    Edit1 = new QLineEdit(this);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Label2 = caption(QStringLiteral("Label2"), QStringLiteral("Müşteri Adı Soyadı"));
-    Edit2 = new QLineEdit(this);
-    Edit2->setObjectName(QStringLiteral("Edit2"));
-    Label3 = caption(QStringLiteral("Label3"), QStringLiteral("Telefon"));
-    Edit3 = new QLineEdit(this);
-    Edit3->setObjectName(QStringLiteral("Edit3"));
-    for (QLineEdit* e : {Edit1, Edit2, Edit3}) {
-        e->setMinimumHeight(38);
-        e->setFont(big);
-        e->installEventFilter(this);
-    }
-    Label14 = caption(QStringLiteral("Label14"), QStringLiteral("Aramak için, Enter'a Tıklayınız"));
-    Label14->setStyleSheet(QStringLiteral("color: #c62828; font-weight: bold;"));
+    Label4 = makeCaption(QStringLiteral("Label4"), QStringLiteral("Başlangıç"));
+    Label5 = makeCaption(QStringLiteral("Label5"), QStringLiteral("Bitiş"));
+    tarih1 = makeDateBox(QStringLiteral("tarih1"));
+    tarih2 = makeDateBox(QStringLiteral("tarih2"));
+    Button1 = makeButton(QStringLiteral("Button1"), QStringLiteral("Tarih Filtrele"));
+    Button4 = makeButton(QStringLiteral("Button4"), QStringLiteral("Temizle"));
+    Button2 = makeCloseButton();
 
-    Label4 = caption(QStringLiteral("Label4"), QStringLiteral("Başlangıç"));
-    Label5 = caption(QStringLiteral("Label5"), QStringLiteral("Bitiş"));
-    tarih1 = new QDateEdit(this);
-    tarih1->setObjectName(QStringLiteral("tarih1"));
-    tarih2 = new QDateEdit(this);
-    tarih2->setObjectName(QStringLiteral("tarih2"));
-    for (QDateEdit* d : {tarih1, tarih2}) {
-        d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-        d->setCalendarPopup(true);
-        d->setMinimumHeight(36);
-        d->setFont(big);
-    }
-    Button1 = button(QStringLiteral("Button1"), QStringLiteral("Tarih Filtrele"));
-    Button4 = button(QStringLiteral("Button4"), QStringLiteral("Temizle"));
-    Button2 = button(QStringLiteral("Button2"), QStringLiteral("KAPAT"));
-    Button2->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 14px; background: #d32f2f; color: white;"));
-
-    Label6 = caption(QStringLiteral("Label6"), QStringLiteral("İptal Edilen Fişler"));
-    DBGrid1 = new DataGrid(this);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    Label6 = makeCaption(QStringLiteral("Label6"), QStringLiteral("İptal Edilen Fişler"));
+    DBGrid1 = makeGrid();
     auto column = [](const char* field, const QString& title, double percent) {
         GridColumn c{QString::fromUtf8(field), title, percent};
         c.titleAlignment = Qt::AlignCenter;
@@ -155,13 +114,6 @@ void TFormUretimiptal::buildUi()
                        {column("VerilisTarihi", QStringLiteral("Tarih"), 18), no, ad, tel, miktar, tutar, randiman,
                         column("SiparisNotu", QStringLiteral("Siparis Notu"), 19)});
 
-    connect(Button1, &QPushButton::clicked, this, guarded(this, &TFormUretimiptal::Button1Click));
-    connect(Button2, &QPushButton::clicked, this, guarded(this, &TFormUretimiptal::Button2Click));
-    connect(Button4, &QPushButton::clicked, this, guarded(this, &TFormUretimiptal::Button4Click));
-    connect(Edit1, &QLineEdit::textChanged, this, guarded(this, &TFormUretimiptal::Edit1Change));
-    connect(Edit2, &QLineEdit::textChanged, this, guarded(this, &TFormUretimiptal::Edit2Change));
-    connect(Edit3, &QLineEdit::textChanged, this, guarded(this, &TFormUretimiptal::Edit3Change));
-
     auto* searches = new QGridLayout;
     searches->addWidget(Label1, 0, 0);
     searches->addWidget(Edit1, 1, 0);
@@ -170,13 +122,7 @@ void TFormUretimiptal::buildUi()
     searches->addWidget(Label3, 0, 2);
     searches->addWidget(Edit3, 1, 2);
     searches->addWidget(Label14, 2, 1);
-    searches->setColumnStretch(0, 2);
-    searches->setColumnStretch(1, 4);
-    searches->setColumnStretch(2, 3);
-    auto* top = new QHBoxLayout;
-    top->addWidget(title);
-    top->addSpacing(16);
-    top->addLayout(searches, 1);
+    QHBoxLayout* top = searchRow(title, searches);
 
     auto* side = new QVBoxLayout;
     auto* dates = new QGridLayout;
@@ -191,56 +137,46 @@ void TFormUretimiptal::buildUi()
     side->addStretch(1);
     side->addWidget(Button2);
 
-    auto* listBox = new QVBoxLayout;
-    listBox->addWidget(Label6);
-    listBox->addWidget(DBGrid1, 1);
     auto* middle = new QHBoxLayout;
-    middle->addLayout(listBox, 1);
+    middle->addLayout(listColumn(Label6), 1);
     middle->addLayout(side);
 
-    ReceiptList::placeWindow(this, top, middle, QSize(1100, 660));
+    placeWindow(top, middle, QSize(1100, 660));
+}
+
+void TFormUretimiptal::wireUi()
+{
+    connect(Button1, &QPushButton::clicked, this, guarded(this, &TFormUretimiptal::Button1Click));
+    connect(Button4, &QPushButton::clicked, this, guarded(this, &TFormUretimiptal::Button4Click));
+    connect(Edit1, &QLineEdit::textChanged, this, guarded(this, &TFormUretimiptal::Edit1Change));
+    connect(Edit2, &QLineEdit::textChanged, this, guarded(this, &TFormUretimiptal::Edit2Change));
+    connect(Edit3, &QLineEdit::textChanged, this, guarded(this, &TFormUretimiptal::Edit3Change));
 }
 
 void TFormUretimiptal::FormCreate()
 {
-    tarih1->setDate(Clock::today());
-    tarih2->setDate(Clock::today());
+    datesToToday();
     showList(kIptalListesi, QString());
 }
-
-void TFormUretimiptal::showList(const QString& base, const QString& filter)
-{
-    ReceiptList::run(dsetUretimHizmet_iptal, base, filter);
-    m_base = base;
-    m_filter = filter;
-}
-
-void TFormUretimiptal::Button2Click() { close(); }
 
 void TFormUretimiptal::Button1Click()
 {
     const QString filter = QStringLiteral("([İptal_Tarihi]>=") + quoted(Regional::dateText(tarih1->date())) + QStringLiteral(")") +
                            QStringLiteral(" and ([İptal_Tarihi]<=") + quoted(Regional::dateText(tarih2->date())) + QStringLiteral(")");
-    showList(m_base, filter);
+    showList(baseQuery(), filter);
 }
 
 void TFormUretimiptal::Button4Click()
 {
-    // emptying the boxes below would run this again through their change handlers
-    if (m_resetting) return;
-    m_resetting = true;
-    struct Done { bool& f; ~Done() { f = false; } } done{m_resetting};
-    tarih1->setDate(Clock::today().addDays(-30));
-    tarih2->setDate(Clock::today());
-    Edit1->clear();
-    Edit2->clear();
-    Edit3->clear();
-    showList(kIptalListesi, QString());
+    resetOnce([this] {
+        clearSearches();
+        showList(kIptalListesi, QString());
+    });
 }
 
 void TFormUretimiptal::Edit1Change()
 {
-    if (m_resetting) return;
+    if (resetting()) return;
     const QString t = Edit1->text();
     if (t.isEmpty()) {
         Button4Click();
@@ -257,7 +193,7 @@ void TFormUretimiptal::Edit1KeyDown(int key)
 
 void TFormUretimiptal::Edit3Change()
 {
-    if (m_resetting) return;
+    if (resetting()) return;
     const QString t = Edit3->text();
     if (t.isEmpty()) {
         Button4Click();
@@ -270,14 +206,12 @@ void TFormUretimiptal::Edit3Change()
 
 void TFormUretimiptal::Edit2Change()
 {
-    if (m_resetting) return;
+    if (resetting()) return;
     if (Edit2->text().isEmpty()) {
         if (Edit2->hasFocus()) Button4Click();
         return;
     }
-    const QString up = TurkceBuyukHarf(Edit2->text());
-    if (up != Edit2->text()) Edit2->setText(up);   // re-enters once with text that no longer changes
-    Edit2->setCursorPosition(Edit2->text().size());
+    upperCaseNameBox();
 }
 
 void TFormUretimiptal::Edit2KeyDown(int key)
@@ -294,16 +228,12 @@ void TFormUretimiptal::Edit2KeyDown(int key)
     showList(QStringLiteral("select * from uretim_hizmet_iptal where ") + kosul + QStringLiteral(" ORDER BY MusteriAdi ASC"), QString());
 }
 
-bool TFormUretimiptal::eventFilter(QObject* watched, QEvent* event)
+std::function<void(int)> TFormUretimiptal::enterHandler(QObject* box)
 {
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            if (watched == Edit1) { Guard::run([&] { Edit1KeyDown(key); }); return true; }
-            if (watched == Edit2) { Guard::run([&] { Edit2KeyDown(key); }); return true; }
-        }
-    }
-    return ToolWindow::eventFilter(watched, event);
+    // the telephone box searches as it changes; Enter there does nothing of its own
+    if (box == Edit1) return [this](int key) { Edit1KeyDown(key); };
+    if (box == Edit2) return [this](int key) { Edit2KeyDown(key); };
+    return {};
 }
 
 TFormUretimiptal* openCancelledReceipts(Session* session, QWidget* opener)

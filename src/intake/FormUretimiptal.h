@@ -1,14 +1,6 @@
 #pragma once
-#include "platform/ToolWindow.h"
-#include <QDateEdit>
-#include <QLabel>
-#include <QLineEdit>
+#include "intake/ReceiptListWindow.h"
 #include <QPointer>
-#include <QPushButton>
-
-class Dataset;
-class DataGrid;
-class Session;
 
 // A name condition that ignores the difference between Turkish letters and their Latin
 // look-alikes: every word of `text` must occur in `field`, each letter of a class standing for
@@ -18,38 +10,22 @@ QString TurkceLikeKosulu(const QString& text, const QString& field);
 
 // The cancelled receipts list: newest cancellation first, searches by receipt number,
 // telephone (as the text changes) and name (on Enter), a cancellation date range. Read-only.
-class TFormUretimiptal : public ToolWindow {
+class TFormUretimiptal : public ReceiptListWindow {
     Q_OBJECT
 public:
     TFormUretimiptal(Session* session, QWidget* opener);
     ~TFormUretimiptal() override;
 
-    Session* session;
     Dataset* dsetUretimHizmet_iptal = nullptr;
 
-    QLabel* Label1 = nullptr;       // "Fiş No"
-    QLineEdit* Edit1 = nullptr;
-    QLabel* Label2 = nullptr;       // "Müşteri Adı Soyadı"
-    QLineEdit* Edit2 = nullptr;
+    // Label1 "Fiş No" over Edit1, Label2 "Müşteri Adı Soyadı" over Edit2, Label3 "Telefon"
+    // over Edit3; tarih1 and tarih2 the cancellation date range.
     QLabel* Label14 = nullptr;
-    QLabel* Label3 = nullptr;       // "Telefon"
-    QLineEdit* Edit3 = nullptr;
     QLabel* Label4 = nullptr;       // "Başlangıç"
-    QDateEdit* tarih1 = nullptr;
     QLabel* Label5 = nullptr;       // "Bitiş"
-    QDateEdit* tarih2 = nullptr;
-    QPushButton* Button1 = nullptr;
-    QPushButton* Button4 = nullptr;
     QLabel* Label6 = nullptr;       // "İptal Edilen Fişler"
-    DataGrid* DBGrid1 = nullptr;
-    QPushButton* Button2 = nullptr;
-
-    // The list's state: one base query and at most one date filter (empty: none).
-    QString baseQuery() const { return m_base; }
-    QString listFilter() const { return m_filter; }
 
 public slots:
-    void Button2Click();
     void Button1Click();
     void Button4Click();
     void Edit1Change();
@@ -59,16 +35,12 @@ public slots:
     void Edit3Change();
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    std::function<void(int)> enterHandler(QObject* box) override;
 
 private:
     void FormCreate();
     void buildUi();
-    void showList(const QString& base, const QString& filter);
-
-    QString m_base;
-    QString m_filter;
-    bool m_resetting = false;
+    void wireUi();
 };
 
 extern QPointer<TFormUretimiptal> FormUretimiptal;

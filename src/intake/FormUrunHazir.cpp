@@ -3,19 +3,14 @@
 #include "data/Session.h"
 #include "data/ViewScope.h"
 #include "intake/FisToplamlari.h"
-#include "intake/ReceiptListCommon.h"
 #include "intake/ReceiptPrinting.h"
 #include "platform/Clock.h"
 #include "platform/DataGrid.h"
 #include "platform/Guard.h"
 #include "platform/Messages.h"
 #include "platform/Regional.h"
-#include <QApplication>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QKeyEvent>
-#include <QScreen>
 #include <QVBoxLayout>
 
 QPointer<TFormUrunHazir> FormUrunHazir;
@@ -28,26 +23,9 @@ const QString kAramaBasi = QStringLiteral("select * from uretim_hizmet WHERE Tes
 using ReceiptList::BusyPointer;
 using ReceiptList::pattern;
 
-QLabel* caption(const QString& name, const QString& text, QWidget* parent, bool bold = true)
-{
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(name);
-    if (bold) l->setStyleSheet(QStringLiteral("font-weight: bold;"));
-    return l;
-}
-
-QPushButton* button(const QString& name, const QString& text, QWidget* parent)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    b->setMinimumHeight(48);
-    b->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 14px;"));
-    return b;
-}
-
 } // namespace
 
-TFormUrunHazir::TFormUrunHazir(Session* s, QWidget* opener) : ToolWindow(opener, true), session(s)
+TFormUrunHazir::TFormUrunHazir(Session* s, QWidget* opener) : ReceiptListWindow(s, opener)
 {
     setObjectName(QStringLiteral("FormUrunHazir"));
     setWindowTitle(QStringLiteral("GEÇMİŞ KAYITLAR"));
@@ -56,7 +34,9 @@ TFormUrunHazir::TFormUrunHazir(Session* s, QWidget* opener) : ToolWindow(opener,
     dsetUretimHizmet->setObjectName(QStringLiteral("dsetUretimHizmet"));
     dsetToplamlar = Dataset::query(session->baglanti, kAcikFisler, this);
     dsetToplamlar->setObjectName(QStringLiteral("dsetToplamlar"));
+    setListView(dsetUretimHizmet);
     buildUi();
+    wireUi();
     FormCreate();
 }
 
@@ -64,32 +44,20 @@ TFormUrunHazir::~TFormUrunHazir() = default;
 
 void TFormUrunHazir::buildUi()
 {
-    QFont big = font();
-    big.setPixelSize(17);
+    const QFont big = bigFont();
 
-    auto* title = new QLabel(QStringLiteral("GEÇMİŞ KAYITLAR"), this);
-    title->setObjectName(QStringLiteral("sLabelFX1"));
-    title->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: bold;"));
+    QLabel* title = makeTitle(QStringLiteral("GEÇMİŞ KAYITLAR"));
 
-    Label1 = caption(QStringLiteral("Label1"), QStringLiteral("Takip No"), this);
-    Edit1 = new QLineEdit(this);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Label2 = caption(QStringLiteral("Label2"), QStringLiteral("Telefon"), this);
-    Edit3 = new QLineEdit(this);
-    Edit3->setObjectName(QStringLiteral("Edit3"));
-    Label3 = caption(QStringLiteral("Label3"), QStringLiteral("Müşteri Adı Soyadı"), this);
-    Edit2 = new QLineEdit(this);
-    Edit2->setObjectName(QStringLiteral("Edit2"));
-    for (QLineEdit* e : {Edit1, Edit2, Edit3}) {
-        e->setMinimumHeight(38);
-        e->setFont(big);
-        e->installEventFilter(this);
-    }
-    Label18 = caption(QStringLiteral("Label18"), QStringLiteral("NOT: Aramak için, Enter'a Tıklayınız"), this);
-    Label18->setStyleSheet(QStringLiteral("color: #c62828; font-weight: bold;"));
+    Label1 = makeCaption(QStringLiteral("Label1"), QStringLiteral("Takip No"));
+    Edit1 = makeSearchBox(QStringLiteral("Edit1"));
+    Label2 = makeCaption(QStringLiteral("Label2"), QStringLiteral("Telefon"));
+    Edit3 = makeSearchBox(QStringLiteral("Edit3"));
+    Label3 = makeCaption(QStringLiteral("Label3"), QStringLiteral("Müşteri Adı Soyadı"));
+    Edit2 = makeSearchBox(QStringLiteral("Edit2"));
+    Label18 = makeEnterHint(QStringLiteral("Label18"), QStringLiteral("NOT: Aramak için, Enter'a Tıklayınız"));
 
-    Label4 = caption(QStringLiteral("Label4"), QStringLiteral("Fındık Miktar Başlangıç"), this);
-    Label5 = caption(QStringLiteral("Label5"), QStringLiteral("Fındık Miktar Bitiş"), this);
+    Label4 = makeCaption(QStringLiteral("Label4"), QStringLiteral("Fındık Miktar Başlangıç"));
+    Label5 = makeCaption(QStringLiteral("Label5"), QStringLiteral("Fındık Miktar Bitiş"));
     sDecimalSpinEdit1 = new QDoubleSpinBox(this);
     sDecimalSpinEdit1->setObjectName(QStringLiteral("sDecimalSpinEdit1"));
     sDecimalSpinEdit2 = new QDoubleSpinBox(this);
@@ -104,37 +72,28 @@ void TFormUrunHazir::buildUi()
         sp->setMinimumHeight(36);
         sp->setFont(big);
     }
-    Button7 = button(QStringLiteral("Button7"), QStringLiteral("Fındık Miktarına Göre\nFiltrele"), this);
+    Button7 = makeButton(QStringLiteral("Button7"), QStringLiteral("Fındık Miktarına Göre\nFiltrele"));
 
-    Label6 = caption(QStringLiteral("Label6"), QStringLiteral("Veriliş"), this);
-    Label7 = caption(QStringLiteral("Label7"), QStringLiteral("Tarih Başlangıç"), this);
-    Label8 = caption(QStringLiteral("Label8"), QStringLiteral("Tarih Bitiş"), this);
-    tarih1 = new QDateEdit(this);
-    tarih1->setObjectName(QStringLiteral("tarih1"));
-    tarih2 = new QDateEdit(this);
-    tarih2->setObjectName(QStringLiteral("tarih2"));
-    for (QDateEdit* d : {tarih1, tarih2}) {
-        d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-        d->setCalendarPopup(true);
-        d->setMinimumHeight(36);
-        d->setFont(big);
-    }
-    Button1 = button(QStringLiteral("Button1"), QStringLiteral("Tarih Filtrele"), this);
-    Button4 = button(QStringLiteral("Button4"), QStringLiteral("Temizle"), this);
+    Label6 = makeCaption(QStringLiteral("Label6"), QStringLiteral("Veriliş"));
+    Label7 = makeCaption(QStringLiteral("Label7"), QStringLiteral("Tarih Başlangıç"));
+    Label8 = makeCaption(QStringLiteral("Label8"), QStringLiteral("Tarih Bitiş"));
+    tarih1 = makeDateBox(QStringLiteral("tarih1"));
+    tarih2 = makeDateBox(QStringLiteral("tarih2"));
+    Button1 = makeButton(QStringLiteral("Button1"), QStringLiteral("Tarih Filtrele"));
+    Button4 = makeButton(QStringLiteral("Button4"), QStringLiteral("Temizle"));
 
-    Label9 = caption(QStringLiteral("Label9"), QString(), this);
-    Label11 = caption(QStringLiteral("Label11"), QString(), this);
-    Label19 = caption(QStringLiteral("Label19"), QString(), this);
-    Label12 = caption(QStringLiteral("Label12"), QString(), this);
-    Label13 = caption(QStringLiteral("Label13"), QString(), this);
+    Label9 = makeCaption(QStringLiteral("Label9"), QString());
+    Label11 = makeCaption(QStringLiteral("Label11"), QString());
+    Label19 = makeCaption(QStringLiteral("Label19"), QString());
+    Label12 = makeCaption(QStringLiteral("Label12"), QString());
+    Label13 = makeCaption(QStringLiteral("Label13"), QString());
     for (QLabel* l : {Label9, Label11, Label19, Label12, Label13}) {
         l->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 14px;"));
         l->setWordWrap(true);   // a large total goes on to a second line instead of past the edge
     }
 
-    Label10 = caption(QStringLiteral("Label10"), QStringLiteral("İşleme Ait Fişler"), this);
-    DBGrid1 = new DataGrid(this);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    Label10 = makeCaption(QStringLiteral("Label10"), QStringLiteral("İşleme Ait Fişler"));
+    DBGrid1 = makeGrid();
     GridColumn verilis{QStringLiteral("VerilisTarihi"), QString(), 17};
     GridColumn ad{QStringLiteral("MusteriAdi"), QString(), 19};
     ad.fits = GridColumn::kName;
@@ -172,23 +131,9 @@ void TFormUrunHazir::buildUi()
     N1 = PopupMenu1->addAction(QStringLiteral("Ödeme Yapıldı"));
     N1->setObjectName(QStringLiteral("N1"));
 
-    Button2 = button(QStringLiteral("Button2"), QStringLiteral("KAPAT"), this);
-    Button2->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 14px; background: #d32f2f; color: white;"));
+    Button2 = makeCloseButton();
 
-    connect(Button1, &QPushButton::clicked, this, guarded(this, &TFormUrunHazir::Button1Click));
-    connect(Button2, &QPushButton::clicked, this, guarded(this, &TFormUrunHazir::Button2Click));
-    connect(Button4, &QPushButton::clicked, this, guarded(this, &TFormUrunHazir::Button4Click));
-    connect(Button7, &QPushButton::clicked, this, guarded(this, &TFormUrunHazir::Button7Click));
-    connect(Edit1, &QLineEdit::textChanged, this, guarded(this, &TFormUrunHazir::Edit1Change));
-    connect(Edit2, &QLineEdit::textChanged, this, guarded(this, &TFormUrunHazir::Edit2Change));
-    connect(Edit3, &QLineEdit::textChanged, this, guarded(this, &TFormUrunHazir::Edit3Change));
-    connect(F1, &QAction::triggered, this, guarded(this, &TFormUrunHazir::F1Click));
-    connect(F2, &QAction::triggered, this, guarded(this, &TFormUrunHazir::F2Click));
-    connect(N1, &QAction::triggered, this, guarded(this, &TFormUrunHazir::N1Click));
-    connect(DBGrid1, &DataGrid::rightButtonReleased, this,
-            [this](const QPoint& p) { Guard::run([&] { DBGrid1MouseUp(p); }); });
-
-    // layout: searches on top, filters and totals at the side of the list
+    // searches on top, filters and totals at the side of the list
     auto* searches = new QGridLayout;
     searches->addWidget(Label1, 0, 0);
     searches->addWidget(Edit1, 1, 0);
@@ -197,13 +142,7 @@ void TFormUrunHazir::buildUi()
     searches->addWidget(Label2, 0, 2);
     searches->addWidget(Edit3, 1, 2);
     searches->addWidget(Label18, 2, 0, 1, 3);
-    searches->setColumnStretch(0, 2);
-    searches->setColumnStretch(1, 4);
-    searches->setColumnStretch(2, 3);
-    auto* top = new QHBoxLayout;
-    top->addWidget(title);
-    top->addSpacing(16);
-    top->addLayout(searches, 1);
+    QHBoxLayout* top = searchRow(title, searches);
 
     auto* side = new QVBoxLayout;
     side->addWidget(Label6);
@@ -229,9 +168,6 @@ void TFormUrunHazir::buildUi()
     side->addStretch(1);
     side->addWidget(Button2);
 
-    auto* listBox = new QVBoxLayout;
-    listBox->addWidget(Label10);
-    listBox->addWidget(DBGrid1, 1);
     // the filters keep a fixed column; the list takes the rest of the width
     auto* sidePanel = new QWidget(this);
     sidePanel->setObjectName(QStringLiteral("sPanel1"));
@@ -239,28 +175,35 @@ void TFormUrunHazir::buildUi()
     side->setContentsMargins(0, 0, 0, 0);
     sidePanel->setFixedWidth(330);
     auto* middle = new QHBoxLayout;
-    middle->addLayout(listBox, 1);
+    middle->addLayout(listColumn(Label10), 1);
     middle->addWidget(sidePanel);
 
-    ReceiptList::placeWindow(this, top, middle, QSize(1280, 760));
+    placeWindow(top, middle, QSize(1280, 760));
+}
+
+void TFormUrunHazir::wireUi()
+{
+    connect(Button1, &QPushButton::clicked, this, guarded(this, &TFormUrunHazir::Button1Click));
+    connect(Button4, &QPushButton::clicked, this, guarded(this, &TFormUrunHazir::Button4Click));
+    connect(Button7, &QPushButton::clicked, this, guarded(this, &TFormUrunHazir::Button7Click));
+    connect(Edit1, &QLineEdit::textChanged, this, guarded(this, &TFormUrunHazir::Edit1Change));
+    connect(Edit2, &QLineEdit::textChanged, this, guarded(this, &TFormUrunHazir::Edit2Change));
+    connect(Edit3, &QLineEdit::textChanged, this, guarded(this, &TFormUrunHazir::Edit3Change));
+    connect(F1, &QAction::triggered, this, guarded(this, &TFormUrunHazir::F1Click));
+    connect(F2, &QAction::triggered, this, guarded(this, &TFormUrunHazir::F2Click));
+    connect(N1, &QAction::triggered, this, guarded(this, &TFormUrunHazir::N1Click));
+    connect(DBGrid1, &DataGrid::rightButtonReleased, this,
+            [this](const QPoint& p) { Guard::run([&] { DBGrid1MouseUp(p); }); });
 }
 
 void TFormUrunHazir::FormCreate()
 {
     // the opener is disabled by the tool window; money texts carry no currency symbol anyway
-    tarih1->setDate(Clock::today());
-    tarih2->setDate(Clock::today());
+    datesToToday();
     BusyPointer busy;
     ReceiptList::run(dsetToplamlar, kAcikFisler, QString());
     computeTotals(*dsetToplamlar);
     showList(kAcikFisler, QString());
-}
-
-void TFormUrunHazir::showList(const QString& base, const QString& filter)
-{
-    m_base = base;
-    m_filter = filter;
-    ReceiptList::run(dsetUretimHizmet, base, filter);
 }
 
 void TFormUrunHazir::computeTotals(Dataset& rows)
@@ -285,8 +228,6 @@ void TFormUrunHazir::showZeroTotals()
     Label12->setText(QStringLiteral("Ödenen Toplam Tutar : ") + TutarMetni(Money()));
 }
 
-void TFormUrunHazir::Button2Click() { close(); }
-
 void TFormUrunHazir::FormClose()
 {
     // the opener is enabled again by the tool window; its day totals may have changed
@@ -297,9 +238,9 @@ void TFormUrunHazir::Button1Click()
 {
     const QString filter = GunAraligiKosulu(tarih1->date(), tarih2->date()) + QStringLiteral(" and ([Teslimat]=0) and ([Hazir]=0)");
     BusyPointer busy;
-    ReceiptList::run(dsetToplamlar, m_base, filter);
+    ReceiptList::run(dsetToplamlar, baseQuery(), filter);
     computeTotals(*dsetToplamlar);
-    showList(m_base, filter);
+    showList(baseQuery(), filter);
 }
 
 // A bound written so the filter reads it as a number: 12.5, never 12,5.
@@ -314,28 +255,22 @@ void TFormUrunHazir::Button7Click()
                            QStringLiteral(") and ([FindikMiktari]<= ") + quantityBound(sDecimalSpinEdit2->value()) +
                            QStringLiteral(") and ([Teslimat]=0) and ([Hazir]=0)");
     BusyPointer busy;
-    ReceiptList::run(dsetToplamlar, m_base, filter);
+    ReceiptList::run(dsetToplamlar, baseQuery(), filter);
     computeTotals(*dsetToplamlar);
-    showList(m_base, filter);
+    showList(baseQuery(), filter);
 }
 
 void TFormUrunHazir::Button4Click()
 {
-    // emptying the boxes below would run this again through their change handlers
-    if (m_resetting) return;
-    m_resetting = true;
-    struct Done { bool& f; ~Done() { f = false; } } done{m_resetting};
-    tarih1->setDate(Clock::today().addDays(-30));
-    tarih2->setDate(Clock::today());
-    Edit1->clear();
-    Edit2->clear();
-    Edit3->clear();
-    sDecimalSpinEdit1->setValue(0);
-    sDecimalSpinEdit2->setValue(0);
-    BusyPointer busy;
-    ReceiptList::run(dsetToplamlar, kAcikFisler, QString());
-    computeTotals(*dsetToplamlar);
-    showList(kAcikFisler, QString());
+    resetOnce([this] {
+        clearSearches();
+        sDecimalSpinEdit1->setValue(0);
+        sDecimalSpinEdit2->setValue(0);
+        BusyPointer busy;
+        ReceiptList::run(dsetToplamlar, kAcikFisler, QString());
+        computeTotals(*dsetToplamlar);
+        showList(kAcikFisler, QString());
+    });
 }
 
 bool TFormUrunHazir::search(QLineEdit* box, const QString& field, const QString& order, bool emptyOnNoHit)
@@ -389,9 +324,7 @@ void TFormUrunHazir::Edit2Change()
         Button4Click();
         return;
     }
-    const QString up = TurkceBuyukHarf(Edit2->text());
-    if (up != Edit2->text()) Edit2->setText(up);   // re-enters once with text that no longer changes
-    Edit2->setCursorPosition(Edit2->text().size());
+    upperCaseNameBox();
 }
 
 void TFormUrunHazir::Edit3Change()
@@ -436,7 +369,7 @@ void TFormUrunHazir::F2Click()
     session->tableMusteriler->refresh();
     session->tableCariHareketleri->refresh();
 
-    // 6. fresh views, then the reset
+    // the receipt leaves this list and joins the cancelled ones; the reset recounts the totals
     session->tableUretimHizmet_iptal->refresh();
     dsetUretimHizmet->refresh();
     session->tableUretimHizmet->refresh();
@@ -478,17 +411,12 @@ void TFormUrunHazir::N1Click()
     Messages::info(QStringLiteral("İşleminiz Başarı bir şekilde gerçekleştirilmiştir."));
 }
 
-bool TFormUrunHazir::eventFilter(QObject* watched, QEvent* event)
+std::function<void(int)> TFormUrunHazir::enterHandler(QObject* box)
 {
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            if (watched == Edit1) { Guard::run([&] { Edit1KeyDown(key); }); return true; }
-            if (watched == Edit2) { Guard::run([&] { Edit2KeyDown(key); }); return true; }
-            if (watched == Edit3) { Guard::run([&] { Edit3KeyDown(key); }); return true; }
-        }
-    }
-    return ToolWindow::eventFilter(watched, event);
+    if (box == Edit1) return [this](int key) { Edit1KeyDown(key); };
+    if (box == Edit2) return [this](int key) { Edit2KeyDown(key); };
+    if (box == Edit3) return [this](int key) { Edit3KeyDown(key); };
+    return {};
 }
 
 TFormUrunHazir* openPastReceipts(Session* session, QWidget* opener)

@@ -1,37 +1,24 @@
 #pragma once
-#include "platform/ToolWindow.h"
+#include "intake/ReceiptListWindow.h"
 #include <QAction>
-#include <QDateEdit>
 #include <QDoubleSpinBox>
-#include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
-#include <QPushButton>
-
-class Dataset;
-class DataGrid;
-class Session;
 
 // The past receipts list: searches by receipt number, name and telephone, date and quantity
 // filters over the current search, totals of what is listed, and reprint, cancel and mark paid
 // of the selected receipt.
-class TFormUrunHazir : public ToolWindow {
+class TFormUrunHazir : public ReceiptListWindow {
     Q_OBJECT
 public:
     TFormUrunHazir(Session* session, QWidget* opener);
     ~TFormUrunHazir() override;
 
-    Session* session;
     Dataset* dsetUretimHizmet = nullptr;   // the list, shown in the grid
     Dataset* dsetToplamlar = nullptr;      // the totals view: each new list is counted here first
 
-    QLabel* Label1 = nullptr;       // "Takip No"
-    QLineEdit* Edit1 = nullptr;
-    QLabel* Label2 = nullptr;       // "Telefon"
-    QLineEdit* Edit3 = nullptr;
-    QLabel* Label3 = nullptr;       // "Müşteri Adı Soyadı"
-    QLineEdit* Edit2 = nullptr;
+    // Label1 "Takip No" over Edit1, Label2 "Telefon" over Edit3, Label3 "Müşteri Adı Soyadı"
+    // over Edit2; tarih1 and tarih2 the date range of Button1.
     QLabel* Label18 = nullptr;
     QLabel* Label4 = nullptr;       // "Fındık Miktar Başlangıç"
     QDoubleSpinBox* sDecimalSpinEdit1 = nullptr;
@@ -40,30 +27,19 @@ public:
     QPushButton* Button7 = nullptr;
     QLabel* Label6 = nullptr;       // "Veriliş"
     QLabel* Label7 = nullptr;       // "Tarih Başlangıç"
-    QDateEdit* tarih1 = nullptr;
     QLabel* Label8 = nullptr;       // "Tarih Bitiş"
-    QDateEdit* tarih2 = nullptr;
-    QPushButton* Button1 = nullptr;
-    QPushButton* Button4 = nullptr;
     QLabel* Label9 = nullptr;       // count
     QLabel* Label11 = nullptr;      // quantity
     QLabel* Label19 = nullptr;      // yield
     QLabel* Label12 = nullptr;      // paid amount
     QLabel* Label13 = nullptr;      // unpaid amount
     QLabel* Label10 = nullptr;      // "İşleme Ait Fişler"
-    DataGrid* DBGrid1 = nullptr;
     QMenu* PopupMenu1 = nullptr;
     QAction* F1 = nullptr;
     QAction* F2 = nullptr;
     QAction* N1 = nullptr;
-    QPushButton* Button2 = nullptr;
-
-    // The list's state: one base query and at most one filter (empty: none).
-    QString baseQuery() const { return m_base; }
-    QString listFilter() const { return m_filter; }
 
 public slots:
-    void Button2Click();
     void Button1Click();
     void Button7Click();
     void Button4Click();
@@ -86,22 +62,18 @@ signals:
 protected:
     void FormClose() override;
     void activated() override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    std::function<void(int)> enterHandler(QObject* box) override;
 
 private:
     quint64 m_seenChanges = 0;          // the other desks' commits the lists were read after
     void FormCreate();
     void buildUi();
-    void showList(const QString& base, const QString& filter);
+    void wireUi();
     void computeTotals(Dataset& rows);
     void showZeroTotals();
     // the search of one box: false when it found nothing (the list is then left to the caller)
     bool search(QLineEdit* box, const QString& field, const QString& order, bool emptyOnNoHit);
     QString quantityBound(double v) const;
-
-    QString m_base;
-    QString m_filter;
-    bool m_resetting = false;
 };
 
 extern QPointer<TFormUrunHazir> FormUrunHazir;

@@ -559,7 +559,7 @@ void IntakePanel::Button3Click()
 {
     BusyGuard busy(Button3);
 
-    // 1. validation, first failure only
+    // one message at a time: the operator mends the box it names and saves again
     const QString ad = comboMusteriAdi->text();
     const QString tel = Edit5->text();
     QString hata;
@@ -582,7 +582,8 @@ void IntakePanel::Button3Click()
         const QDateTime simdi = Clock::now();
         const QString not_ = SiparisNotu->text();
 
-        // 3-6. receipt number, balance, customer, receipt and movement: all stored or none
+        // one posting: the receipt number is drawn inside it, so two desks never share a number,
+        // and a failure anywhere leaves nothing stored
         Ledger::Purchase p;
         p.name = ad;
         p.phone = tel;
@@ -609,10 +610,10 @@ void IntakePanel::Button3Click()
             d->refresh();
         }
 
-        // 7. the customer box closes
+        // the customer panel belongs to the receipt just stored
         Panel28->setVisible(false);
 
-        // 8. receipt output by the print mode
+        // printed only after the purchase is stored: a printer fault must not lose a purchase
         IntakeReceiptTexts fis;
         fis.musteriAdi = ad;
         fis.telefon = tel;
@@ -638,7 +639,7 @@ void IntakePanel::Button3Click()
             return;
         }
 
-        // 9-10. fresh boxes and day box
+        // empty boxes for the next receipt; the day box counts this one
         clearIntakeFields();
         refreshDayBox();
     } catch (const DbError& e) {

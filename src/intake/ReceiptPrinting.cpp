@@ -7,6 +7,7 @@
 #include "intake/ReceiptLayouts.h"
 #include "platform/Money.h"
 #include "platform/report/Report.h"
+#include "platform/report/ReportCommands.h"
 #include <QDir>
 
 namespace {
@@ -15,14 +16,6 @@ namespace {
 void applyReceiptSettings(Report* report, const QString& template_, const QString& printer) {
     if (!template_.isEmpty()) report->LoadFromFile(QDir::currentPath() + QStringLiteral("/") + template_);
     if (!printer.isEmpty()) report->PrintOptions.Printer = printer;
-}
-
-Report* makeReport(const ReportLayout& layout, QObject* owner,
-                   std::initializer_list<std::pair<QString, RowSource*>> datasets) {
-    auto* report = new Report(layout.name, owner);
-    report->setLayout(layout);
-    for (const auto& [name, rows] : datasets) report->bindDataset(name, rows);
-    return report;
 }
 
 } // namespace
@@ -164,17 +157,8 @@ void reprintStoredReceipt(Report* report, Dataset* tablo3, Dataset* receipts) {
 }
 
 void printCashReceipt(Report* report, Dataset* yedek1) {
-    const QString printer = Settings::read(QStringLiteral("FisYazicisi"));
-    if (!printer.isEmpty()) report->PrintOptions.Printer = printer;
-    report->PrepareReport();
-    report->PrintOptions.ShowDialog = false;
-    report->PrintOptions.Copies = 1;
-    report->Print();
+    printWithoutDialog(report, Settings::read(QStringLiteral("FisYazicisi")), 1);
     emptyPrintBuffer(yedek1);
-}
-
-void showListReport(Report* report) {
-    report->ShowReport();
 }
 
 void createMainReports(Session* f) {

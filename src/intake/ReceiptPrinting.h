@@ -40,8 +40,6 @@ void reprintStoredReceipt(Report* report, Dataset* tablo3, Dataset* receipts);
 // A collection or payment receipt from the filled `YEDEK_1`: printer `FisYazicisi` when set,
 // one copy, no dialog; `YEDEK_1` is emptied afterwards.
 void printCashReceipt(Report* report, Dataset* yedek1);
-// A list report over its views as the caller has filtered them, in a modal preview.
-void showListReport(Report* report);
 
 // The rows of `Finans` as the collections and payments report prints them: every field of the
 // view, and IslemDurumu (the type, marked "İPTAL" on a cancelled row), SayilanTahsilat and

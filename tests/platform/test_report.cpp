@@ -2,6 +2,7 @@
 #include "platform/Errors.h"
 #include "platform/Clock.h"
 #include "platform/report/Report.h"
+#include "platform/report/ReportCommands.h"
 #include "platform/report/ReportPainter.h"
 #include "platform/report/ReportPreview.h"
 #include <QFile>
@@ -57,6 +58,8 @@ private slots:
     void loadFromFile();
     void loadFromFileRefusesForeignFiles();
     void printGoesToTheSink();
+    void madeReportPrintsItsRows();
+    void printWithoutDialogKeepsTheReportsPrinter();
     void showReportRecordsWithoutWaiting();
     void prepareCanAppend();
     void paintedPageShowsFillFrameAndText();
@@ -158,6 +161,39 @@ void TestReport::printGoesToTheSink() {
     QCOMPARE(rec.prepared.pageCount(), 1);
     QVERIFY(QFile::exists(rec.file));
     QCOMPARE(pdfPageCount(rec.file), 3);   // every copy, one after the other
+}
+
+void TestReport::madeReportPrintsItsRows() {
+    QObject owner;
+    Report* report = makeReport(sampleLayout(), &owner, {{"tablo3", m_rows}});
+    QCOMPARE(report->parent(), &owner);
+    QCOMPARE(report->objectName(), QString("ornek"));
+    QCOMPARE(report->dataset("TABLO3"), static_cast<RowSource*>(m_rows));
+    showListReport(report);
+    QCOMPARE(ReportOutput::count(ReportOutput::Kind::Preview), 1);
+    QCOMPARE(ReportOutput::last().report, QString("ornek"));
+    QCOMPARE(ReportOutput::last().prepared.textsOf("miktar").first().text, QString("1.250,50"));
+}
+
+void TestReport::printWithoutDialogKeepsTheReportsPrinter() {
+    Report report("r");
+    report.setLayout(sampleLayout());
+    report.bindDataset("TABLO3", m_rows);
+    report.PrintOptions.Printer = "SablonYazicisi";   // as a template file sets it
+    printWithoutDialog(&report, QString(), 2);
+    QCOMPARE(ReportOutput::count(ReportOutput::Kind::Print), 1);
+    QCOMPARE(ReportOutput::last().printer, QString("SablonYazicisi"));
+    QCOMPARE(ReportOutput::last().copies, 2);
+    QCOMPARE(ReportOutput::last().dialog, false);
+    QCOMPARE(ReportOutput::last().prepared.textsOf("miktar").first().text, QString("1.250,50"));
+
+    // rows changed after an earlier print are what the next one shows
+    m_rows->set(0, "Alan3", "2");
+    printWithoutDialog(&report, "Kasa", 1);
+    QCOMPARE(ReportOutput::count(ReportOutput::Kind::Print), 2);
+    QCOMPARE(ReportOutput::last().printer, QString("Kasa"));
+    QCOMPARE(ReportOutput::last().copies, 1);
+    QCOMPARE(ReportOutput::last().prepared.textsOf("miktar").first().text, QString("2,00"));
 }
 
 void TestReport::showReportRecordsWithoutWaiting() {
