@@ -13,6 +13,8 @@
 #include "platform/Messages.h"
 #include "platform/Regional.h"
 #include <QApplication>
+#include <QFontMetrics>
+#include <algorithm>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -345,7 +347,9 @@ void IntakePanel::resizeEvent(QResizeEvent* e)
 void IntakePanel::showWorkplaceName(const QString& name)
 {
     sLabelFX2->setText(name);
-    sLabelFX2->setFixedWidth(11 * int(name.length()));
+    // 11 pixels a letter at the design size; a window scaled up for its screen has larger
+    // letters, and the name is never cut
+    sLabelFX2->setFixedWidth(std::max(11 * int(name.length()), QFontMetrics(sLabelFX2->font()).horizontalAdvance(name) + 8));
 }
 
 void IntakePanel::Timer2Timer()

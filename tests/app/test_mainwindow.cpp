@@ -387,28 +387,39 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("width");
-        QTest::newRow("20 characters") << QStringLiteral("ZEMRA FINDIK TİCARET") << 220;
-        QTest::newRow("empty") << QString() << 0;
-        QTest::newRow("one") << QStringLiteral("Ş") << 11;
+        QTest::addColumn<int>("screen");
+        QTest::newRow("20 characters, unscaled") << QStringLiteral("ZEMRA FINDIK TİCARET") << 220 << 800;
+        QTest::newRow("20 characters, 1920") << QStringLiteral("ZEMRA FINDIK TİCARET") << 220 << 1920;
+        QTest::newRow("20 characters, 1024") << QStringLiteral("ZEMRA FINDIK TİCARET") << 220 << 1024;
+        QTest::newRow("empty") << QString() << 0 << 1920;
+        QTest::newRow("one") << QStringLiteral("Ş") << 11 << 1024;
     }
     void workplaceName()
     {
         QFETCH(QString, name);
         QFETCH(int, width);
+        QFETCH(int, screen);
         QCOMPARE(name.length() * 11, width);
         // the name comes from the workplace profile when the window is created
         if (env->db()->scalar(QStringLiteral("SELECT count(*) FROM Ureticiler")).toLongLong() == 0)
             env->db()->exec(QStringLiteral("INSERT INTO Ureticiler (UreticiAdi) VALUES (NULL)"));
         env->db()->exec(QStringLiteral("UPDATE Ureticiler SET UreticiAdi = ?"), {name.isEmpty() ? QVariant() : name});
-        auto f = makeForm(1920);   // scaled: the width rule is in plain pixels all the same
-        QCOMPARE(f->intake->sLabelFX2->text(), name);
-        QCOMPARE(f->intake->sLabelFX2->width(), width);
+        auto f = makeForm(screen);
+        QLabel* label = f->intake->sLabelFX2;
+        // 11 pixels a letter, wider where letters scaled for the screen need it: never cut
+        auto fits = [&](const QString& text, int plain) {
+            QVERIFY(label->width() >= plain);
+            QVERIFY2(QFontMetrics(label->font()).horizontalAdvance(text) <= label->width(), qPrintable(text));
+        };
+        QCOMPARE(label->text(), name);
+        fits(name, width);
+        if (screen == 800) QCOMPARE(label->width(), width);   // unscaled the rule is exact
         f->show();
         QVERIFY(QTest::qWaitForWindowExposed(f.get()));
-        QCOMPARE(f->intake->sLabelFX2->width(), width);
+        fits(name, width);
         f->showWorkplaceName(QStringLiteral("ABC"));
-        QCOMPARE(f->intake->sLabelFX2->text(), QStringLiteral("ABC"));
-        QCOMPARE(f->intake->sLabelFX2->maximumWidth(), 33);
+        QCOMPARE(label->text(), QStringLiteral("ABC"));
+        fits(QStringLiteral("ABC"), 33);
     }
 
     void warningBlinks()
