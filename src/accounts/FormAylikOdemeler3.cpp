@@ -560,13 +560,9 @@ TformAylikOdemeler3* openFinanceWindow(Session* session, QWidget* opener)
 
 void TformAylikOdemeler3::activated()
 {
-    const quint64 seen = m_session->baglanti->externalChanges();
-    if (seen == m_seenChanges) return;
-    m_seenChanges = seen;
     // another desk stored or removed customers or movements: the lists show them, on the same customer
-    const qint64 key = dSetMusteriler->currentKey();
-    dSetMusteriler->refresh();
-    if (key >= 0) dSetMusteriler->gotoKey(key);
+    if (!m_session->baglanti->changedElsewhereSince(m_seenChanges)) return;
+    dSetMusteriler->refreshKeepingRow();
     tableCariHareketleri->refresh();
     showBalance();
 }

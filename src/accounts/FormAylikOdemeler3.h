@@ -22,6 +22,7 @@ extern bool ekstreAcik;
 class TformAylikOdemeler3 : public ToolWindow {
     Q_OBJECT
 public:
+    void activated() override;
     TformAylikOdemeler3(Session* session, QWidget* opener);
     ~TformAylikOdemeler3() override;
 
@@ -92,7 +93,6 @@ public slots:
 
 protected:
     void FormClose() override;
-    void activated() override;
     void keyPressEvent(QKeyEvent* e) override;
 
 private:

@@ -344,10 +344,7 @@ void TCashWindow::afterPosting()
     for (Dataset* d : {m_finans, m_session->tableCariHareketleri, m_session->tableFinans})
         if (d && d->isOpen()) d->refresh();
     if (m_finance) {
-        Dataset* customers = m_finance->dSetMusteriler;
-        const qint64 key = customers->currentKey();
-        customers->refresh();
-        if (key >= 0) customers->gotoKey(key);
+        m_finance->dSetMusteriler->refreshKeepingRow();
         m_finance->tableCariHareketleri->refresh();
         m_finance->showBalance();
     }

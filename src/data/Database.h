@@ -125,6 +125,15 @@ public:
     // Grows each time another connection's commit to the file is seen: a window compares it to
     // know whether the rows it lists may have changed.
     quint64 externalChanges();
+    // True when other connections have committed since `seen` was last brought up to date here
+    // (it is, by this call).
+    bool changedElsewhereSince(quint64& seen)
+    {
+        const quint64 n = externalChanges();
+        if (n == seen) return false;
+        seen = n;
+        return true;
+    }
 
     // Counts of rows remembered by statement text, valid until anything is written to the file
     // (on this connection or any other): views over the same rows count them once.

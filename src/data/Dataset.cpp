@@ -660,6 +660,13 @@ void Dataset::close()
     emit rowsReset();
 }
 
+void Dataset::refreshKeepingRow()
+{
+    const qint64 key = currentKey();
+    refresh();
+    if (key >= 0) gotoKey(key);
+}
+
 void Dataset::refresh()
 {
     close();

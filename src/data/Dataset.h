@@ -60,6 +60,7 @@ public:
     void close();
     bool isOpen() const { return m_state != State::Inactive; }
     void refresh();                                   // close and open, keeping filter and sort
+    void refreshKeepingRow();                         // refresh, back on the same row while it exists
     void setCommandText(const QString& sql);          // query views: close, set, (caller opens)
     QString commandText() const { return m_command; }
 

@@ -410,13 +410,9 @@ TFormMasraflarGiderler* openExpensesWindow(Session* session, QWidget* opener)
 
 void TFormMasraflarGiderler::activated()
 {
-    const quint64 seen = m_session->baglanti->externalChanges();
-    if (seen == m_seenChanges) return;
-    m_seenChanges = seen;
     // another desk added or deleted expenses: the list and the totals show them
-    const qint64 key = tableMasraflarGiderler->currentKey();
-    tableMasraflarGiderler->refresh();
-    if (key >= 0) tableMasraflarGiderler->gotoKey(key);
+    if (!m_session->baglanti->changedElsewhereSince(m_seenChanges)) return;
+    tableMasraflarGiderler->refreshKeepingRow();
     gunlukToplam();
     aylikToplam();
 }

@@ -21,6 +21,7 @@ class Session;
 class TFormMasraflarGiderler : public ToolWindow {
     Q_OBJECT
 public:
+    void activated() override;
     TFormMasraflarGiderler(Session* session, QWidget* opener);
     ~TFormMasraflarGiderler() override;
 
@@ -70,7 +71,6 @@ public:
     void aylikToplam();
 
 protected:
-    void activated() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

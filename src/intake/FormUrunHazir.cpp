@@ -426,13 +426,9 @@ TFormUrunHazir* openPastReceipts(Session* session, QWidget* opener)
 
 void TFormUrunHazir::activated()
 {
-    const quint64 seen = session->baglanti->externalChanges();
-    if (seen == m_seenChanges) return;
-    m_seenChanges = seen;
     // another desk saved, cancelled or marked receipts: the list and its totals show them
-    const qint64 key = dsetUretimHizmet->currentKey();
-    dsetUretimHizmet->refresh();
-    if (key >= 0) dsetUretimHizmet->gotoKey(key);
+    if (!session->baglanti->changedElsewhereSince(m_seenChanges)) return;
+    dsetUretimHizmet->refreshKeepingRow();
     dsetToplamlar->refresh();
     computeTotals(*dsetToplamlar);
 }

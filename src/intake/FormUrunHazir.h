@@ -11,6 +11,7 @@
 class TFormUrunHazir : public ReceiptListWindow {
     Q_OBJECT
 public:
+    void activated() override;
     TFormUrunHazir(Session* session, QWidget* opener);
     ~TFormUrunHazir() override;
 
@@ -61,7 +62,6 @@ signals:
 
 protected:
     void FormClose() override;
-    void activated() override;
     std::function<void(int)> enterHandler(QObject* box) override;
 
 private:

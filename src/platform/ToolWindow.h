@@ -25,14 +25,14 @@ public:
     // program (the next time the application is activated).
     static void stepBackForOtherProgram();
     static bool steppedBack();
+    // The window became the active one: a window listing stored rows lists them again when
+    // another desk has changed the database since.
+    virtual void activated() {}
 protected:
     void closeEvent(QCloseEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void changeEvent(QEvent* e) override;
     virtual void FormClose() {}
-    // The window became the active one: a window listing stored rows lists them again when
-    // another desk has changed the database since.
-    virtual void activated() {}
 private:
     void releaseOpener();
     QPointer<QWidget> m_opener;

@@ -180,6 +180,21 @@ private slots:
         AccountsHarness::flush();
     }
 
+    // The finance window lists the other desk's new customer when it is activated again, on the
+    // customer it had selected.
+    void activationListsAnotherDesksRows()
+    {
+        Dataset& list = *h->fin->dSetMusteriler;
+        QCOMPARE(list.recordCount(), 1);
+        h->fin->activated();
+        QCOMPARE(list.currentKey(), cust);
+        other->addCustomer({QStringLiteral("YENİ MÜŞTERİ"), QStringLiteral("05320000003"), QString(), QString()});
+        QCOMPARE(list.recordCount(), 1);   // the rows a view holds are fixed until it is refreshed
+        h->fin->activated();
+        QCOMPARE(list.recordCount(), 2);
+        QCOMPARE(list.currentKey(), cust);
+    }
+
     // A collection whose Finans number equals a receipt number stays when the receipt is cancelled.
     void cancelDeletesOnlyTheReceiptsPurchase()
     {
