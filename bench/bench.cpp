@@ -182,23 +182,14 @@ int benchTwoWriters(int count)
     Database::create(path);
     QElapsedTimer t;
     t.start();
-    QList<QProcess*> desks;
+    QList<QStringList> args;
     for (const QString& tag : {QStringLiteral("A"), QStringLiteral("B")}) {
         QDir().mkpath(work.path() + QStringLiteral("/ayar") + tag);
-        auto* p = new QProcess;
-        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p->start(QCoreApplication::applicationFilePath(),
-                 {QStringLiteral("--writer"), path, work.path() + QStringLiteral("/ayar") + tag, QString::number(count), tag});
-        desks << p;
+        args << QStringList{QStringLiteral("--writer"), path, work.path() + QStringLiteral("/ayar") + tag, QString::number(count), tag};
     }
     // wait until both have opened the file, then let them go at once
-    QList<QByteArray> out(desks.size());
-    for (int i = 0; i < desks.size(); ++i) {
-        while (!out[i].contains("READY\n") && desks[i]->state() != QProcess::NotRunning) {
-            desks[i]->waitForReadyRead(100);
-            out[i] += desks[i]->readAllStandardOutput();
-        }
-    }
+    QList<QByteArray> out;
+    QList<QProcess*> desks = startDesks(args, out);
     QFile(work.path() + QStringLiteral("/basla")).open(QIODevice::WriteOnly);
     QList<qint64> acknowledged;
     int refused = 0;

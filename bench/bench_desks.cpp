@@ -77,6 +77,25 @@ void postOne(Ledger& l, const QString& kind, QRandomGenerator& r)
 
 } // namespace
 
+QList<QProcess*> startDesks(const QList<QStringList>& arguments, QList<QByteArray>& out)
+{
+    QList<QProcess*> desks;
+    for (const QStringList& a : arguments) {
+        auto* p = new QProcess;
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->start(QCoreApplication::applicationFilePath(), a);
+        desks << p;
+    }
+    out = QList<QByteArray>(desks.size());
+    for (int i = 0; i < desks.size(); ++i) {
+        while (!out[i].contains("READY\n") && desks[i]->state() != QProcess::NotRunning) {
+            desks[i]->waitForReadyRead(100);
+            out[i] += desks[i]->readAllStandardOutput();
+        }
+    }
+    return desks;
+}
+
 int deskChild(const QString& path, const QString& settingsDir, int count, const QString& tag, const QString& kinds)
 {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir);
@@ -124,23 +143,14 @@ DesksResult runDesks(const QStringList& deskKinds, int count)
         }
         Settings::flush();
     }
-    QList<QProcess*> desks;
+    QList<QStringList> args;
     for (int d = 0; d < deskKinds.size(); ++d) {
         const QString dir = work.path() + QStringLiteral("/ayar%1").arg(d);
         QDir().mkpath(dir);
-        auto* p = new QProcess;
-        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p->start(QCoreApplication::applicationFilePath(),
-                 {QStringLiteral("--desk"), path, dir, QString::number(count), QStringLiteral("masa%1").arg(d), deskKinds[d]});
-        desks << p;
+        args << QStringList{QStringLiteral("--desk"), path, dir, QString::number(count), QStringLiteral("masa%1").arg(d), deskKinds[d]};
     }
-    QList<QByteArray> out(desks.size());
-    for (int i = 0; i < desks.size(); ++i) {
-        while (!out[i].contains("READY\n") && desks[i]->state() != QProcess::NotRunning) {
-            desks[i]->waitForReadyRead(100);
-            out[i] += desks[i]->readAllStandardOutput();
-        }
-    }
+    QList<QByteArray> out;
+    QList<QProcess*> desks = startDesks(args, out);
     QElapsedTimer t;
     t.start();
     QFile(work.path() + QStringLiteral("/basla")).open(QIODevice::WriteOnly);

@@ -12,6 +12,11 @@ struct DesksResult {
     bool sound() const { return !crashed && refused == 0 && lostUpdates == 0 && duplicates == 0 && emptyCancelled == 0 && findings == 0; }
 };
 
+class QProcess;
+// Starts this program once per argument list and waits until each has printed READY (its file is
+// open); their output so far is in the list returned beside them, in the same order.
+QList<QProcess*> startDesks(const QList<QStringList>& arguments, QList<QByteArray>& out);
+
 // One desk: `count` postings of the comma-separated kinds in turn.
 int deskChild(const QString& path, const QString& settingsDir, int count, const QString& tag, const QString& kinds);
 // One process per entry of `deskKinds`, all released at once on a fresh file.

@@ -31,10 +31,16 @@ QString Ledger::discountNote(Money discount, const QString& note)
     return QStringLiteral("İndirim:") + discount.text() + QStringLiteral("TL ") + note;
 }
 
+namespace {
+const QString kCancelMark = QStringLiteral(" Tarihinde iptal edilmiştir.");
+}
+
 QString Ledger::cancelNote(const QDateTime& at, const QString& note)
 {
-    return Regional::dateTimeText(at) + QStringLiteral(" Tarihinde iptal edilmiştir. ") + note;
+    return Regional::dateTimeText(at) + kCancelMark + QLatin1Char(' ') + note;
 }
+
+bool Ledger::isCancelNote(const QString& note) { return note.contains(kCancelMark); }
 
 QString Ledger::customerGone()
 {

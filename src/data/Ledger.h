@@ -29,6 +29,8 @@ public:
     static QString discountNote(Money discount, const QString& note);
     // what a cancelled collection or payment keeps in front of its note
     static QString cancelNote(const QDateTime& at, const QString& note);
+    // a Finans note that cancelNote() marked
+    static bool isCancelNote(const QString& note);
 
     // --- intake -----------------------------------------------------------------------------
     struct Purchase {

@@ -1,4 +1,5 @@
 #include "intake/ReceiptPrinting.h"
+#include "data/Ledger.h"
 #include "data/Session.h"
 #include "data/ViewScope.h"
 #include "data/Dataset.h"
@@ -34,10 +35,7 @@ FinanceReportRows::FinanceReportRows(RowSource* finance, QObject* parent) : RowS
     connect(finance, &RowSource::rowChanged, this, &RowSource::rowChanged);
 }
 
-bool FinanceReportRows::isCancelledNote(const QString& aciklama) {
-    // the cancel of a collection or payment writes this before the old note
-    return aciklama.contains(QStringLiteral(" Tarihinde iptal edilmiştir."));
-}
+bool FinanceReportRows::isCancelledNote(const QString& aciklama) { return Ledger::isCancelNote(aciklama); }
 
 bool FinanceReportRows::cancelled(int row) {
     return isCancelledNote(m_finance->valueAt(row, QStringLiteral("Aciklama")).toString());

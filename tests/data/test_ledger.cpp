@@ -134,14 +134,23 @@ private slots:
                                                                Money::fromUnits(kTl), QString(), Clock::now()));
         QVERIFY_THROWS_EXCEPTION(LedgerConflict, here.deleteCash(Ledger::Cash::Payment, c.finansNo, mv));
         QVERIFY_THROWS_EXCEPTION(LedgerConflict, here.cancelMovement(mv, Clock::now()));
+        QCOMPARE(rows.dump(), after);
+        // a customer whose balance another desk moved is not deleted
+        there.postCash(cash(Ledger::Cash::Payment, p.customerNo, 5));
+        QVERIFY_THROWS_EXCEPTION(LedgerConflict, here.deleteCustomer(p.customerNo));
+        QCOMPARE(rows.count(QStringLiteral("Musteriler")), 1);
+        const qint64 f = env.db()->scalar(QStringLiteral("SELECT FinansNo FROM Finans")).toLongLong();
+        const qint64 m = env.db()->scalar(QStringLiteral("SELECT no FROM cariHareketleri")).toLongLong();
+        there.deleteCash(Ledger::Cash::Payment, f, m);
         there.deleteCustomer(p.customerNo);
+        const QStringList gone = rows.dump();
         QVERIFY_THROWS_EXCEPTION(LedgerConflict, here.postCash(cash(Ledger::Cash::Collection, p.customerNo, 1)));
         QVERIFY_THROWS_EXCEPTION(LedgerConflict, here.setBlacklisted(p.customerNo, true));
+        QVERIFY_THROWS_EXCEPTION(LedgerConflict, here.updateCustomer(p.customerNo, {QStringLiteral("B"), QStringLiteral("05320000002"), QString(), QString()}));
         QVERIFY_THROWS_EXCEPTION(LedgerConflict, here.deleteExpense(999));
+        QCOMPARE(rows.dump(), gone);
         QCOMPARE(rows.count(QStringLiteral("Musteriler")), 0);
         QCOMPARE(rows.count(QStringLiteral("uretim_hizmet_iptal")), 1);
-        QCOMPARE(rows.count(QStringLiteral("Finans")), 0);
-        Q_UNUSED(after);
     }
 
     // A cancelled copy is unique by receipt number, even when written past the service.
