@@ -160,6 +160,13 @@ Ledger::PurchaseDone Ledger::savePurchase(const Purchase& p)
                    {stored(day), stored(p.at), QString::number(done.receiptNo), stored(-p.amount), stored(-p.amount),
                     QString::number(done.receiptNo) + QStringLiteral(" nolu Hizmet."), stored(done.balance), p.name,
                     QString::number(done.customerNo), p.userType, p.userName, stored(p.quantity), stored(p.yield)});
+
+        // the receipt's lines, kept under its number (a cancelled copy keeps the same number)
+        for (const ReceiptLine& line : p.lines)
+            m_db->exec(QStringLiteral("INSERT INTO \"uretim_hizmette_islemler\" (\"IslemAdi\",\"miktar\",\"fiyat\",\"tutar\","
+                                      "\"HizmetNo\",\"tarih\") VALUES (?,?,?,?,?,?)"),
+                       {line.name.left(255), stored(line.quantity), stored(line.price), stored(line.amount),
+                        done.receiptNo, stored(p.at)});
         t.commit();
     }
     return done;

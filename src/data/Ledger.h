@@ -33,11 +33,18 @@ public:
     static bool isCancelNote(const QString& note);
 
     // --- intake -----------------------------------------------------------------------------
+    // One line of a receipt's breakdown (price, deduction, gross, sacks, tare, ...), stored in
+    // "uretim_hizmette_islemler" under the receipt's number and moment.
+    struct ReceiptLine {
+        QString name;              // IslemAdi
+        Money quantity, price, amount;
+    };
     struct Purchase {
         QString name, phone;
         Money amount, quantity, yield;
         QString note, userName, userType;
         QDateTime at;
+        QVector<ReceiptLine> lines;    // stored with the receipt, in its transaction
     };
     struct PurchaseDone {
         qint64 receiptNo = 0;
@@ -45,8 +52,8 @@ public:
         Money balance;             // the customer's balance after the purchase
         bool newCustomer = false;
     };
-    // Draws the receipt number, lowers (or opens) the customer's balance, stores the receipt and
-    // its purchase movement.
+    // Draws the receipt number, lowers (or opens) the customer's balance, stores the receipt, its
+    // lines and its purchase movement.
     PurchaseDone savePurchase(const Purchase& p);
 
     // --- past receipts ----------------------------------------------------------------------

@@ -67,6 +67,19 @@ private slots:
         QCOMPARE(env.db()->scalar(QStringLiteral("SELECT Bakiye FROM cariHareketleri WHERE SatisNo='7000002'")).toLongLong(), -1250 * kTl);
         QVERIFY(offBalances(env.db()).isEmpty());
         QVERIFY(DbCheck::run(env.dbPath()).isEmpty());
+
+        // lines go in under the receipt's number and moment; a cancel leaves them with the number
+        auto p = purchase(QStringLiteral("AHMET YILMAZ"), QStringLiteral("05320000001"), 96);
+        p.lines = {{QStringLiteral("FINDIK"), Money::fromUnits(2 * kTl), Money::fromUnits(50 * kTl), Money::fromUnits(100 * kTl)},
+                   {QStringLiteral("STOPAJ"), Money(), Money(), Money::fromUnits(-4 * kTl)}};
+        const auto c = l.savePurchase(p);
+        QCOMPARE(env.db()->scalar(QStringLiteral("SELECT count(*) FROM uretim_hizmette_islemler WHERE HizmetNo=?"), {c.receiptNo}).toInt(), 2);
+        QCOMPARE(env.db()->scalar(QStringLiteral("SELECT sum(tutar) FROM uretim_hizmette_islemler WHERE HizmetNo=?"), {c.receiptNo}).toLongLong(), 96 * kTl);
+        QCOMPARE(env.db()->scalar(QStringLiteral("SELECT fiyat FROM uretim_hizmette_islemler WHERE IslemAdi='FINDIK'")).toLongLong(), 50 * kTl);
+        const qint64 key = env.db()->scalar(QStringLiteral("SELECT islemID FROM uretim_hizmet WHERE HizmetNo=?"), {c.receiptNo}).toLongLong();
+        l.cancelReceipt(key, Clock::now());
+        QCOMPARE(env.db()->scalar(QStringLiteral("SELECT count(*) FROM uretim_hizmette_islemler WHERE HizmetNo=?"), {c.receiptNo}).toInt(), 2);
+        QCOMPARE(rows.balance(a.customerNo), -1250 * kTl);
     }
 
     // A failure at any write of a posting leaves the file exactly as it was.
@@ -76,6 +89,7 @@ private slots:
         QTest::addColumn<QString>("failingSql");
         QTest::newRow("purchase: receipt") << "purchase" << "INSERT INTO \"uretim_hizmet\"";
         QTest::newRow("purchase: movement") << "purchase" << "INSERT INTO \"cariHareketleri\"";
+        QTest::newRow("purchase: lines") << "purchase" << "INSERT INTO \"uretim_hizmette_islemler\"";
         QTest::newRow("cancel: balance") << "cancel" << "UPDATE \"Musteriler\"";
         QTest::newRow("cancel: receipt") << "cancel" << "DELETE FROM \"uretim_hizmet\"";
         QTest::newRow("collection: movement") << "collection" << "INSERT INTO \"cariHareketleri\"";
@@ -96,7 +110,12 @@ private slots:
         const QStringList before = rows.dump();
         Database::setFailingWrite(failingSql);
         auto run = [&] {
-            if (posting == QLatin1String("purchase")) l.savePurchase(purchase(QStringLiteral("AHMET YILMAZ"), QStringLiteral("05320000001"), 7));
+            if (posting == QLatin1String("purchase")) {
+                auto withLines = purchase(QStringLiteral("AHMET YILMAZ"), QStringLiteral("05320000001"), 7);
+                withLines.lines = {{QStringLiteral("BRÜT"), Money::fromUnits(100 * kTl), Money::fromUnits(kTl), Money::fromUnits(100 * kTl)},
+                                   {QStringLiteral("KESİNTİ"), Money(), Money(), Money::fromUnits(-93 * kTl)}};
+                l.savePurchase(withLines);
+            }
             else if (posting == QLatin1String("cancel")) l.cancelReceipt(1, Clock::now());
             else if (posting == QLatin1String("collection")) l.postCash(cash(Ledger::Cash::Collection, p.customerNo, 1));
             else if (posting == QLatin1String("deletecash")) l.deleteCash(Ledger::Cash::Collection, c.finansNo, mv);
