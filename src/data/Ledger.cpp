@@ -165,7 +165,7 @@ Ledger::PurchaseDone Ledger::savePurchase(const Purchase& p)
         for (const ReceiptLine& line : p.lines)
             m_db->exec(QStringLiteral("INSERT INTO \"uretim_hizmette_islemler\" (\"IslemAdi\",\"miktar\",\"fiyat\",\"tutar\","
                                       "\"HizmetNo\",\"tarih\") VALUES (?,?,?,?,?,?)"),
-                       {line.name.left(255), stored(line.quantity), stored(line.price), stored(line.amount),
+                       {line.name.left(255), stored(line.quantity), stored(line.price), line.hasAmount ? stored(line.amount) : QVariant(),
                         done.receiptNo, stored(p.at)});
         t.commit();
     }

@@ -38,6 +38,7 @@ public:
     struct ReceiptLine {
         QString name;              // IslemAdi
         Money quantity, price, amount;
+        bool hasAmount = true;     // false: a weight line, its tutar stays empty
     };
     struct Purchase {
         QString name, phone;
