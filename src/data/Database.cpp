@@ -1,4 +1,5 @@
 #include "data/Database.h"
+#include "data/PgBackend.h"
 #include "platform/Regional.h"
 #include <QCoreApplication>
 #include <QDir>
@@ -275,12 +276,30 @@ QHash<sqlite3*, Database*> g_owners;
 
 // --- Statement -----------------------------------------------------------------------------------
 
-Statement::Statement(sqlite3* db, const QString& sql) : m_db(db)
+Statement::Statement(sqlite3* db, const QString& sql) : m_db(db) { prepareEmbedded(sql); }
+
+Statement::Statement(Database* db, const QString& sql, bool keep)
+{
+    if (db->isServer()) {
+        initServer(db, sql, keep);
+        return;
+    }
+    m_db = db->handle();
+    prepareEmbedded(sql);
+}
+
+bool Statement::writes() const { return m_pg ? m_pg->writes : !sqlite3_stmt_readonly(m_stmt); }
+
+bool g_pgFailingWriteArmed() { return g_failingWriteArmed; }
+const QString& pgFailingWrite() { return g_failingWrite; }
+quint64& pgExecutions() { return g_executions; }
+
+void Statement::prepareEmbedded(const QString& sql)
 {
     const QByteArray u = sql.toUtf8();
-    const int rc = sqlite3_prepare_v2(db, u.constData(), u.size(), &m_stmt, nullptr);
+    const int rc = sqlite3_prepare_v2(m_db, u.constData(), u.size(), &m_stmt, nullptr);
     if (rc != SQLITE_OK) {
-        const QString e = failureText(rc, db);
+        const QString e = failureText(rc, m_db);
         sqlite3_finalize(m_stmt);
         m_stmt = nullptr;
         throw DbError(QStringLiteral("Veritabanı komutu hazırlanamadı: %1").arg(e));
@@ -291,6 +310,7 @@ Statement::~Statement() { sqlite3_finalize(m_stmt); }
 
 void Statement::bind(int i, const QVariant& v)
 {
+    if (m_pg) return pgBind(i, v);
     int rc;
     if (!v.isValid() || v.isNull()) rc = sqlite3_bind_null(m_stmt, i);
     else {
@@ -327,6 +347,7 @@ Q_DECL_COLD_FUNCTION Q_NEVER_INLINE void failIfArmed(sqlite3_stmt* st)
 
 bool Statement::step()
 {
+    if (m_pg) return pgStep();
     if (Q_UNLIKELY(g_failingWriteArmed)) failIfArmed(m_stmt);
     if (!sqlite3_stmt_busy(m_stmt)) ++g_executions;
     const int rc = sqlite3_step(m_stmt);
@@ -348,20 +369,27 @@ bool Statement::step()
     throw DbError(text);
 }
 
-void Statement::reset() { sqlite3_reset(m_stmt); sqlite3_clear_bindings(m_stmt); }
+void Statement::reset()
+{
+    if (m_pg) return pgReset();
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+}
 quint64 Statement::executions() { return g_executions; }
-int Statement::columnCount() const { return sqlite3_column_count(m_stmt); }
-qint64 Statement::integer(int c) const { return sqlite3_column_int64(m_stmt, c); }
-double Statement::real(int c) const { return sqlite3_column_double(m_stmt, c); }
-bool Statement::isNull(int c) const { return sqlite3_column_type(m_stmt, c) == SQLITE_NULL; }
-QString Statement::columnName(int c) const { return QString::fromUtf8(sqlite3_column_name(m_stmt, c)); }
+int Statement::columnCount() const { return m_pg ? pgColumnCount() : sqlite3_column_count(m_stmt); }
+qint64 Statement::integer(int c) const { return m_pg ? pgValue(c).toLongLong() : sqlite3_column_int64(m_stmt, c); }
+double Statement::real(int c) const { return m_pg ? pgValue(c).toDouble() : sqlite3_column_double(m_stmt, c); }
+bool Statement::isNull(int c) const { return m_pg ? pgIsNull(c) : sqlite3_column_type(m_stmt, c) == SQLITE_NULL; }
+QString Statement::columnName(int c) const { return m_pg ? pgColumnName(c) : QString::fromUtf8(sqlite3_column_name(m_stmt, c)); }
 QString Statement::text(int c) const
 {
+    if (m_pg) return pgIsNull(c) ? QString() : pgValue(c).toString();
     const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, c));
     return p ? QString::fromUtf8(p, sqlite3_column_bytes(m_stmt, c)) : QString();
 }
 QVariant Statement::value(int c) const
 {
+    if (m_pg) return pgValue(c);
     switch (sqlite3_column_type(m_stmt, c)) {
     case SQLITE_NULL: return QVariant();
     case SQLITE_INTEGER: return QVariant(qint64(sqlite3_column_int64(m_stmt, c)));
@@ -372,8 +400,16 @@ QVariant Statement::value(int c) const
 
 // --- Database ------------------------------------------------------------------------------------
 
+Database::Database() = default;
+
 Database::~Database()
 {
+    if (m_pgc) {
+        m_retryContext.reset();
+        for (RollbackListener* l : m_listeners) l->m_listenedDb = nullptr;
+        m_statements.clear();
+        return;
+    }
     {
         std::lock_guard<std::mutex> l(g_ownersMutex);
         g_owners.remove(m_db);
@@ -390,6 +426,7 @@ Database::~Database()
 // instead of waiting its turn. Kept statements nobody holds are put back to rest first.
 void Database::endOpenReads()
 {
+    if (m_pgc) return;   // the server's rows are read whole: nothing holds a read
     for (auto it = m_statements.cbegin(); it != m_statements.cend(); ++it) {
         const auto& c = it.value();
         if (!c->inUse && c->st && sqlite3_stmt_busy(c->st->handle())) c->st->reset();
@@ -398,6 +435,7 @@ void Database::endOpenReads()
 
 int Database::openReads() const
 {
+    if (m_pgc) return 0;
     int n = 0;
     for (sqlite3_stmt* s = sqlite3_next_stmt(m_db, nullptr); s; s = sqlite3_next_stmt(m_db, s))
         if (sqlite3_stmt_busy(s)) ++n;
@@ -415,7 +453,7 @@ PreparedStatement Database::prepared(const QString& sql)
     auto it = m_statements.find(sql);
     if (it != m_statements.end() && it.value()->inUse) {
         // the cached one is being read by an outer caller: this run gets its own
-        return PreparedStatement(std::make_shared<Statement>(m_db, sql), nullptr, nullptr);
+        return PreparedStatement(std::make_shared<Statement>(this, sql), nullptr, nullptr);
     }
     if (it == m_statements.end()) {
         if (m_statements.size() > 200) {
@@ -424,7 +462,7 @@ PreparedStatement Database::prepared(const QString& sql)
                 e = e.value()->inUse ? std::next(e) : m_statements.erase(e);
         }
         auto c = std::make_shared<Cached>();
-        c->st = std::make_shared<Statement>(m_db, sql);
+        c->st = std::make_shared<Statement>(this, sql, true);
         it = m_statements.insert(sql, c);
     }
     std::shared_ptr<Cached> c = it.value();
@@ -439,6 +477,7 @@ void Database::refreshPlannerStatistics()
     // e.g. "Teslimat=0 and Hazir=0", which holds nearly every receipt. Tables of some size are
     // sampled again whenever their size has changed much since they were last sampled.
     constexpr qint64 kSmall = 1000;
+    if (m_pgc) return;   // the server keeps its own statistics
     try {
         bool haveStats = false;
         {
@@ -533,6 +572,10 @@ void Database::rememberKeys(const QString& key, RememberedKeys rows)
 
 quint64 Database::generation()
 {
+    if (m_pgc) {
+        serverPoll();
+        return m_generation + m_pgc->writes;
+    }
     // writes through any statement of this connection count, not only those through exec(); the
     // file's data version moves when another connection commits
     const qint64 dv = dataVersion();
@@ -640,6 +683,7 @@ bool writableFolder(const QString& file)
 
 std::unique_ptr<Database> Database::open(const QString& path)
 {
+    if (isServerLocation(path)) return openServer(path.trimmed());
     std::unique_ptr<Database> d(new Database);
     d->m_path = path;
     const QString shown = QDir::toNativeSeparators(path);
@@ -719,6 +763,7 @@ std::unique_ptr<Database> Database::open(const QString& path)
 
 void Database::ensureUniqueIndexes()
 {
+    if (m_pgc) return;
     const QStringList wanted = Schema::uniqueIndexStatements();
     const QStringList replaced = Schema::replacedIndexStatements();
     for (int i = 0; i < wanted.size(); ++i) {
@@ -740,6 +785,7 @@ void Database::ensureUniqueIndexes()
 
 void Database::create(const QString& path)
 {
+    if (isServerLocation(path)) return createServer(path.trimmed());
     if (QFileInfo::exists(path))
         throw DbError(QStringLiteral("Dosya zaten var, üzerine yazılmadı: %1").arg(QDir::toNativeSeparators(path)));
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -786,6 +832,10 @@ qint64 Database::exec(const QString& sql, const QVariantList& params)
 {
     // transaction control is never kept prepared: it must not hold a statement open
     const bool control = sql.startsWith(QLatin1String("BEGIN")) || sql == QLatin1String("COMMIT") || sql.startsWith(QLatin1String("PRAGMA"));
+    if (control && m_pgc) {
+        if (sql.startsWith(QLatin1String("PRAGMA"))) return 0;   // the embedded engine's own settings
+        throw DbError(QStringLiteral("İşlem komutları sunucuda begin/commit ile verilir."));
+    }
     if (control) {
         Statement st(m_db, sql);
         st.bindAll(params);
@@ -794,7 +844,7 @@ qint64 Database::exec(const QString& sql, const QVariantList& params)
     }
     PreparedStatement st = prepared(sql);
     st.bindAll(params);
-    const bool writes = !sqlite3_stmt_readonly(st->handle());
+    const bool writes = st->writes();
     try {
         while (st.step()) {}
     } catch (...) {
@@ -802,10 +852,11 @@ qint64 Database::exec(const QString& sql, const QVariantList& params)
         if (writes) ++m_generation;
         throw;
     }
+    const qint64 changed = m_pgc ? st->pgChanges() : 0;
     st.reset();
     if (!writes) return 0;
     ++m_generation;
-    return sqlite3_changes64(m_db);
+    return m_pgc ? changed : sqlite3_changes64(m_db);
 }
 
 QVariant Database::scalar(const QString& sql, const QVariantList& params)
@@ -818,11 +869,14 @@ QVariant Database::scalar(const QString& sql, const QVariantList& params)
     return v;
 }
 
-qint64 Database::lastInsertId() const { return sqlite3_last_insert_rowid(m_db); }
+qint64 Database::lastInsertId() const { return m_pgc ? m_pgc->lastInsertId : sqlite3_last_insert_rowid(m_db); }
 
 void Database::begin()
 {
-    if (m_depth == 0) {
+    if (m_depth == 0 && m_pgc) {
+        serverBegin();
+        m_rollbackOnly = false;
+    } else if (m_depth == 0) {
         endOpenReads();
         exec(QStringLiteral("BEGIN IMMEDIATE"));
         m_rollbackOnly = false;
@@ -839,7 +893,8 @@ void Database::commit()
             throw DbError(QStringLiteral("İşlem geri alındı."));
         }
         try {
-            exec(QStringLiteral("COMMIT"));
+            if (m_pgc) serverCommit();
+            else exec(QStringLiteral("COMMIT"));
         } catch (...) {
             // the caller rolls back; until then the frames written for this commit sit in the -wal
             m_commitFailed = true;
@@ -852,6 +907,14 @@ void Database::commit()
 void Database::rollback()
 {
     if (m_depth <= 0) return;
+    if (m_depth == 1 && m_pgc) {
+        m_depth = 0;
+        m_commitFailed = false;
+        serverRollback();
+        ++m_generation;
+        tellRolledBack();
+        return;
+    }
     if (m_depth == 1) {
         m_depth = 0;
         char* msg = nullptr;
@@ -884,6 +947,9 @@ void Database::dropFailedFramesLater()
 
 void Database::backupTo(const QString& targetPath)
 {
+    if (m_pgc)
+        throw DbError(QStringLiteral("Veritabanı sunucuda duruyor: yedeği sunucuda alınır (pg_dump ya da sunucunun yedekleme "
+                                     "düzeni). Bu masadan dosyaya yedek alınmaz; hiçbir şey değiştirilmedi."));
     const QString tmp = targetPath + QStringLiteral(".yedek-tmp");
     QFile::remove(tmp);
     sqlite3* dst = nullptr;
@@ -970,6 +1036,57 @@ void Database::setFailingWrite(const QString& fragment)
     g_failingWriteArmed = !fragment.isEmpty();
 }
 void Database::setFailingBackupRename(bool on) { g_failingBackupRename = on; }
+
+namespace PgSql {
+QString likeRegex(const QString& pattern)
+{
+    auto esc = [](char32_t c, bool inClass) {
+        static const QString outside = QStringLiteral("\\^$.|?*+()[]{}");
+        static const QString inside = QStringLiteral("\\]^-[");
+        const QString ch = QString::fromUcs4(&c, 1);
+        return ((inClass ? inside : outside).contains(ch) ? QStringLiteral("\\") : QString()) + ch;
+    };
+    static const char32_t turkish[] = {0x00C7, 0x011E, 0x0130, 0x00D6, 0x015E, 0x00DC};
+    const LikePattern p(foldQString(pattern));
+    QString r = QStringLiteral("^");
+    for (const auto& t : p.toks) {
+        switch (t.kind) {
+        case LikePattern::Any: r += QStringLiteral(".*"); break;
+        case LikePattern::One: r += QLatin1Char('.'); break;
+        case LikePattern::Lit: r += esc(t.c, false); break;
+        case LikePattern::Class: {
+            // a range runs in Turkish letter order: Ç lies between C and D, not at its code point
+            std::vector<std::pair<char32_t, char32_t>> spans;
+            for (const auto& rg : t.ranges) {
+                if (rg.first == rg.second) { spans.push_back(rg); continue; }
+                const quint32 wa = weight(rg.first), wb = weight(rg.second);
+                if (wa > wb) continue;
+                char32_t lo = char32_t((wa + 3) / 4), hi = char32_t(wb / 4);
+                for (char32_t tl : turkish)
+                    if (weight(tl) >= wa && weight(tl) <= wb) spans.push_back({tl, tl});
+                // the plain letters of the span, without the Turkish ones' code points
+                std::vector<char32_t> cuts;
+                for (char32_t tl : turkish)
+                    if (tl >= lo && tl <= hi) cuts.push_back(tl);
+                std::sort(cuts.begin(), cuts.end());
+                for (char32_t cut : cuts) {
+                    if (cut > lo) spans.push_back({lo, cut - 1});
+                    lo = cut + 1;
+                }
+                if (lo <= hi) spans.push_back({lo, hi});
+            }
+            if (spans.empty()) { r += t.negate ? QStringLiteral(".") : QStringLiteral("(?!.)."); break; }
+            r += t.negate ? QStringLiteral("[^") : QStringLiteral("[");
+            for (const auto& sp : spans)
+                r += sp.first == sp.second ? esc(sp.first, true) : esc(sp.first, true) + QLatin1Char('-') + esc(sp.second, true);
+            r += QLatin1Char(']');
+            break;
+        }
+        }
+    }
+    return r + QLatin1Char('$');
+}
+} // namespace PgSql
 
 namespace TextRules {
 QString fold(const QString& s) { return TurkceBuyukHarf(s); }

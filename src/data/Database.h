@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVector>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -12,11 +13,16 @@ struct sqlite3;
 struct sqlite3_stmt;
 class QObject;
 class Database;
+struct PgStatement;
+struct PgConnection;
 
 // A prepared statement with bound parameters. Values: QString, qint64/int, double, null QVariant.
+// The SQL is written once, as for the embedded engine; on the server it is carried over (see
+// Database::serverSql).
 class Statement {
 public:
-    Statement(sqlite3* db, const QString& sql);
+    Statement(sqlite3* db, const QString& sql);          // the embedded engine only
+    Statement(Database* db, const QString& sql, bool keep = false);   // either back end
     ~Statement();
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
@@ -31,13 +37,26 @@ public:
     QString text(int col) const;
     bool isNull(int col) const;
     QString columnName(int col) const;
-    sqlite3_stmt* handle() const { return m_stmt; }
+    sqlite3_stmt* handle() const { return m_stmt; }       // null on the server
+    bool writes() const;
     // Statements run so far on every connection (a run is counted at its first step): lets a
     // test or the benchmark count what an operation costs.
     static quint64 executions();
 private:
-    sqlite3* m_db;
+    friend class Database;
+    void prepareEmbedded(const QString& sql);
+    void initServer(Database* db, const QString& sql, bool keep);
+    void pgBind(int index, const QVariant& value);
+    bool pgStep();
+    void pgReset();
+    int pgColumnCount() const;
+    bool pgIsNull(int col) const;
+    QVariant pgValue(int col) const;
+    QString pgColumnName(int col) const;
+    qint64 pgChanges() const;
+    sqlite3* m_db = nullptr;
     sqlite3_stmt* m_stmt = nullptr;
+    std::unique_ptr<PgStatement> m_pg;
 };
 
 // A statement lent from a connection's cache. While it is held nobody else gets it and the
@@ -80,9 +99,12 @@ private:
     Database* m_listenedDb = nullptr;
 };
 
-// The one connection to the business database.
+// The one connection to the business database: the embedded file of one desk, or the
+// PostgreSQL server that several desks share. Everything above this class is written once for
+// both.
 class Database {
 public:
+    enum class Backend { Embedded, Server };
     ~Database();
     // Opens an existing database; a missing, unreadable or foreign file, or one written by a newer
     // version of the program, raises DbError with a clear text and is left untouched. Never
@@ -94,6 +116,30 @@ public:
     static std::unique_ptr<Database> createAndOpen(const QString& path);
 
     static QString defaultPath();      // VELDORAN_VERITABANI, else the per-platform fixed place
+
+    // A server connection ("postgresql://host/db", "postgres://...", "service=name",
+    // "host=... dbname=...") rather than a file path.
+    static bool isServerLocation(const QString& location);
+    // The location as it may be shown or logged: any password in it left out.
+    static QString shownLocation(const QString& location);
+    // Checks a server connection for the settings window: empty when it is this program's
+    // database and usable, else what is wrong, in Turkish. `password` is used once, never kept.
+    static QString tryServer(const QString& location, const QString& password = QString());
+    // Asked when the server wants a password and none is in the password or service file; the
+    // answer is used for this connection only.
+    static void setPasswordPrompt(std::function<QString(const QString& location)> prompt);
+
+    Backend backend() const { return m_pgc ? Backend::Server : Backend::Embedded; }
+    bool isServer() const { return m_pgc != nullptr; }
+    // SQL that differs between the back ends, for the code that writes SQL itself:
+    //   textKey: the value that orders and compares a text the Turkish way (letters folded,
+    //            Ç after C, ...); the embedded engine does it through the column's collation
+    //   nullsFirst/nullsLast: where empty values go in an ORDER BY term (as the embedded engine)
+    QString textKey(const QString& expr) const;
+    QString orderTerm(const QString& expr, bool isText, bool desc) const;
+    // The statement's text as the server takes it: parameters numbered, names of the schema
+    // quoted as stored, the row key named, an INSERT returning its new key.
+    static QString serverSql(const QString& sql);
 
     // The file system a folder lies on, by its common name ("ext4", "nfs", "cifs", "smb2",
     // "fuse", ...; empty when unknown). The embedded database refuses a network file system:
@@ -148,6 +194,7 @@ public:
     void rememberKeys(const QString& key, RememberedKeys rows);
 
     // Consistent copy of the live database into a new file (online backup); throws DbError.
+    // On the server the copy is the server's own (pg_dump): refused here with a message.
     void backupTo(const QString& targetPath);
 
     // A statement prepared once and kept: reset, bindings cleared, ready to bind and step. A
@@ -167,8 +214,19 @@ public:
     // are dropped from the event loop as soon as nobody reads.
     void dropFailedFramesLater();
 
+    // The server connection's own: the server's process id, and whether it was lost (the next
+    // statement outside a transaction connects again).
+    PgConnection* server() const { return m_pgc.get(); }
+
 private:
-    Database() = default;
+    Database();
+    static std::unique_ptr<Database> openServer(const QString& location);
+    static void createServer(const QString& location);
+    void serverBegin();
+    void serverCommit();
+    void serverRollback();
+    void serverPoll();
+    friend class Statement;
     static void registerFunctions(sqlite3* db);
     void ensureUniqueIndexes();
     void tellRolledBack();
@@ -196,6 +254,7 @@ private:
     qint64 dataVersion();
     void endOpenReads();
     void refreshPlannerStatistics();
+    std::unique_ptr<PgConnection> m_pgc;
     friend class Transaction;
     friend class RollbackListener;
 };

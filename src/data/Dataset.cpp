@@ -323,7 +323,7 @@ void Dataset::setCommandText(const QString& sql)
     Where w;
     if (where >= 0) {
         const int end = order >= 0 ? order : sql.size();
-        const CompiledFilter f = FilterExpression::compile(*t, sql.mid(where + 5, end - where - 5));
+        const CompiledFilter f = FilterExpression::compile(*t, sql.mid(where + 5, end - where - 5), m_db->isServer());
         w = {f.sql, f.params};
     }
     QVector<OrderItem> ord;
@@ -372,9 +372,11 @@ bool Dataset::tieDesc() const
 QString Dataset::orderBy(bool reversed) const
 {
     QStringList parts;
-    for (const auto& k : orderKeys())
-        parts << q(m_table->columns[k.col].name) + ((k.desc != reversed) ? QStringLiteral(" DESC") : QStringLiteral(" ASC"));
-    parts << ((tieDesc() != reversed) ? QStringLiteral("rowid DESC") : QStringLiteral("rowid ASC"));
+    for (const auto& k : orderKeys()) {
+        const ColumnInfo& c = m_table->columns[k.col];
+        parts << m_db->orderTerm(q(c.name), c.isText(), k.desc != reversed);
+    }
+    parts << m_db->orderTerm(QStringLiteral("rowid"), false, tieDesc() != reversed);
     return parts.join(QStringLiteral(", "));
 }
 
@@ -390,9 +392,11 @@ QStringList Dataset::keysetSegments(const QVariantList& vals, qint64 key, bool b
         QStringList eq;
         QVariantList eqParams;
         for (int j = 0; j < i; ++j) {
-            const QString c = q(m_table->columns[keys[j].col].name);
+            const ColumnInfo& col = m_table->columns[keys[j].col];
+            const QString c = q(col.name);
             const QVariant& v = vals.value(j);
             if (v.isNull() || !v.isValid()) eq << c + QStringLiteral(" IS NULL");
+            else if (col.isText()) { eq << m_db->textKey(c) + QStringLiteral(" = ") + m_db->textKey(QStringLiteral("?")); eqParams << v; }
             else { eq << c + QStringLiteral(" = ?"); eqParams << v; }
         }
         auto add = [&](const QString& range, const QVariantList& rangeParams) {
@@ -403,14 +407,17 @@ QStringList Dataset::keysetSegments(const QVariantList& vals, qint64 key, bool b
             add(rowidCol + ((tieDesc() != backwards) ? QStringLiteral(" < ?") : QStringLiteral(" > ?")), {key});
             continue;
         }
-        const QString c = q(m_table->columns[keys[i].col].name);
+        const ColumnInfo& col = m_table->columns[keys[i].col];
+        const QString c = q(col.name);
+        const QString ck = col.isText() ? m_db->textKey(c) : c;
+        const QString mark = col.isText() ? m_db->textKey(QStringLiteral("?")) : QStringLiteral("?");
         const QVariant& v = vals.value(i);
         const bool vNull = v.isNull() || !v.isValid();
         if (keys[i].desc == backwards) {            // ascending here
             if (vNull) add(c + QStringLiteral(" IS NOT NULL"), {});
-            else add(c + QStringLiteral(" > ?"), {v});
+            else add(ck + QStringLiteral(" > ") + mark, {v});
         } else if (!vNull) {                        // descending: smaller values, then the empty ones
-            add(c + QStringLiteral(" < ?"), {v});
+            add(ck + QStringLiteral(" < ") + mark, {v});
             add(c + QStringLiteral(" IS NULL"), {});
         }
     }
@@ -435,7 +442,12 @@ Dataset::Page Dataset::runPage(bool hasAnchor, const QVariantList& vals, qint64 
     // the rows are found and skipped on the index alone (key and sort values); only the page's
     // own rows are read from the table
     QStringList cols{QStringLiteral("rowid AS k_")};
-    for (int i = 0; i < keys.size(); ++i) cols << q(m_table->columns[keys[i].col].name) + QStringLiteral(" AS s%1_").arg(i);
+    // the server reads the page's values in the same pass: a join would not keep the page's order
+    const bool valuesInPlace = values && m_db->isServer();
+    if (valuesInPlace)
+        for (const auto& c : m_table->columns) cols << q(c.name);
+    else
+        for (int i = 0; i < keys.size(); ++i) cols << q(m_table->columns[keys[i].col].name) + QStringLiteral(" AS s%1_").arg(i);
     const QString select = cols.join(QLatin1Char(','));
     const Where w = baseWhere();
     const QString order = orderBy(backwards);
@@ -463,7 +475,7 @@ Dataset::Page Dataset::runPage(bool hasAnchor, const QVariantList& vals, qint64 
             params << limit << skip;
         }
     }
-    if (values) {
+    if (values && !valuesInPlace) {
         // a cross join keeps the page's order: its rows are the outer loop
         QStringList all{QStringLiteral("p_.k_")};
         for (const auto& c : m_table->columns) all << QStringLiteral("t_.") + q(c.name);
@@ -706,7 +718,7 @@ void Dataset::rolledBack()
 
 void Dataset::setFilter(const QString& expression)
 {
-    const CompiledFilter f = FilterExpression::compile(*m_table, expression);
+    const CompiledFilter f = FilterExpression::compile(*m_table, expression, m_db->isServer());
     if (m_filtered) requireBrowse("filter");
     m_filterText = expression;
     m_filterWhere = {f.sql, f.params};
@@ -1215,12 +1227,13 @@ void Dataset::remove()
     emit rowsReset();
 }
 
-static QString storageCompare(const ColumnInfo& c, const QVariant& stored, QVariantList& params)
+static QString storageCompare(const Database* db, const ColumnInfo& c, const QVariant& stored, QVariantList& params)
 {
     const QString n = q(c.name);
     if (!stored.isValid() || stored.isNull()) return n + QStringLiteral(" IS NULL");
     if (c.isText() && stored.toString().isEmpty()) return QStringLiteral("ifnull(%1,'') = ''").arg(n);
     params << stored;
+    if (c.isText()) return db->textKey(n) + QStringLiteral(" = ") + db->textKey(QStringLiteral("?"));
     return n + QStringLiteral(" = ?");
 }
 
@@ -1244,7 +1257,7 @@ bool Dataset::locate(const QString& fields, const QVariantList& values)
         const ColumnInfo& c = m_table->columns[column(names[i].trimmed())];
         QVariant stored;
         try { stored = toStorage(c, values[i]); } catch (const ConvertError&) { return false; }
-        conds << storageCompare(c, stored, w.params);
+        conds << storageCompare(m_db, c, stored, w.params);
     }
     // rows appended through this view lie above the snapshot bound
     QString where = conds.join(QStringLiteral(" AND "));
@@ -1279,7 +1292,7 @@ QVariant Dataset::lookup(const QString& keyField, const QVariant& value, const Q
     QVariant stored;
     try { stored = toStorage(kc, value); } catch (const ConvertError&) { return QVariant(); }
     Where w = baseWhere();
-    const QString cond = storageCompare(kc, stored, w.params);
+    const QString cond = storageCompare(m_db, kc, stored, w.params);
     QVector<int> cols;
     QStringList sel;
     for (const QString& f : resultFields.split(QLatin1Char(';'))) {
@@ -1287,7 +1300,7 @@ QVariant Dataset::lookup(const QString& keyField, const QVariant& value, const Q
         cols << i;
         sel << q(m_table->columns[i].name);
     }
-    Statement st(m_db->handle(), QStringLiteral("SELECT %1 FROM %2 WHERE %3 AND %4 ORDER BY %5 LIMIT 1")
+    Statement st(m_db, QStringLiteral("SELECT %1 FROM %2 WHERE %3 AND %4 ORDER BY %5 LIMIT 1")
                                      .arg(sel.join(QLatin1Char(',')), q(m_table->name), w.sql, cond, orderBy()));
     st.bindAll(w.params);
     if (!st.step()) return QVariant();
@@ -1331,7 +1344,7 @@ QVariantList Dataset::aggregates(const QVector<AggSpec>& specs)
         const AggSpec& a = specs[i];
         QString cond;
         if (!a.condition.trimmed().isEmpty()) {
-            const CompiledFilter f = FilterExpression::compile(*m_table, a.condition);
+            const CompiledFilter f = FilterExpression::compile(*m_table, a.condition, m_db->isServer());
             cond = f.sql;
             selParams << f.params;
         }

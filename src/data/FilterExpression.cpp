@@ -1,4 +1,5 @@
 #include "data/FilterExpression.h"
+#include "data/PgBackend.h"
 #include "platform/Money.h"
 #include "platform/Errors.h"
 #include "platform/Regional.h"
@@ -109,7 +110,7 @@ struct Operand {
 
 class Parser {
 public:
-    Parser(const TableInfo& t, const QString& e) : m_table(t), m_expr(e), m_toks(tokenize(e)) {}
+    Parser(const TableInfo& t, const QString& e, bool server) : m_table(t), m_expr(e), m_toks(tokenize(e)), m_server(server) {}
 
     CompiledFilter run()
     {
@@ -292,6 +293,19 @@ private:
             QString rhs;
             if (b.column) rhs = q(b.column->name);
             else { m_params << (b.literal.kind == Tok::Null ? QVariant() : QVariant(b.literal.text)); rhs = QStringLiteral("?"); }
+            if (m_server) {
+                // the server matches the folded value against the pattern made a regular expression
+                const QString v = QStringLiteral("tr_fold(%1)").arg(lhs);
+                QString cond;
+                if (b.column) {
+                    cond = QStringLiteral("tr_like(%1, %2)").arg(lhs, rhs);
+                } else {
+                    QVariant& pat = m_params.last();
+                    if (!pat.isNull()) pat = PgSql::likeRegex(pat.toString());
+                    cond = QStringLiteral("%1 ~ ?").arg(v);
+                }
+                return QStringLiteral("(%1(%2))").arg(negLike ? QStringLiteral("NOT ") : QString(), cond);
+            }
             // Customers' names are nearly all distinct: there the grouping saves nothing and costs
             // a second pass, so the match runs on each row as it is read in order.
             const bool valuesRepeat = m_table.name.compare(QLatin1String("Musteriler"), Qt::CaseInsensitive) != 0;
@@ -322,8 +336,13 @@ private:
             const ColumnInfo* c = a.column ? a.column : b.column;
             return QStringLiteral("(%1 IS %2NULL)").arg(q(c->name), sqlOp == QLatin1String("<>") ? QStringLiteral("NOT ") : QString());
         }
-        const QString l = side(a, b.column, emptyA);
-        const QString r = side(b, a.column, emptyB);
+        QString l = side(a, b.column, emptyA);
+        QString r = side(b, a.column, emptyB);
+        if (m_server && ((a.column && a.column->isText()) || (b.column && b.column->isText()))) {
+            // texts compare the Turkish way: folded letters, Ç after C
+            l = QStringLiteral("tr_key(%1)").arg(l);
+            r = QStringLiteral("tr_key(%1)").arg(r);
+        }
         return QStringLiteral("(%1 %2 %3)").arg(l, sqlOp, r);
     }
 
@@ -339,15 +358,16 @@ private:
     int m_pos = 0;
     int m_depth = 0;
     QVariantList m_params;
+    bool m_server = false;
 };
 
 } // namespace
 
 namespace FilterExpression {
 
-CompiledFilter compile(const TableInfo& table, const QString& expression)
+CompiledFilter compile(const TableInfo& table, const QString& expression, bool server)
 {
-    Parser p(table, expression);
+    Parser p(table, expression, server);
     return p.run();
 }
 

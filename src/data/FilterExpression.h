@@ -17,7 +17,8 @@ struct CompiledFilter {
 };
 
 namespace FilterExpression {
-CompiledFilter compile(const TableInfo& table, const QString& expression);   // throws DbError
+// `server`: SQL for the server back end (the Turkish text rules as its functions).
+CompiledFilter compile(const TableInfo& table, const QString& expression, bool server = false);   // throws DbError
 // SQL text of a column's value as the program sees it (money as a decimal number).
 QString columnValueSql(const ColumnInfo& c);
 }

@@ -123,8 +123,10 @@ Ledger::PurchaseDone Ledger::savePurchase(const Purchase& p)
         // from his balance; a new name and telephone opens a customer with it
         QVariant found;
         {
-            PreparedStatement st = m_db->prepared(QStringLiteral(
-                "SELECT \"MusteriNo\" FROM \"Musteriler\" WHERE \"AdiSoyadi\"=?1 AND \"TelefonNumarasi\"=?2 ORDER BY \"MusteriNo\" LIMIT 1"));
+            PreparedStatement st = m_db->prepared(
+                QStringLiteral("SELECT \"MusteriNo\" FROM \"Musteriler\" WHERE %1=%2 AND %3=%4 ORDER BY \"MusteriNo\" LIMIT 1")
+                    .arg(m_db->textKey(QStringLiteral("\"AdiSoyadi\"")), m_db->textKey(QStringLiteral("?1")),
+                         m_db->textKey(QStringLiteral("\"TelefonNumarasi\"")), m_db->textKey(QStringLiteral("?2"))));
             st.bindAll({p.name, p.phone});
             if (st.step()) found = st.integer(0);
             st.reset();
@@ -478,7 +480,8 @@ Ledger::ImportDone Ledger::importCustomers(const QVector<ImportRow>& rows)
     for (const ImportRow& r : rows) {
         // among all customers, also those this walk has stored
         const QVariant found = m_db->scalar(
-            QStringLiteral("SELECT \"MusteriNo\" FROM \"Musteriler\" WHERE \"TelefonNumarasi\"=? ORDER BY \"MusteriNo\" LIMIT 1"), {r.phone});
+            QStringLiteral("SELECT \"MusteriNo\" FROM \"Musteriler\" WHERE %1=%2 ORDER BY \"MusteriNo\" LIMIT 1")
+                .arg(m_db->textKey(QStringLiteral("\"TelefonNumarasi\"")), m_db->textKey(QStringLiteral("?"))), {r.phone});
         if (found.isNull()) {
             try {
                 m_db->exec(QStringLiteral("INSERT INTO \"Musteriler\" (\"AdiSoyadi\",\"TelefonNumarasi\",\"ToplamBorc\") VALUES (?,?,0)"),

@@ -80,7 +80,7 @@ public:
         intake->Edit1->setText(Money::fromUnits(units).plainText());
         intake->Button3->click();
         expectSilence("purchase");
-        Statement st(s->baglanti->handle(), QStringLiteral("SELECT HizmetNo, Tutar, MusteriNo, MusteriAdi FROM uretim_hizmet ORDER BY islemID DESC LIMIT 1"));
+        Statement st(s->baglanti, QStringLiteral("SELECT HizmetNo, Tutar, MusteriNo, MusteriAdi FROM uretim_hizmet ORDER BY islemID DESC LIMIT 1"));
         if (!st.step() || st.integer(1) != units || st.text(3) != name)
             fail(QStringLiteral("purchase of %1 for %2 not the newest receipt").arg(units).arg(name));
         ack(QStringLiteral("PURCHASE %1 %2 %3").arg(st.integer(0)).arg(units).arg(st.integer(2)));
@@ -106,7 +106,7 @@ public:
         Messages::queueAnswer(false);   // no receipt
         w->saveButton()->click();
         expectSilence(collection ? "collection" : "payment", 1);
-        Statement st(s->baglanti->handle(), QStringLiteral("SELECT FinansNo, MusteriNo, TahsilatMiktari, OdemeMiktari FROM Finans ORDER BY FinansNo DESC LIMIT 1"));
+        Statement st(s->baglanti, QStringLiteral("SELECT FinansNo, MusteriNo, TahsilatMiktari, OdemeMiktari FROM Finans ORDER BY FinansNo DESC LIMIT 1"));
         if (!st.step() || st.integer(1) != no || st.integer(collection ? 2 : 3) != amount)
             fail(QStringLiteral("cash posting of %1 for customer %2 not the newest Finans row").arg(amount).arg(no));
         if (collection) ack(QStringLiteral("COLLECTION %1 %2 %3 %4").arg(st.integer(0)).arg(amount).arg(discount).arg(no));

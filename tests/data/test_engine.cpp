@@ -31,7 +31,7 @@ void addCustomers(Database* db, int n)
 QVector<qint64> sqlOrder(Database* db, const QString& table, const QString& orderBy, const QString& where = QStringLiteral("1"))
 {
     QVector<qint64> out;
-    Statement st(db->handle(), QStringLiteral("SELECT rowid FROM \"%1\" WHERE %2 ORDER BY %3").arg(table, where, orderBy));
+    Statement st(db, QStringLiteral("SELECT rowid FROM \"%1\" WHERE %2 ORDER BY %3").arg(table, where, orderBy));
     while (st.step()) out << st.integer(0);
     return out;
 }

@@ -39,7 +39,7 @@ class TestLedger : public QObject {
     static QStringList offBalances(Database* db)
     {
         QStringList off;
-        Statement st(db->handle(), QStringLiteral(
+        Statement st(db, QStringLiteral(
             "SELECT m.MusteriNo, ifnull(m.ToplamBorc,0), ifnull((SELECT sum(CASE HareketTipi WHEN 'FINDIK ALIMI' THEN ifnull(Alacak,0) "
             "WHEN 'Tahsilat' THEN -ifnull(Alacak,0) ELSE ifnull(Borc,0) END) FROM cariHareketleri c WHERE c.MusteriNo = CAST(m.MusteriNo AS TEXT)),0) "
             "FROM Musteriler m"));

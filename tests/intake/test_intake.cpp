@@ -200,11 +200,11 @@ private slots:
         fill(QStringLiteral("YENİ MÜŞTERİ"), QStringLiteral("05320000003"), QStringLiteral("100"), QStringLiteral("50"), QStringLiteral("1500"));
         f->intake->Button3Click();
         QCOMPARE(Messages::shownTexts(), QStringList());
-        Statement m(db->handle(), QStringLiteral("SELECT MusteriNo, ToplamBorc FROM Musteriler WHERE AdiSoyadi='YENİ MÜŞTERİ'"));
+        Statement m(db, QStringLiteral("SELECT MusteriNo, ToplamBorc FROM Musteriler WHERE AdiSoyadi='YENİ MÜŞTERİ'"));
         QVERIFY(m.step());
         const qint64 no = m.integer(0);
         QCOMPARE(m.integer(1), qint64(-15000000));
-        Statement c(db->handle(), QStringLiteral("SELECT Aciklama, Bakiye, Alacak, Borc, HizmetTutar, islemTipi, HareketTipi, MusteriNo, SatisNo, Tarih, DetayliTarih, FindikMiktari, RANDIMAN, MusteriAdi "
+        Statement c(db, QStringLiteral("SELECT Aciklama, Bakiye, Alacak, Borc, HizmetTutar, islemTipi, HareketTipi, MusteriNo, SatisNo, Tarih, DetayliTarih, FindikMiktari, RANDIMAN, MusteriAdi "
                                                  "FROM cariHareketleri ORDER BY no DESC LIMIT 1"));
         QVERIFY(c.step());
         QCOMPARE(c.text(0), QStringLiteral("7000002 nolu Hizmet."));
@@ -220,7 +220,7 @@ private slots:
         QCOMPARE(c.text(10), QStringLiteral("2026-12-12 10:00:00"));
         QCOMPARE(c.integer(11), qint64(1000000));
         QCOMPARE(c.text(13), QStringLiteral("YENİ MÜŞTERİ"));
-        Statement r(db->handle(), QStringLiteral("SELECT FindikMiktari, RANDIMAN, Tutar, SiparisNotu, TamamlamaTarihi, ParaAlindi, MusteriNo, islemTipi FROM uretim_hizmet WHERE HizmetNo=7000001"));
+        Statement r(db, QStringLiteral("SELECT FindikMiktari, RANDIMAN, Tutar, SiparisNotu, TamamlamaTarihi, ParaAlindi, MusteriNo, islemTipi FROM uretim_hizmet WHERE HizmetNo=7000001"));
         QVERIFY(r.step());
         QCOMPARE(r.integer(0), qint64(12505000));
         QCOMPARE(r.integer(1), qint64(525000));

@@ -403,7 +403,7 @@ private slots:
         QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM uretim_hizmet WHERE HizmetNo=7000002")).toInt(), 0);
         QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM cariHareketleri WHERE SatisNo='7000002'")).toInt(), 0);
         QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM cariHareketleri")).toInt(), 2);
-        Statement st(db->handle(), QStringLiteral("SELECT MusteriAdi, MusteriTelefon, FindikMiktari, Tutar, ParaAlindi, VerilisTarihi, MusteriNo, "
+        Statement st(db, QStringLiteral("SELECT MusteriAdi, MusteriTelefon, FindikMiktari, Tutar, ParaAlindi, VerilisTarihi, MusteriNo, "
                                                   "SiparisNotu, RANDIMAN, İptal_Tarihi, KullaniciAdi, islemTipi FROM uretim_hizmet_iptal WHERE HizmetNo=7000002"));
         QVERIFY(st.step());
         QCOMPARE(st.text(0), QStringLiteral("ALİ ÇAKIR"));

@@ -4,9 +4,42 @@
 #include "intake/ReceiptPrinting.h"
 #include "platform/Clock.h"
 #include "platform/Messages.h"
+#include <QCoreApplication>
 #include <QDir>
 #include <QTest>
 #include <QSettings>
+#include <libpq-fe.h>
+
+namespace {
+// VELDORAN_TEST_SERVER names a throwaway PostgreSQL cluster ("host=/tmp/x port=N"): every test
+// then gets a fresh database of its own there, owned by the program's plain role, instead of a
+// temporary file.
+QString serverBase() { return QString::fromLocal8Bit(qgetenv("VELDORAN_TEST_SERVER")).trimmed(); }
+QString serverRole()
+{
+    const QString r = QString::fromLocal8Bit(qgetenv("VELDORAN_TEST_SERVER_ROLE"));
+    return r.isEmpty() ? QStringLiteral("veldoran") : r;
+}
+
+void adminRun(const QString& sql)
+{
+    const QByteArray info = (serverBase() + QStringLiteral(" dbname=postgres user=postgres")).toUtf8();
+    PGconn* c = PQconnectdb(info.constData());
+    if (PQstatus(c) != CONNECTION_OK) {
+        const QString e = QString::fromUtf8(PQerrorMessage(c));
+        PQfinish(c);
+        qFatal("test server: %s", qPrintable(e));
+    }
+    PGresult* r = PQexec(c, sql.toUtf8().constData());
+    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+    const QString e = QString::fromUtf8(PQresultErrorMessage(r));
+    PQclear(r);
+    PQfinish(c);
+    if (!ok) qFatal("test server: %s: %s", qPrintable(sql), qPrintable(e));
+}
+} // namespace
+
+bool TestEnv::onServer() { return !serverBase().isEmpty(); }
 
 TestEnv::TestEnv()
 {
@@ -22,6 +55,12 @@ TestEnv::TestEnv()
         QTest::qFail(qPrintable(QStringLiteral("unanswered question: ") + text), __FILE__, __LINE__);
     });
     Database::setFailingWrite(QString());
+    if (onServer()) {
+        static int n = 0;
+        m_serverDb = QStringLiteral("vt_%1_%2").arg(QCoreApplication::applicationPid()).arg(++n);
+        adminRun(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(m_serverDb));
+        adminRun(QStringLiteral("CREATE DATABASE %1 OWNER %2 TEMPLATE template0 ENCODING 'UTF8'").arg(m_serverDb, serverRole()));
+    }
     m_db = Database::createAndOpen(dbPath());
 }
 
@@ -43,9 +82,14 @@ TestEnv::~TestEnv()
     Database::setFailingWrite(QString());
     Clock::setFixed(QDateTime());
     QDir::setCurrent(m_oldCwd);
+    if (!m_serverDb.isEmpty()) adminRun(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_serverDb));
 }
 
-QString TestEnv::dbPath() const { return m_dir.path() + QStringLiteral("/veritabani.mdb"); }
+QString TestEnv::dbPath() const
+{
+    if (!m_serverDb.isEmpty()) return QStringLiteral("%1 dbname=%2 user=%3").arg(serverBase(), m_serverDb, serverRole());
+    return m_dir.path() + QStringLiteral("/veritabani.mdb");
+}
 
 QDateTime TestEnv::fixedNow() { return QDateTime(QDate(2026, 12, 12), QTime(10, 0, 0)); }
 

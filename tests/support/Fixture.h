@@ -18,11 +18,15 @@ public:
     Session* session();
     std::unique_ptr<Database> takeDb() { return std::move(m_db); }   // for the main window
     QString dir() const { return m_dir.path(); }
+    // The database's location: a file, or on the test server a connection text.
     QString dbPath() const;
+    // True when the suite runs on the test server (the same tests on the other back end).
+    static bool onServer();
     static QDateTime fixedNow();
 private:
     QTemporaryDir m_dir;
     QString m_oldCwd;
+    QString m_serverDb;
     std::unique_ptr<Database> m_db;
     std::unique_ptr<Session> m_session;
 };

@@ -52,14 +52,18 @@ public:
     {
         QStringList out;
         for (const TableInfo& t : Schema::tables()) {
-            Statement st(db->handle(), QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(t.name));
+            Statement st(db, QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(t.name));
             while (st.step()) {
                 QStringList row;
                 for (int i = 0; i < st.columnCount(); ++i) row << st.value(i).toString();
                 out << t.name + QLatin1Char(':') + row.join(QLatin1Char('|'));
             }
         }
-        out << QStringLiteral("seq:") + db->scalar(QStringLiteral("SELECT group_concat(name||'='||seq) FROM sqlite_sequence")).toString();
+        if (db->isServer())
+            out << QStringLiteral("seq:") + db->scalar(QStringLiteral("SELECT string_agg(sequencename || '=' || coalesce(last_value, 0), ',' "
+                                                                       "ORDER BY sequencename) FROM pg_sequences")).toString();
+        else
+            out << QStringLiteral("seq:") + db->scalar(QStringLiteral("SELECT group_concat(name||'='||seq) FROM sqlite_sequence")).toString();
         return out;
     }
 
