@@ -1,6 +1,7 @@
 #include "security/FormGuvenlik.h"
 #include "platform/WidgetStyle.h"
 #include "security/FormIsYeriAyari.h"
+#include "security/FormSunucuBaglantisi.h"
 #include "security/FormSifreDegisimi.h"
 #include "accounts/FormAylikOdemeler3.h"
 #include "accounts/FormCariListesi.h"
@@ -358,6 +359,8 @@ void TMdiForm::buildUi()
     V2->setObjectName(QStringLiteral("V2"));
     Gvenlik1 = MenuAYARLAR->addAction(QStringLiteral("Güvenlik && Şifre"));
     Gvenlik1->setObjectName(QStringLiteral("Gvenlik1"));
+    MenuSunucu = MenuAYARLAR->addAction(QStringLiteral("Sunucu Bağlantısı"));
+    MenuSunucu->setObjectName(QStringLiteral("MenuSunucu"));
     sSpeedButton9->setMenu(MenuAYARLAR);
     sSpeedButton9->setPopupMode(QToolButton::InstantPopup);
     for (QMenu* m : {MenuRAPORLAR, MenuAYARLAR}) {
@@ -421,6 +424,7 @@ void TMdiForm::buildUi()
     connect(MenuItem3, &QAction::triggered, this, guarded(this, &TMdiForm::MenuItem3Click));
     connect(V2, &QAction::triggered, this, guarded(this, &TMdiForm::V2Click));
     connect(Gvenlik1, &QAction::triggered, this, guarded(this, &TMdiForm::Gvenlik1Click));
+    connect(MenuSunucu, &QAction::triggered, this, guarded(this, &TMdiForm::MenuSunucuClick));
     connect(intake, &IntakePanel::customerListWanted, this,
             [this](const QString& name, const QString& telephone) { Guard::run([&] { openCustomerListFor(name, telephone); }); });
 
@@ -610,6 +614,7 @@ void TMdiForm::Button2Click()
 void TMdiForm::MenuItem6Click() { showCustomersReport(session); }
 void TMdiForm::MenuItem3Click() { openDesignWindow(session, this); }
 void TMdiForm::Gvenlik1Click() { openPasswordWindow(session, this); }
+void TMdiForm::MenuSunucuClick() { openServerConnection(session, this); }
 
 void TMdiForm::N2Click()
 {

@@ -4,6 +4,8 @@
 #include "data/Database.h"
 #include "data/Settings.h"
 #include "platform/Messages.h"
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QTimer>
 #include <cstdio>
 
@@ -45,7 +47,15 @@ int main(int argc, char** argv)
 
     std::unique_ptr<Database> db;
     try {
-        db = Database::open(Database::defaultPath());
+        // a server that wants a password the password file does not hold asks for it once
+        Database::setPasswordPrompt([](const QString& where) {
+            bool ok = false;
+            const QString pw = QInputDialog::getText(nullptr, Application::title(),
+                                                     QStringLiteral("Veritabanı sunucusunun şifresi (%1):").arg(where),
+                                                     QLineEdit::Password, QString(), &ok);
+            return ok ? pw : QString();
+        });
+        db = Database::open(Database::configuredLocation());
     } catch (const AppError& e) {
         Messages::error(e.text(), Application::title());
         return finish(1);

@@ -120,6 +120,11 @@ public:
     // A server connection ("postgresql://host/db", "postgres://...", "service=name",
     // "host=... dbname=...") rather than a file path.
     static bool isServerLocation(const QString& location);
+    // Where this desk's database is: VELDORAN_VERITABANI, else the server saved in this desk's
+    // settings ("Sunucu"), else the fixed file place.
+    static QString configuredLocation();
+    // A password written into a server location (it belongs in the password file instead).
+    static bool locationHasPassword(const QString& location);
     // The location as it may be shown or logged: any password in it left out.
     static QString shownLocation(const QString& location);
     // Checks a server connection for the settings window: empty when it is this program's

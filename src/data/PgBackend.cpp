@@ -6,8 +6,10 @@
 #include "data/PgBackend.h"
 #include "data/Database.h"
 #include "data/Schema.h"
+#include "data/Settings.h"
 #include "platform/Regional.h"
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
 #include <libpq-fe.h>
@@ -144,6 +146,7 @@ namespace PgSql {
 
 Translated translate(const QString& sql)
 {
+    static const QRegularExpression kEmptyIn(QStringLiteral("\\s*\\(\\s*\\)"));
     const Names& n = names();
     Translated t;
     // the statement's first table names the row key and takes an INSERT's RETURNING
@@ -237,6 +240,30 @@ Translated translate(const QString& sql)
             const QString word = sql.mid(i, e - i);
             const QString l = asciiLower(word);
             if (firstWord.isEmpty()) firstWord = l;
+            // "IN ()" of an empty list: false (and NOT IN true), which the server only takes as
+            // a comparison with an empty array
+            auto emptyListAfter = [&](int from, int* end) {
+                QRegularExpressionMatch m = kEmptyIn.match(sql, from, QRegularExpression::NormalMatch,
+                                                           QRegularExpression::AnchorAtOffsetMatchOption);
+                if (!m.hasMatch()) return false;
+                *end = m.capturedEnd();
+                return true;
+            };
+            int skipTo = 0;
+            if (l == QLatin1String("in") && emptyListAfter(e, &skipTo)) {
+                out += QStringLiteral("= ANY('{}')");
+                i = skipTo;
+                continue;
+            }
+            if (l == QLatin1String("not")) {
+                static const QRegularExpression notIn(QStringLiteral("\\s+[Ii][Nn]\\s*\\(\\s*\\)"));
+                const QRegularExpressionMatch m = notIn.match(sql, e, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
+                if (m.hasMatch()) {
+                    out += QStringLiteral("<> ALL('{}')");
+                    i = m.capturedEnd();
+                    continue;
+                }
+            }
             if (l == QLatin1String("ifnull")) out += QStringLiteral("coalesce");
             else if (l == QLatin1String("integer")) out += QStringLiteral("bigint");
             else if (l == QLatin1String("rowid") && n.keyOf.contains(mainTable)) out += quotedName(n.keyOf.value(mainTable));
@@ -307,6 +334,30 @@ QString Database::shownLocation(const QString& location)
     }
     PQconninfoFree(opts);
     return parts.join(QLatin1Char(' '));
+}
+
+QString Database::configuredLocation()
+{
+    if (!qEnvironmentVariableIsEmpty("VELDORAN_VERITABANI")) return defaultPath();
+    const QString server = Settings::read(QStringLiteral("Sunucu")).trimmed();
+    if (!server.isEmpty()) return server;
+    return defaultPath();
+}
+
+bool Database::locationHasPassword(const QString& location)
+{
+    if (!isServerLocation(location)) return false;
+    char* err = nullptr;
+    PQconninfoOption* opts = PQconninfoParse(location.toUtf8().constData(), &err);
+    if (!opts) {
+        PQfreemem(err);
+        return false;
+    }
+    bool has = false;
+    for (PQconninfoOption* o = opts; o->keyword; ++o)
+        if (std::strcmp(o->keyword, "password") == 0 && o->val && *o->val) has = true;
+    PQconninfoFree(opts);
+    return has;
 }
 
 void Database::setPasswordPrompt(std::function<QString(const QString&)> prompt) { g_prompt = std::move(prompt); }
@@ -856,6 +907,9 @@ QStringList functionStatements()
     // by the program, with the [class] forms)
     s << QStringLiteral("CREATE OR REPLACE FUNCTION tr_like(text, text) RETURNS boolean LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE "
                         "AS $f$ SELECT tr_fold($1) COLLATE \"C\" LIKE replace(tr_fold($2), '\\', '\\\\') $f$");
+    // the embedded engine's total(): a sum that is 0 over no rows
+    s << QStringLiteral("CREATE OR REPLACE AGGREGATE total(numeric) (SFUNC = numeric_add, STYPE = numeric, INITCOND = '0')");
+    s << QStringLiteral("CREATE OR REPLACE AGGREGATE total(double precision) (SFUNC = float8pl, STYPE = double precision, INITCOND = '0')");
     s << QStringLiteral("CREATE OR REPLACE FUNCTION veldoran_degisti() RETURNS trigger LANGUAGE plpgsql "
                         "AS $f$ BEGIN PERFORM pg_notify('veldoran_degisim', ''); RETURN NULL; END $f$");
     return s;

@@ -9,6 +9,7 @@
 #include "platform/OnScreenKeyboard.h"
 #include "platform/Themes.h"
 #include "security/FormGuvenlik.h"
+#include "security/FormSunucuBaglantisi.h"
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -237,7 +238,8 @@ private slots:
             QVERIFY(order[i - 1]->x() < order[i]->x());
         QCOMPARE(part<QToolButton>(f, "sSpeedButton2")->menu(), part<QMenu>(f, "MenuRAPORLAR"));
         QCOMPARE(part<QToolButton>(f, "sSpeedButton9")->menu(), part<QMenu>(f, "MenuAYARLAR"));
-        QCOMPARE(part<QMenu>(f, "MenuAYARLAR")->actions(), (QList<QAction*>{part<QAction>(f, "N2"), part<QAction>(f, "MenuItem3"), part<QAction>(f, "V2"), part<QAction>(f, "Gvenlik1")}));
+        QCOMPARE(part<QMenu>(f, "MenuAYARLAR")->actions(), (QList<QAction*>{part<QAction>(f, "N2"), part<QAction>(f, "MenuItem3"), part<QAction>(f, "V2"), part<QAction>(f, "Gvenlik1"),
+                                     part<QAction>(f, "MenuSunucu")}));
     }
 
     // Every command that opens a tool window, through its own control: the window is a top-level
@@ -254,6 +256,7 @@ private slots:
         QTest::newRow("workplace settings") << "N2" << "FormIsYeriAyari";
         QTest::newRow("design") << "MenuItem3" << "FormTASARIMDIZAYN";
         QTest::newRow("password") << "Gvenlik1" << "formSifreDegisimi";
+        QTest::newRow("server connection") << "MenuSunucu" << "FormSunucuBaglantisi";
     }
     void eachCommandOpensItsWindowOverTheDisabledMainWindow()
     {
@@ -269,6 +272,7 @@ private slots:
             {"FormIsYeriAyari", [] { return FormIsYeriAyari.data(); }},
             {"FormTASARIMDIZAYN", [] { return FormTASARIMDIZAYN.data(); }},
             {"formSifreDegisimi", [] { return formSifreDegisimi.data(); }},
+            {"FormSunucuBaglantisi", [] { return FormSunucuBaglantisi.data(); }},
         };
         QVERIFY(reference.contains(window));
         auto f = makeForm();
