@@ -305,6 +305,7 @@ void usage(FILE* to)
                  "  --only save         intake saves against the same rows written by hand\n"
                  "  --only two_writers  two desks saving into one file (--saves N each)\n"
                  "  --only desks        four desks posting a mixed stream into one file (--saves N each)\n"
+                 "  --server LOCATION   with --only desks: the desks share this empty server database instead\n"
                  "  --only desk_pairs   every kind of posting against every kind, two desks at once\n"
                  "  --only startup      start to the keypad lock, against a bare window with one label\n"
                  "  Databases are kept in %s (VELDORAN_BENCH_DIR moves it).\n",
@@ -315,7 +316,7 @@ void usage(FILE* to)
 bool argumentsKnown(const QStringList& a)
 {
     static const QStringList withValue{QStringLiteral("--receipts"), QStringLiteral("--customers"), QStringLiteral("--db"),
-                                       QStringLiteral("--only"), QStringLiteral("--saves")};
+                                       QStringLiteral("--only"), QStringLiteral("--saves"), QStringLiteral("--server")};
     for (int i = 1; i < a.size(); ++i) {
         if (!withValue.contains(a[i]) || i + 1 >= a.size()) return false;
         ++i;
@@ -357,7 +358,10 @@ int main(int argc, char** argv)
     for (int i = 1; i + 1 < a.size(); ++i)
         if (a[i] == QLatin1String("--saves")) saves = a[i + 1].toInt();
     if (only == QLatin1String("two_writers")) return benchTwoWriters(saves);
-    if (only == QLatin1String("desks")) return benchDesks(4, saves);
+    QString server;
+    for (int i = 1; i + 1 < a.size(); ++i)
+        if (a[i] == QLatin1String("--server")) server = a[i + 1];
+    if (only == QLatin1String("desks")) return benchDesks(4, saves, server);
     if (only == QLatin1String("desk_pairs")) return benchDeskPairs(saves);
     const QString folder = benchFolder();
     if (!QDir().mkpath(folder)) {

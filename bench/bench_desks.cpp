@@ -105,7 +105,8 @@ int deskChild(const QString& path, const QString& settingsDir, int count, const 
     QRandomGenerator r(qHash(tag));
     std::printf("READY\n");
     std::fflush(stdout);
-    const QString go = QFileInfo(path).absolutePath() + QStringLiteral("/basla");
+    // the run's folder (the parent of every desk's settings) holds the start signal
+    const QString go = QFileInfo(settingsDir).absolutePath() + QStringLiteral("/basla");
     while (!QFile::exists(go)) QThread::msleep(2);
     int ok = 0, conflicts = 0;
     for (int i = 0; i < count; ++i) {
@@ -125,11 +126,12 @@ int deskChild(const QString& path, const QString& settingsDir, int count, const 
     return 0;
 }
 
-DesksResult runDesks(const QStringList& deskKinds, int count)
+DesksResult runDesks(const QStringList& deskKinds, int count, const QString& server)
 {
     DesksResult res;
     QTemporaryDir work;
-    const QString path = work.path() + QStringLiteral("/ortak.mdb");
+    // one file the desks share, or an empty database on the server
+    const QString path = server.isEmpty() ? work.path() + QStringLiteral("/ortak.mdb") : server;
     {
         // four customers with receipts and collections and payments to cancel; the receipt
         // counter this writes goes to a settings store of the run's own
@@ -185,12 +187,15 @@ DesksResult runDesks(const QStringList& deskKinds, int count)
     return res;
 }
 
-int benchDesks(int procs, int count)
+int benchDesks(int procs, int count, const QString& server)
 {
     // every desk posts a mixed stream
     QStringList kinds;
     for (int d = 0; d < procs; ++d) kinds << QStringLiteral("purchase,collection,purchase,payment,cancel,stmtcancel");
-    const DesksResult r = runDesks(kinds, count);
+    const DesksResult r = runDesks(kinds, count, server);
+    // the server's figures are named apart from the file's
+    const QByteArray pre = server.isEmpty() ? QByteArray() : QByteArray("pg_");
+    auto print = [&](const char* name, double v, const char* unit) { ::print((pre + name).constData(), v, unit); };
     print("desks_postings", r.postings, "postings");
     print("desks_conflicts", r.conflicts, "postings");
     print("desks_refused", r.refused, "postings");

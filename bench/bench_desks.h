@@ -20,8 +20,8 @@ QList<QProcess*> startDesks(const QList<QStringList>& arguments, QList<QByteArra
 // One desk: `count` postings of the comma-separated kinds in turn.
 int deskChild(const QString& path, const QString& settingsDir, int count, const QString& tag, const QString& kinds);
 // One process per entry of `deskKinds`, all released at once on a fresh file.
-DesksResult runDesks(const QStringList& deskKinds, int count);
+DesksResult runDesks(const QStringList& deskKinds, int count, const QString& server = QString());
 // `procs` desks posting a mixed stream; prints the desks_* figures; 1 when unsound.
-int benchDesks(int procs, int count);
+int benchDesks(int procs, int count, const QString& server = QString());
 // Every pair of posting kinds against each other; 1 when any pair is unsound.
 int benchDeskPairs(int count);
