@@ -6,9 +6,16 @@
 #include <functional>
 #include <vector>
 
+// Put before every figure's name while set ("pg_" for the figures measured on the server).
+inline const char*& figurePrefix()
+{
+    static const char* prefix = "";
+    return prefix;
+}
+
 inline void print(const char* name, double value, const char* unit)
 {
-    std::printf("%s %.3f %s\n", name, value, unit);
+    std::printf("%s%s %.3f %s\n", figurePrefix(), name, value, unit);
     std::fflush(stdout);
 }
 

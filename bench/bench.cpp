@@ -54,6 +54,21 @@ double startupViews(const QString& path)
     return ms(t);
 }
 
+// One purchase typed into the intake and saved, for the customer `i` steps into the list.
+void saveThroughIntake(TMdiForm& f, const BenchConfig& cfg, int i)
+{
+    const BenchCustomer bc = benchCustomer(cfg, (i * 131) % cfg.customers);
+    f.intake->comboMusteriAdi->setText(bc.name);
+    f.intake->Edit5->setText(bc.phone);
+    f.intake->Edit6->setText(QStringLiteral("1250,5"));
+    f.intake->Edit26->setText(QStringLiteral("52"));
+    f.intake->Edit1->setText(QStringLiteral("150000"));
+    f.intake->SiparisNotu->setText(QStringLiteral("KURU"));
+    f.intake->Button3Click();
+    if (!f.intake->comboMusteriAdi->text().isEmpty() || !Messages::shownTexts().isEmpty())
+        std::fprintf(stderr, "intake save failed: %s\n", qPrintable(Messages::lastText()));
+}
+
 // Intake saves on a copy of the large database, against the same rows written by hand with the
 // same durability; then the customers balance list.
 void benchIntakeSave(const BenchConfig& cfg, Database* db)
@@ -70,18 +85,7 @@ void benchIntakeSave(const BenchConfig& cfg, Database* db)
         TMdiForm::screenWidthOverride = 1280;
         TMdiForm f(Database::open(copy));
         int i = 0;
-        auto intakeOnce = [&] {
-            const BenchCustomer bc = benchCustomer(cfg, (i++ * 131) % cfg.customers);
-            f.intake->comboMusteriAdi->setText(bc.name);
-            f.intake->Edit5->setText(bc.phone);
-            f.intake->Edit6->setText(QStringLiteral("1250,5"));
-            f.intake->Edit26->setText(QStringLiteral("52"));
-            f.intake->Edit1->setText(QStringLiteral("150000"));
-            f.intake->SiparisNotu->setText(QStringLiteral("KURU"));
-            f.intake->Button3Click();
-            if (!f.intake->comboMusteriAdi->text().isEmpty() || !Messages::shownTexts().isEmpty())
-                std::fprintf(stderr, "intake save failed: %s\n", qPrintable(Messages::lastText()));
-        };
+        auto intakeOnce = [&] { saveThroughIntake(f, cfg, i++); };
 
         // the same rows written by hand, with the same durability
         Database* raw = f.session->baglanti;
@@ -229,6 +233,25 @@ int benchTwoWriters(int count)
 
 void benchReceiptWindows(const BenchConfig& cfg, Session* session);   // bench_receipts.cpp
 
+// The customer list's name search, a part of a name in the middle of the list.
+void benchNameSearch(const BenchConfig& cfg, Session* v)
+{
+    const BenchCustomer c = benchCustomer(cfg, cfg.customers / 2);
+    const QString part = c.name.mid(c.name.size() / 2 - 2, 5);
+    int hits = 0;
+    print("name_search_ms", timeMedian(7, [&] {
+        Dataset* q = v->dsMUSTERILERIM;
+        q->close();
+        q->setCommandText(QStringLiteral("select * from Musteriler WHERE AdiSoyadi LIKE ") + quoted(QStringLiteral("%") + part + QStringLiteral("%")) +
+                          QStringLiteral(" ORDER BY AdiSoyadi"));
+        q->open();
+        hits = q->recordCount();
+    }), "ms");
+    print("name_search_hits", hits, "rows");
+}
+
+int benchServer(BenchConfig cfg, const QString& server);   // bench_server.cpp
+
 // Start to the keypad lock, whole process: the program on the large database, shown and ended at
 // once (VELDORAN_EXIT_AFTER_MS=0), against a bare Qt program showing one label; median of 10 runs
 // each, in turns, after one untimed run of each.
@@ -298,7 +321,7 @@ QString benchFolder()
 void usage(FILE* to)
 {
     std::fprintf(to,
-                 "usage: veldoran-bench [--receipts N] [--customers N] [--db PATH] [--only receipts|save|two_writers|desks|desk_pairs|startup] [--saves N]\n"
+                 "usage: veldoran-bench [--receipts N] [--customers N] [--db PATH] [--only receipts|save|two_writers|desks|desk_pairs|startup|server] [--saves N] [--server LOCATION]\n"
                  "  Generates a large database (1,000,000 receipts and 50,000 customers unless told) and prints\n"
                  "  one figure a line: name value unit.\n"
                  "  --only receipts     the receipts windows on the large database\n"
@@ -306,6 +329,8 @@ void usage(FILE* to)
                  "  --only two_writers  two desks saving into one file (--saves N each)\n"
                  "  --only desks        four desks posting a mixed stream into one file (--saves N each)\n"
                  "  --server LOCATION   with --only desks: the desks share this empty server database instead\n"
+                 "  --only server       with --server LOCATION (an empty database): the large database copied onto\n"
+                 "                      the server, then its figures there (pg_...)\n"
                  "  --only desk_pairs   every kind of posting against every kind, two desks at once\n"
                  "  --only startup      start to the keypad lock, against a bare window with one label\n"
                  "  Databases are kept in %s (VELDORAN_BENCH_DIR moves it).\n",
@@ -384,6 +409,13 @@ int main(int argc, char** argv)
         benchStartup(cfg);
         return 0;
     }
+    if (only == QLatin1String("server")) {
+        if (server.isEmpty()) {
+            usage(stderr);
+            return 2;
+        }
+        return benchServer(cfg, server);
+    }
     if (only == QLatin1String("save")) {
         ensureBenchDatabase(cfg);
         Clock::setFixed(QDateTime(benchToday(), QTime(12, 0, 0)));
@@ -456,17 +488,7 @@ int main(int argc, char** argv)
         Q_UNUSED(text);
     }), "ms");
 
-    const QString part = c.name.mid(c.name.size() / 2 - 2, 5);
-    int hits = 0;
-    print("name_search_ms", timeMedian(7, [&] {
-        Dataset* q = v.dsMUSTERILERIM;
-        q->close();
-        q->setCommandText(QStringLiteral("select * from Musteriler WHERE AdiSoyadi LIKE ") + quoted(QStringLiteral("%") + part + QStringLiteral("%")) +
-                          QStringLiteral(" ORDER BY AdiSoyadi"));
-        q->open();
-        hits = q->recordCount();
-    }), "ms");
-    print("name_search_hits", hits, "rows");
+    benchNameSearch(cfg, &v);
 
     benchReceiptWindows(cfg, &v);
     benchTwoWriters(saves);

@@ -1,0 +1,129 @@
+// The large database on the PostgreSQL server: copied there once, then the figures the desks
+// feel (start-up views, name search, the past receipts window, an intake save against a bare
+// libpq transaction writing the same rows). Every figure is printed with "pg_" before its name.
+#include "bench/Figures.h"
+#include "bench/Generator.h"
+#include "app/MdiForm.h"
+#include "data/Database.h"
+#include "data/DbCopy.h"
+#include "data/Session.h"
+#include "data/Settings.h"
+#include "platform/Clock.h"
+#include "platform/Messages.h"
+#include "platform/report/Report.h"
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <libpq-fe.h>
+#include <cstdio>
+
+double startupViews(const QString& path);                                      // bench.cpp
+void saveThroughIntake(TMdiForm& f, const BenchConfig& cfg, int i);            // bench.cpp
+void benchNameSearch(const BenchConfig& cfg, Session* v);                      // bench.cpp
+void benchReceiptWindows(const BenchConfig& cfg, Session* session);            // bench_receipts.cpp
+
+namespace {
+
+// The intake's rows written by hand through libpq: one transaction with the same lock, the same
+// balance change and the same two rows, nothing else.
+class BareWriter {
+public:
+    explicit BareWriter(const QString& location)
+    {
+        m_c = PQconnectdb(location.toUtf8().constData());
+        if (PQstatus(m_c) != CONNECTION_OK) std::fprintf(stderr, "bare connection: %s\n", PQerrorMessage(m_c));
+    }
+    ~BareWriter() { PQfinish(m_c); }
+    void once()
+    {
+        const QByteArray now = "2026-12-12 12:00:00";
+        const QByteArray no = QByteArray::number(++m_no);
+        run("BEGIN");
+        run("SELECT pg_advisory_xact_lock(1447382084)");
+        run("UPDATE musteriler SET toplamborc = toplamborc - 1500000000 WHERE musterino = 17");
+        const char* receipt[] = {"KURU", no.constData(), now.constData()};
+        params("INSERT INTO uretim_hizmet (siparisnotu, hizmetno, musterino, musteriadi, musteritelefon, findikmiktari, tutar, randiman, "
+               "indirim, paraalindi, islemtipi, hazir, teslimat, verilistarihi, tarih, teslimattarihi, tamamlamatarihi, kullaniciadi, sms) "
+               "VALUES ($1,$2,17,'AHMET YILMAZ','05310000017',12505000,1500000000,520000,0,0,'FINDIK ALIMI',0,0,$3,$3,$3,'2027-12-12 00:00:00','',0)",
+               3, receipt);
+        const QByteArray text = no + " nolu Hizmet.";
+        const char* movement[] = {no.constData(), text.constData(), now.constData()};
+        params("INSERT INTO carihareketleri (tarih, detaylitarih, satisno, borc, hizmettutar, alacak, islemtipi, harekettipi, aciklama, bakiye, "
+               "musteriadi, musterino, kullanicituru, kullaniciadi, findikmiktari, randiman) VALUES ('2026-12-12 00:00:00',$3,$1,0,-1500000000,"
+               "-1500000000,'FINDIK','FINDIK ALIMI',$2,-1500000000,'AHMET YILMAZ','17','','',12505000,520000)",
+               3, movement);
+        run("COMMIT");
+    }
+
+private:
+    void run(const char* sql)
+    {
+        PGresult* r = PQexec(m_c, sql);
+        if (PQresultStatus(r) != PGRES_COMMAND_OK && PQresultStatus(r) != PGRES_TUPLES_OK)
+            std::fprintf(stderr, "bare write: %s", PQresultErrorMessage(r));
+        PQclear(r);
+    }
+    void params(const char* sql, int n, const char* const* values)
+    {
+        PGresult* r = PQexecParams(m_c, sql, n, nullptr, values, nullptr, nullptr, 0);
+        if (PQresultStatus(r) != PGRES_COMMAND_OK) std::fprintf(stderr, "bare write: %s", PQresultErrorMessage(r));
+        PQclear(r);
+    }
+    PGconn* m_c = nullptr;
+    qint64 m_no = 9000000;
+};
+
+} // namespace
+
+int benchServer(BenchConfig cfg, const QString& server)
+{
+    ensureBenchDatabase(cfg);
+    QElapsedTimer copied;
+    copied.start();
+    const DbCopy::Result r = DbCopy::copy(cfg.path, server);
+    for (const QString& line : r.report) std::fprintf(stderr, "%s\n", qPrintable(line));
+    if (r.exitCode == 2) return 1;
+    std::fprintf(stderr, "copied onto the server in %.1f s\n", copied.elapsed() / 1000.0);
+
+    figurePrefix() = "pg_";
+    Clock::setFixed(QDateTime(benchToday(), QTime(12, 0, 0)));
+    startupViews(server);
+    print("startup_views_ms", timeMedian(5, [&] { startupViews(server); }), "ms");
+    {
+        auto db = Database::open(server);
+        Session v(db.get());
+        v.openAll();
+        benchNameSearch(cfg, &v);
+        benchReceiptWindows(cfg, &v);
+    }
+    {
+        QTemporaryDir work;
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, work.path());
+        Messages::setTestMode(true);
+        ReportOutput::setTestMode(true);
+        Settings::write(QStringLiteral("TamamlaSatisFisi"), QStringLiteral("4"));
+        TMdiForm::screenWidthOverride = 1280;
+        TMdiForm f(Database::open(server));
+        BareWriter bare(server);
+        int i = 0;
+        saveThroughIntake(f, cfg, i++);
+        bare.once();
+        std::vector<double> saves, bares;
+        for (int run = 0; run < 31; ++run) {
+            QElapsedTimer t;
+            t.start();
+            saveThroughIntake(f, cfg, i++);
+            saves.push_back(ms(t));
+            t.restart();
+            bare.once();
+            bares.push_back(ms(t));
+        }
+        const double save = median(saves), b = median(bares);
+        print("intake_save_ms", save, "ms");
+        print("bare_libpq_save_ms", b, "ms");
+        print("intake_save_ratio", b > 0 ? save / b : 0, "x");
+    }
+    figurePrefix() = "";
+    return 0;
+}
