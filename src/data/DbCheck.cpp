@@ -153,7 +153,7 @@ bool Checker::layout()
     qint64 version = 0;
     // the server keeps the layout version in a table of its own, the file in its header
     const QString versionPlace = m_server ? QStringLiteral("veldoran_bilgi") : QStringLiteral("user_version");
-    const QString what = m_server ? QStringLiteral("Sunucudaki veritabanı") : QStringLiteral("Dosya");
+    const QString notOurs = m_server ? QStringLiteral("Sunucudaki veritabanı bu programın değil") : QStringLiteral("Dosya bu programın veritabanı değil");
     if (m_server) {
         each(QStringLiteral("SELECT table_name, column_name FROM information_schema.columns WHERE table_schema = current_schema()"),
              [&](Statement& st) { m_columns[st.text(0).toLower()].insert(st.text(1).toLower()); });
@@ -177,11 +177,11 @@ bool Checker::layout()
     for (const TableInfo& t : Schema::tables())
         if (m_columns.contains(t.name.toLower())) ++known;
     if (known == 0) {
-        add(Kind::Layout, QStringLiteral("%1 bu programın veritabanı değil: programın tablolarından hiçbiri yok.").arg(what));
+        add(Kind::Layout, QStringLiteral("%1: programın tablolarından hiçbiri yok.").arg(notOurs));
         return false;
     }
     if (version < 1)
-        add(Kind::Layout, QStringLiteral("%1 bu programın veritabanı değil: veritabanı sürüm bilgisi (%2) yok.").arg(what, versionPlace));
+        add(Kind::Layout, QStringLiteral("%1: veritabanı sürüm bilgisi (%2) yok.").arg(notOurs, versionPlace));
     else if (version > Schema::version())
         add(Kind::Layout, QStringLiteral("Veritabanı programın daha yeni bir sürümüyle oluşturulmuş (sürüm %1, bu program en çok %2 sürümünü tanır); "
                                          "denetim eksik kalabilir.").arg(version).arg(Schema::version()));
