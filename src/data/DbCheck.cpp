@@ -120,7 +120,6 @@ public:
                         : QStringLiteral("group_concat(%1, ', ')").arg(column);
     }
     QString notSame() const { return m_server ? QStringLiteral("IS DISTINCT FROM") : QStringLiteral("IS NOT"); }
-    bool onServer() const { return m_server != nullptr; }
 
     bool layout();
     void integrity(DbCheck::Depth depth);

@@ -290,8 +290,15 @@ Result copy(const QString& file, const QString& location)
         Transaction t(db.get());
         // the new database's shipped rows (the first user, the producer) give way to the file's own
         for (const TableInfo& table : Schema::tables()) db->exec(QStringLiteral("DELETE FROM %1").arg(quoted(table.name)));
-        for (const TableInfo& table : Schema::tables())
-            copied << QStringLiteral("  %1: %2 satır").arg(table.name).arg(copyTable(s, db.get(), table));
+        for (const TableInfo& table : Schema::tables()) {
+            qint64 rows = 0;
+            try {
+                rows = copyTable(s, db.get(), table);
+            } catch (const AppError& e) {
+                throw DbError(QStringLiteral("'%1' tablosu kopyalanırken: %2").arg(table.name, e.text()));
+            }
+            copied << QStringLiteral("  %1: %2 satır").arg(table.name).arg(rows);
+        }
         // an auto-number once handed out (even to a row deleted since) is never handed out again
         for (const TableInfo& table : Schema::tables()) {
             if (table.keyColumn().isEmpty()) continue;

@@ -26,6 +26,11 @@ namespace {
 constexpr qint64 kTl = 10000;
 
 QString serverBase() { return QString::fromLocal8Bit(qgetenv("VELDORAN_TEST_SERVER")).trimmed(); }
+QString serverRole()
+{
+    const QString r = QString::fromLocal8Bit(qgetenv("VELDORAN_TEST_SERVER_ROLE"));
+    return r.isEmpty() ? QStringLiteral("veldoran") : r;
+}
 
 // Runs SQL on the test cluster as its superuser; the result's first value, if any.
 QString admin(const QString& sql, const QString& dbname = QStringLiteral("postgres"))
@@ -235,8 +240,8 @@ private slots:
         static int n = 0;
         dbname = QStringLiteral("vc_%1_%2").arg(QCoreApplication::applicationPid()).arg(++n);
         admin(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(dbname));
-        admin(QStringLiteral("CREATE DATABASE %1 OWNER veldoran TEMPLATE template0 ENCODING 'UTF8'").arg(dbname));
-        target = serverBase() + QStringLiteral(" dbname=%1 user=veldoran").arg(dbname);
+        admin(QStringLiteral("CREATE DATABASE %1 OWNER %2 TEMPLATE template0 ENCODING 'UTF8'").arg(dbname, serverRole()));
+        target = serverBase() + QStringLiteral(" dbname=%1 user=%2").arg(dbname, serverRole());
         source = env->dir() + QStringLiteral("/masa%1.mdb").arg(n);
         QFile::remove(source);
         QVERIFY(QFile::copy(env->dbPath(), source));
@@ -325,7 +330,9 @@ private slots:
                                        "UPDATE cariHareketleri SET MusteriAdi = replace(hex(zeroblob(150)), '0', 'A') WHERE SatisNo='7000003'"));
         const DbCopy::Result r = DbCopy::copy(source, target);
         QCOMPARE(r.exitCode, 2);
-        QVERIFY2(reportOf(r).contains(QStringLiteral("Kopyalama başarısız")), qPrintable(reportOf(r)));
+        // the technician learns which table and what the server refused
+        QVERIFY2(reportOf(r).contains(QStringLiteral("Kopyalama başarısız: 'cariHareketleri' tablosu kopyalanırken: Alana girilen değer çok uzun")),
+                 qPrintable(reportOf(r)));
         QVERIFY2(reportOf(r).contains(QStringLiteral("boş bırakıldı")), qPrintable(reportOf(r)));
         QCOMPARE(relations(), 0);
         QCOMPARE(functions(), 0);
@@ -367,7 +374,7 @@ private slots:
         QCOMPARE(found.first().kind, DbCheck::Kind::Layout);
         QCOMPARE(found.first().text, QStringLiteral("Sunucudaki veritabanı bu programın değil: programın tablolarından hiçbiri yok."));
         try {
-            DbCheck::run(serverBase() + QStringLiteral(" dbname=%1_yok user=veldoran").arg(dbname));
+            DbCheck::run(serverBase() + QStringLiteral(" dbname=%1_yok user=%2").arg(dbname, serverRole()));
             QFAIL("a database that isn't there was checked");
         } catch (const DbError& e) {
             QVERIFY2(e.text().startsWith(QStringLiteral("Veritabanı sunucusu açılamadı: ")), qPrintable(e.text()));
