@@ -331,8 +331,8 @@ private slots:
         const DbCopy::Result r = DbCopy::copy(source, target);
         QCOMPARE(r.exitCode, 2);
         // the technician learns which table and what the server refused
-        QVERIFY2(reportOf(r).contains(QStringLiteral("Kopyalama başarısız: 'cariHareketleri' tablosu kopyalanırken: Alana girilen değer çok uzun")),
-                 qPrintable(reportOf(r)));
+        QVERIFY2(reportOf(r).contains(QStringLiteral("Kopyalama başarısız: 'cariHareketleri' tablosu kopyalanırken: ")), qPrintable(reportOf(r)));
+        QVERIFY2(reportOf(r).contains(QStringLiteral("musteriadi")), qPrintable(reportOf(r)));
         QVERIFY2(reportOf(r).contains(QStringLiteral("boş bırakıldı")), qPrintable(reportOf(r)));
         QCOMPARE(relations(), 0);
         QCOMPARE(functions(), 0);
