@@ -1,13 +1,20 @@
-// Administration tool:
-//   veldoran-db create PATH           a new, empty database
-//   veldoran-db check [--hizli] PATH  reads a database (never writes it) and lists its problems
+// Administration tool. A database is a file or a server connection text (postgresql://...,
+// service=..., host=... dbname=...):
+//   veldoran-db create DB             a new, empty database (on a server: in an empty database)
+//   veldoran-db check [--hizli] DB    reads a database (never writes it) and lists its problems
+//   veldoran-db copy FILE SERVER      moves a desk's file onto an empty server database
 //   veldoran-db xls PATH              reads an Excel 97-2003 workbook for the program (never writes)
 // check exits 0 when the database is sound, 1 when it found problems (one a line on standard
-// output), 2 on a usage error or a file it can't read. xls is the program's own reader: the .xls
+// output), 2 on a usage error or a database it can't read. copy exits 0 when the copy is
+// faithful and both ends are sound, 1 when it is faithful and the check found the same problems
+// on both ends, 2 on a usage error or when nothing was copied (the server database is then left
+// empty); the file is only read, and a file of an older layout is refused (the program upgrades
+// it when it opens it). xls is the program's own reader: the .xls
 // library can crash on a damaged file, so the program reads such files in this process and
 // takes the sheets from its standard output (see Workbook::read).
 #include "data/Database.h"
 #include "data/DbCheck.h"
+#include "data/DbCopy.h"
 #include "platform/Workbook.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -22,9 +29,12 @@ void out(FILE* f, const QString& line)
 
 int usage()
 {
-    out(stderr, QStringLiteral("kullanım: veldoran-db create DOSYA\n"
-                               "          veldoran-db check [--hizli] DOSYA\n"
-                               "          veldoran-db xls DOSYA"));
+    out(stderr, QStringLiteral("kullanım: veldoran-db create VERİTABANI\n"
+                               "          veldoran-db check [--hizli] VERİTABANI\n"
+                               "          veldoran-db copy DOSYA SUNUCU\n"
+                               "          veldoran-db xls DOSYA\n"
+                               "VERİTABANI bir dosya ya da sunucu bağlantısıdır (postgresql://sunucu/veritabani, "
+                               "service=ad, host=... dbname=...); SUNUCU boş bir sunucu veritabanıdır."));
     return 2;
 }
 
@@ -36,7 +46,7 @@ int create(const QString& path)
         out(stderr, e.text());
         return 1;
     }
-    out(stdout, QStringLiteral("Veritabanı oluşturuldu: %1").arg(path));
+    out(stdout, QStringLiteral("Veritabanı oluşturuldu: %1").arg(Database::shownLocation(path)));
     return 0;
 }
 
@@ -61,6 +71,13 @@ int check(const QString& path, DbCheck::Depth depth)
     return 1;
 }
 
+int copy(const QString& file, const QString& location)
+{
+    const DbCopy::Result r = DbCopy::copy(file, location);
+    for (const QString& line : r.report) out(r.exitCode == 2 ? stderr : stdout, line);
+    return r.exitCode;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -72,6 +89,7 @@ int main(int argc, char** argv)
         return check(args.at(2), DbCheck::Depth::Full);
     if (args.size() == 4 && args.at(1) == QLatin1String("check") && args.at(2) == QLatin1String("--hizli"))
         return check(args.at(3), DbCheck::Depth::Quick);
+    if (args.size() == 4 && args.at(1) == QLatin1String("copy")) return copy(args.at(2), args.at(3));
     if (args.size() == 3 && args.at(1) == QLatin1String("xls")) return Workbook::serveXlsRead(args.at(2));
     return usage();
 }

@@ -112,6 +112,9 @@ public:
     static std::unique_ptr<Database> open(const QString& path);
     // Creates a new database with the schema and the shipped rows; refuses an existing file.
     static void create(const QString& path);
+    // A server connection for the database check: reads only (every transaction read-only),
+    // never upgrades, refuses nothing about the layout (the check reports it).
+    static std::unique_ptr<Database> openServerForReading(const QString& location);
     // Temporary database for tests and benchmarks (schema and shipped rows).
     static std::unique_ptr<Database> createAndOpen(const QString& path);
 

@@ -48,37 +48,78 @@ QString money(qint64 units, bool fourDecimals = false)
     return t;
 }
 
-// A text column holding a whole number written the way the program writes it ("7000001"): the
-// only form that links a movement to its document or customer.
-QString canonicalNumber(const QString& column)
-{
-    return QStringLiteral("(%1 COLLATE BINARY = CAST(CAST(%1 AS INTEGER) AS TEXT))").arg(column);
-}
-
 QString quotedText(const QString& s) { return QLatin1Char('\'') + s + QLatin1Char('\''); }
 
+// The checks are written once; where the file's engine and the server differ (types, text
+// comparison, casts, aggregates) the SQL takes the few words that differ from here.
 class Checker {
 public:
     Checker(sqlite3* db, QVector<Finding>* out) : m_db(db), m_out(out) {}
+    Checker(Database* server, QVector<Finding>* out) : m_server(server), m_out(out) {}
 
     void add(Kind k, const QString& text) { m_out->append({k, text}); }
+
+    std::unique_ptr<Statement> prepare(QString sql) const
+    {
+        if (!m_server) return std::make_unique<Statement>(m_db, sql);
+        // the server's texts are "C" collated: compared byte by byte already
+        sql.replace(QLatin1String(" COLLATE BINARY"), QString());
+        return std::make_unique<Statement>(m_server, sql);
+    }
 
     // Runs a read-only statement and hands each row to `row`.
     void each(const QString& sql, const std::function<void(Statement&)>& row)
     {
-        Statement st(m_db, sql);
-        while (st.step()) row(st);
+        std::unique_ptr<Statement> st = prepare(sql);
+        while (st->step()) row(*st);
     }
 
     // A check that fails in the engine (a damaged page, say) is reported and the others go on.
+    // On the server a failed statement spoils the transaction: each check runs in a savepoint
+    // that is dropped when it fails, and the snapshot stays the same for the next.
     void guarded(const QString& what, const std::function<void()>& check)
     {
+        if (m_server) m_server->exec(QStringLiteral("SAVEPOINT denetim"));
         try {
             check();
+            if (m_server) m_server->exec(QStringLiteral("RELEASE SAVEPOINT denetim"));
         } catch (const AppError& e) {
+            if (m_server) {
+                try {
+                    m_server->exec(QStringLiteral("ROLLBACK TO SAVEPOINT denetim"));
+                    m_server->exec(QStringLiteral("RELEASE SAVEPOINT denetim"));
+                } catch (const AppError&) {
+                }
+            }
             add(Kind::NotChecked, QStringLiteral("Denetlenemedi (%1): %2").arg(what, e.text()));
         }
     }
+
+    // A text column holding a whole number written the way the program writes it ("7000001"): the
+    // only form that links a movement to its document or customer. The server refuses to cast a
+    // text that is no number, so there the form is looked at first.
+    QString canonical(const QString& column) const
+    {
+        if (!m_server) return QStringLiteral("(%1 COLLATE BINARY = CAST(CAST(%1 AS INTEGER) AS TEXT))").arg(column);
+        return QStringLiteral("(CASE WHEN %1 ~ '^-?[0-9]{1,18}$' THEN CAST(CAST(%1 AS INTEGER) AS TEXT) = %1 ELSE false END)").arg(column);
+    }
+    // The number such a column holds; empty when it holds none in that form.
+    QString asInteger(const QString& column) const
+    {
+        return QStringLiteral("(CASE WHEN %1 THEN CAST(%2 AS INTEGER) END)").arg(canonical(column), column);
+    }
+    // A condition that may be empty, as a yes/no value (empty: no).
+    QString flag(const QString& condition) const
+    {
+        return m_server ? QStringLiteral("coalesce(%1, false)").arg(condition) : QStringLiteral("ifnull(%1,0)").arg(condition);
+    }
+    // The values of a group, one text: "1, 2".
+    QString list(const QString& column) const
+    {
+        return m_server ? QStringLiteral("string_agg(CAST(%1 AS TEXT), ', ' ORDER BY %1)").arg(column)
+                        : QStringLiteral("group_concat(%1, ', ')").arg(column);
+    }
+    QString notSame() const { return m_server ? QStringLiteral("IS DISTINCT FROM") : QStringLiteral("IS NOT"); }
 
     bool layout();
     void integrity(DbCheck::Depth depth);
@@ -99,7 +140,8 @@ public:
     }
 
 private:
-    sqlite3* m_db;
+    sqlite3* m_db = nullptr;
+    Database* m_server = nullptr;
     QVector<Finding>* m_out;
     QHash<QString, QSet<QString>> m_columns;   // present tables (lower case) and their columns
 };
@@ -107,27 +149,38 @@ private:
 // Returns false when nothing of this program's layout is there (no other check makes sense).
 bool Checker::layout()
 {
-    QStringList present;
-    each(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table'"), [&](Statement& st) { present << st.text(0); });
-    for (const QString& t : present) {
-        QSet<QString> cols;
-        Statement st(m_db, QStringLiteral("SELECT name FROM pragma_table_info(?)"));
-        st.bindAll({t});
-        while (st.step()) cols.insert(st.text(0).toLower());
-        m_columns.insert(t.toLower(), cols);
-    }
     qint64 version = 0;
-    each(QStringLiteral("PRAGMA user_version"), [&](Statement& st) { version = st.integer(0); });
+    // the server keeps the layout version in a table of its own, the file in its header
+    const QString versionPlace = m_server ? QStringLiteral("veldoran_bilgi") : QStringLiteral("user_version");
+    const QString notOurs = m_server ? QStringLiteral("Sunucudaki veritabanı bu programın değil") : QStringLiteral("Dosya bu programın veritabanı değil");
+    if (m_server) {
+        each(QStringLiteral("SELECT table_name, column_name FROM information_schema.columns WHERE table_schema = current_schema()"),
+             [&](Statement& st) { m_columns[st.text(0).toLower()].insert(st.text(1).toLower()); });
+        if (m_columns.value(QStringLiteral("veldoran_bilgi")).contains(QStringLiteral("deger")))
+            each(QStringLiteral("SELECT deger FROM veldoran_bilgi WHERE anahtar = 'surum'"),
+                 [&](Statement& st) { version = st.text(0).toLongLong(); });
+    } else {
+        QStringList present;
+        each(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table'"), [&](Statement& st) { present << st.text(0); });
+        for (const QString& t : present) {
+            QSet<QString> cols;
+            Statement st(m_db, QStringLiteral("SELECT name FROM pragma_table_info(?)"));
+            st.bindAll({t});
+            while (st.step()) cols.insert(st.text(0).toLower());
+            m_columns.insert(t.toLower(), cols);
+        }
+        each(QStringLiteral("PRAGMA user_version"), [&](Statement& st) { version = st.integer(0); });
+    }
 
     int known = 0;
     for (const TableInfo& t : Schema::tables())
         if (m_columns.contains(t.name.toLower())) ++known;
     if (known == 0) {
-        add(Kind::Layout, QStringLiteral("Dosya bu programın veritabanı değil: programın tablolarından hiçbiri yok."));
+        add(Kind::Layout, QStringLiteral("%1: programın tablolarından hiçbiri yok.").arg(notOurs));
         return false;
     }
     if (version < 1)
-        add(Kind::Layout, QStringLiteral("Dosya bu programın veritabanı değil: veritabanı sürüm bilgisi (user_version) yok."));
+        add(Kind::Layout, QStringLiteral("%1: veritabanı sürüm bilgisi (%2) yok.").arg(notOurs, versionPlace));
     else if (version > Schema::version())
         add(Kind::Layout, QStringLiteral("Veritabanı programın daha yeni bir sürümüyle oluşturulmuş (sürüm %1, bu program en çok %2 sürümünü tanır); "
                                          "denetim eksik kalabilir.").arg(version).arg(Schema::version()));
@@ -146,6 +199,9 @@ bool Checker::layout()
 
 void Checker::integrity(DbCheck::Depth depth)
 {
+    // the server keeps its own pages and indexes sound (write-ahead log, checksummed recovery);
+    // it has no check a client could run
+    if (m_server) return;
     const QString pragma = depth == DbCheck::Depth::Full ? QStringLiteral("integrity_check") : QStringLiteral("quick_check");
     guarded(QStringLiteral("veritabanı motorunun bütünlük denetimi"), [&] {
         QStringList lines;
@@ -169,6 +225,26 @@ void Checker::storedForms(DbCheck::Depth depth)
             if (!has(t.name, {c.name}) || c.type == ColType::AutoNumber) continue;
             const QString n = QLatin1Char('"') + c.name + QLatin1Char('"');
             QString bad;
+            // on the server the column types hold numbers as numbers: what they leave open (a
+            // text's length, a date's form, a yes/no value) is looked at, as the table's own
+            // rules would, were they dropped
+            if (m_server) {
+                switch (c.type) {
+                case ColType::YesNo: bad = QStringLiteral("(%1 IS NOT NULL AND %1 NOT IN (0,1))").arg(n); break;
+                case ColType::DateTime:
+                    if (depth == DbCheck::Depth::Quick) continue;
+                    bad = QStringLiteral("(%1 IS NOT NULL AND %1 !~ '^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}$')").arg(n);
+                    break;
+                case ColType::Text:
+                    if (depth == DbCheck::Depth::Quick) continue;
+                    bad = QStringLiteral("char_length(%1) > %2").arg(n).arg(c.maxLength);
+                    break;
+                default: continue;
+                }
+                conds << bad;
+                names << c.name;
+                continue;
+            }
             switch (c.type) {
             case ColType::Money: bad = QStringLiteral("typeof(%1) NOT IN ('integer','null')").arg(n); break;
             case ColType::Integer:
@@ -190,8 +266,9 @@ void Checker::storedForms(DbCheck::Depth depth)
             names << c.name;
         }
         if (conds.isEmpty()) continue;
-        const QString key = t.keyColumn().isEmpty() || !has(t.name, {t.keyColumn()}) ? QStringLiteral("rowid") : t.keyColumn();
-        const QString keySql = key == QLatin1String("rowid") ? key : QLatin1Char('"') + key + QLatin1Char('"');
+        const bool keyed = !t.keyColumn().isEmpty() && has(t.name, {t.keyColumn()});
+        const QString key = keyed ? t.keyColumn() : m_server ? QStringLiteral("satır") : QStringLiteral("rowid");
+        const QString keySql = keyed ? QLatin1Char('"') + key + QLatin1Char('"') : m_server ? QStringLiteral("row_number() OVER ()") : key;
         guarded(QStringLiteral("'%1' tablosundaki değerlerin biçimi").arg(t.name), [&] {
             bool any = false;
             each(QStringLiteral("SELECT 1 FROM \"%1\" WHERE %2 LIMIT 1").arg(t.name, conds.join(QStringLiteral(" OR "))),
@@ -200,7 +277,12 @@ void Checker::storedForms(DbCheck::Depth depth)
             for (int i = 0; i < conds.size(); ++i) {
                 qint64 count = 0;
                 QStringList rows;
-                each(QStringLiteral("SELECT %1, typeof(\"%2\"), quote(\"%2\") FROM \"%3\" WHERE %4 ORDER BY 1").arg(keySql, names[i], t.name, conds[i]),
+                const ColumnInfo* col = t.column(names[i]);
+                const QString form = !m_server ? QStringLiteral("typeof(\"%1\"), quote(\"%1\")").arg(names[i])
+                                     : col && (col->isText() || col->type == ColType::DateTime)
+                                         ? QStringLiteral("CAST(pg_typeof(\"%1\") AS TEXT), quote_nullable(\"%1\")").arg(names[i])
+                                         : QStringLiteral("CAST(pg_typeof(\"%1\") AS TEXT), CAST(\"%1\" AS TEXT)").arg(names[i]);
+                each(QStringLiteral("SELECT %1, %2 FROM \"%3\" WHERE %4 ORDER BY 1").arg(keySql, form, t.name, conds[i]),
                      [&](Statement& st) {
                          if (++count <= 5) rows << QStringLiteral("%1 %2 (%3 %4)").arg(key).arg(st.integer(0)).arg(st.text(1), st.text(2).left(40));
                      });
@@ -227,12 +309,12 @@ void Checker::balances()
         const QString sql = QStringLiteral(
             "SELECT m.MusteriNo, m.AdiSoyadi, m.TelefonNumarasi, ifnull(m.ToplamBorc,0), ifnull(e.s,0), ifnull(e.n,0) "
             "FROM Musteriler m LEFT JOIN ("
-            "  SELECT CAST(MusteriNo AS INTEGER) AS no, count(*) AS n, "
+            "  SELECT %2 AS no, count(*) AS n, "
             "         sum(CASE WHEN HareketTipi COLLATE BINARY = 'FINDIK ALIMI' THEN ifnull(Alacak,0) "
             "                  WHEN HareketTipi COLLATE BINARY = 'Tahsilat' THEN -ifnull(Alacak,0) "
             "                  WHEN HareketTipi COLLATE BINARY = 'Ödeme' THEN ifnull(Borc,0) ELSE 0 END) AS s "
             "  FROM cariHareketleri WHERE %1 GROUP BY 1) e ON e.no = m.MusteriNo "
-            "WHERE ifnull(m.ToplamBorc,0) <> ifnull(e.s,0) ORDER BY m.MusteriNo").arg(canonicalNumber(QStringLiteral("MusteriNo")));
+            "WHERE ifnull(m.ToplamBorc,0) <> ifnull(e.s,0) ORDER BY m.MusteriNo").arg(canonical(QStringLiteral("MusteriNo")), asInteger(QStringLiteral("MusteriNo")));
         each(sql, [&](Statement& st) {
             const qint64 stored = st.integer(3), effect = st.integer(4);
             const bool f = fine({stored, effect, stored - effect});
@@ -253,10 +335,11 @@ void Checker::movements()
     guarded(QStringLiteral("cari hareket türleri"), [&] {
         const QString sql = QStringLiteral(
             "SELECT no, HareketTipi, MusteriNo, MusteriAdi, SatisNo, "
-            "       ifnull(HareketTipi COLLATE BINARY IN ('FINDIK ALIMI','Tahsilat','Ödeme'),0), ifnull(%1,0) "
+            "       %1, %2 "
             "FROM cariHareketleri "
-            "WHERE NOT ifnull(HareketTipi COLLATE BINARY IN ('FINDIK ALIMI','Tahsilat','Ödeme'),0) OR NOT ifnull(%1,0) ORDER BY no")
-                                .arg(canonicalNumber(QStringLiteral("MusteriNo")));
+            "WHERE NOT %1 OR NOT %2 ORDER BY no")
+                                .arg(flag(QStringLiteral("HareketTipi COLLATE BINARY IN ('FINDIK ALIMI','Tahsilat','Ödeme')")),
+                                     flag(canonical(QStringLiteral("MusteriNo"))));
         each(sql, [&](Statement& st) {
             const QString who = QStringLiteral("Cari hareket %1 (SatisNo %2, müşteri no %3, %4)")
                                     .arg(st.integer(0)).arg(quotedText(st.text(4)), quotedText(st.text(2)), st.text(3));
@@ -281,7 +364,7 @@ void Checker::receiptsAndPurchases()
     if (!receipts || !ledger) return;
     const bool cancelled = has(QStringLiteral("uretim_hizmet_iptal"), {QStringLiteral("HizmetNo")});
     const QString purchase = QStringLiteral("HareketTipi COLLATE BINARY = 'FINDIK ALIMI'");
-    const QString linked = canonicalNumber(QStringLiteral("SatisNo"));
+    const QString linked = canonical(QStringLiteral("SatisNo"));
 
     struct Move {
         qint64 no;
@@ -291,17 +374,17 @@ void Checker::receiptsAndPurchases()
     // the purchase movements of a number, and whether a receipt of that number was cancelled
     const auto movesOf = [&](qint64 number) {
         QVector<Move> m;
-        Statement st(m_db, QStringLiteral("SELECT no, SatisNo, MusteriNo, MusteriAdi, ifnull(Alacak,0) FROM cariHareketleri "
-                                          "WHERE SatisNo = ? AND %1 AND %2 ORDER BY no").arg(purchase, linked));
-        st.bindAll({QString::number(number)});
-        while (st.step()) m.append({st.integer(0), st.text(1), st.text(2), st.text(3), st.integer(4)});
+        std::unique_ptr<Statement> st = prepare(QStringLiteral("SELECT no, SatisNo, MusteriNo, MusteriAdi, ifnull(Alacak,0) FROM cariHareketleri "
+                                                               "WHERE SatisNo = ? AND %1 AND %2 ORDER BY no").arg(purchase, linked));
+        st->bindAll({QString::number(number)});
+        while (st->step()) m.append({st->integer(0), st->text(1), st->text(2), st->text(3), st->integer(4)});
         return m;
     };
     const auto wasCancelled = [&](qint64 number) {
         if (!cancelled) return false;
-        Statement st(m_db, QStringLiteral("SELECT 1 FROM uretim_hizmet_iptal WHERE HizmetNo = ? LIMIT 1"));
-        st.bindAll({number});
-        return st.step();
+        std::unique_ptr<Statement> st = prepare(QStringLiteral("SELECT 1 FROM uretim_hizmet_iptal WHERE HizmetNo = ? LIMIT 1"));
+        st->bindAll({number});
+        return st->step();
     };
     const auto movementWithoutReceipt = [&](const Move& m, bool gone) {
         add(Kind::MovementReceipt, QStringLiteral("Alım hareketi %1 (SatisNo %2, müşteri no %3, %4, Alacak %5): fişi yok%6.")
@@ -314,17 +397,19 @@ void Checker::receiptsAndPurchases()
             "SELECT n FROM ("
             "  SELECT HizmetNo AS n, 1 AS k, ifnull(Tutar,0) AS v, MusteriNo AS c FROM uretim_hizmet "
             "  UNION ALL "
-            "  SELECT CAST(SatisNo AS INTEGER), 0, ifnull(Alacak,0), CAST(MusteriNo AS INTEGER) FROM cariHareketleri WHERE %1 AND %2) "
-            "GROUP BY n HAVING sum(k) <> 1 OR count(*) <> 2 OR sum(v) <> 0 OR count(c) <> 2 OR min(c) <> max(c) ORDER BY n").arg(purchase, linked);
+            "  SELECT %3, 0, ifnull(Alacak,0), %4 FROM cariHareketleri WHERE %1 AND %2) x "
+            "GROUP BY n HAVING sum(k) <> 1 OR count(*) <> 2 OR sum(v) <> 0 OR count(c) <> 2 OR min(c) <> max(c) ORDER BY n")
+                                .arg(purchase, linked, asInteger(QStringLiteral("SatisNo")), asInteger(QStringLiteral("MusteriNo")));
         QVector<qint64> numbers;
         QVector<bool> nullNumber;
         each(sql, [&](Statement& st) { numbers << st.integer(0); nullNumber << st.isNull(0); });
         for (int k = 0; k < numbers.size(); ++k) {
             const qint64 number = numbers[k];
             const QVector<Move> moves = nullNumber[k] ? QVector<Move>() : movesOf(number);
-            Statement st(m_db, nullNumber[k]
+            std::unique_ptr<Statement> stp = prepare(nullNumber[k]
                 ? QStringLiteral("SELECT islemID, HizmetNo, MusteriAdi, MusteriNo, ifnull(Tutar,0) FROM uretim_hizmet WHERE HizmetNo IS NULL ORDER BY islemID")
                 : QStringLiteral("SELECT islemID, HizmetNo, MusteriAdi, MusteriNo, ifnull(Tutar,0) FROM uretim_hizmet WHERE HizmetNo = ? ORDER BY islemID"));
+            Statement& st = *stp;
             if (!nullNumber[k]) st.bindAll({number});
             bool anyReceipt = false;
             while (st.step()) {
@@ -359,8 +444,8 @@ void Checker::receiptsAndPurchases()
     });
     // purchase movements whose SatisNo is no receipt number at all
     guarded(QStringLiteral("alım hareketlerinin fiş numaraları"), [&] {
-        each(QStringLiteral("SELECT no, SatisNo, MusteriNo, MusteriAdi, ifnull(Alacak,0) FROM cariHareketleri WHERE %1 AND NOT ifnull(%2,0) ORDER BY no")
-                 .arg(purchase, linked),
+        each(QStringLiteral("SELECT no, SatisNo, MusteriNo, MusteriAdi, ifnull(Alacak,0) FROM cariHareketleri WHERE %1 AND NOT %2 ORDER BY no")
+                 .arg(purchase, flag(linked)),
              [&](Statement& st) { movementWithoutReceipt({st.integer(0), st.text(1), st.text(2), st.text(3), st.integer(4)}, false); });
     });
 }
@@ -372,8 +457,8 @@ void Checker::receiptNumbers()
     const bool cancelled = has(QStringLiteral("uretim_hizmet_iptal"), {QStringLiteral("islemID"), QStringLiteral("HizmetNo"), QStringLiteral("MusteriAdi")});
     const auto within = [&](const QString& table, const QString& where) {
         guarded(QStringLiteral("%1 fiş numaraları").arg(where), [&] {
-            each(QStringLiteral("SELECT HizmetNo, count(*), group_concat(islemID, ', ') FROM \"%1\" WHERE HizmetNo IS NOT NULL "
-                                "GROUP BY HizmetNo HAVING count(*) > 1 ORDER BY HizmetNo").arg(table),
+            each(QStringLiteral("SELECT HizmetNo, count(*), %2 FROM \"%1\" WHERE HizmetNo IS NOT NULL "
+                                "GROUP BY HizmetNo HAVING count(*) > 1 ORDER BY HizmetNo").arg(table, list(QStringLiteral("islemID"))),
                  [&](Statement& st) {
                      add(Kind::DuplicateNumber, QStringLiteral("Fiş numarası %1 %2 %3 kez kullanılmış (islemID %4).")
                                                     .arg(st.integer(0)).arg(where).arg(st.integer(1)).arg(st.text(2)));
@@ -408,12 +493,12 @@ void Checker::financeLinks()
         const QString sql = QStringLiteral(
             "SELECT c.no, c.HareketTipi, c.SatisNo, c.MusteriNo, c.MusteriAdi, ifnull(c.Alacak,0), ifnull(c.Borc,0), "
             "       f.FinansNo, f.MusteriNo, ifnull(f.TahsilatMiktari,0), ifnull(f.indirim,0), ifnull(f.OdemeMiktari,0) "
-            "FROM cariHareketleri c LEFT JOIN Finans f ON %2 AND f.FinansNo = CAST(c.SatisNo AS INTEGER) "
+            "FROM cariHareketleri c LEFT JOIN Finans f ON f.FinansNo = %2 "
             "WHERE %1 AND (f.FinansNo IS NULL "
-            "   OR CAST(f.MusteriNo AS TEXT) IS NOT c.MusteriNo COLLATE BINARY "
+            "   OR CAST(f.MusteriNo AS TEXT) %3 c.MusteriNo COLLATE BINARY "
             "   OR (c.HareketTipi COLLATE BINARY = 'Tahsilat' AND ifnull(c.Alacak,0) <> ifnull(f.TahsilatMiktari,0) + ifnull(f.indirim,0)) "
             "   OR (c.HareketTipi COLLATE BINARY = 'Ödeme' AND ifnull(c.Borc,0) <> ifnull(f.OdemeMiktari,0))) "
-            "ORDER BY c.no").arg(cash, canonicalNumber(QStringLiteral("c.SatisNo")));
+            "ORDER BY c.no").arg(cash, asInteger(QStringLiteral("c.SatisNo")), notSame());
         each(sql, [&](Statement& st) {
             const bool collection = st.text(1) == QLatin1String("Tahsilat");
             const qint64 amount = collection ? st.integer(5) : st.integer(6);
@@ -438,8 +523,9 @@ void Checker::financeLinks()
     });
     guarded(QStringLiteral("Finans kayıtlarının hareketleri"), [&] {
         const QString sql = QStringLiteral(
-            "SELECT CAST(c.SatisNo AS INTEGER), count(*), group_concat(c.no, ', ') FROM cariHareketleri c "
-            "WHERE %1 AND %2 GROUP BY 1 HAVING count(*) > 1 ORDER BY 1").arg(cash, canonicalNumber(QStringLiteral("c.SatisNo")));
+            "SELECT %3, count(*), %4 FROM cariHareketleri c "
+            "WHERE %1 AND %2 GROUP BY 1 HAVING count(*) > 1 ORDER BY 1")
+                                .arg(cash, canonical(QStringLiteral("c.SatisNo")), asInteger(QStringLiteral("c.SatisNo")), list(QStringLiteral("c.no")));
         each(sql, [&](Statement& st) {
             add(Kind::FinanceLink, QStringLiteral("Finans kaydı %1 %2 tahsilat/ödeme hareketine bağlı (hareket %3); bir olmalı.")
                                        .arg(st.integer(0)).arg(st.integer(1)).arg(st.text(2)));
@@ -493,28 +579,84 @@ namespace DbCheck {
 
 QString cleanText() { return QStringLiteral("Sorun bulunamadı: veritabanı sağlam, bakiyeler ve bağlantılar tutarlı."); }
 
-QVector<Finding> run(const QString& path, Depth depth)
+std::shared_ptr<sqlite3> openFileReadOnly(const QString& path)
 {
     if (!QFileInfo(path).isFile())
         throw DbError(QStringLiteral("Veritabanı dosyası bulunamadı: %1").arg(nativePath(path)));
     sqlite3* db = nullptr;
     // read-only: nothing is written to the file or beside it; a pending log is read, not merged
-    const OpenPlan plan = openPlan(path);
-    const int rc = sqlite3_open_v2(plan.uri.toUtf8().constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI, nullptr);
-    std::unique_ptr<sqlite3, int (*)(sqlite3*)> guard(db, sqlite3_close_v2);
+    auto plan = std::make_shared<OpenPlan>(openPlan(path));
+    const int rc = sqlite3_open_v2(plan->uri.toUtf8().constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI, nullptr);
+    // the temporary copy (if any) goes once the connection is closed
+    std::shared_ptr<sqlite3> guard(db, [plan](sqlite3* d) { sqlite3_close_v2(d); });
     if (rc != SQLITE_OK)
         throw DbError(QStringLiteral("Veritabanı açılamadı: %1 (%2)").arg(QString::fromUtf8(db ? sqlite3_errmsg(db) : "bellek yetersiz"), nativePath(path)));
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, 5000);
     sqlite3_create_collation(db, "TURKCE", SQLITE_UTF8, nullptr, turkce);
-
-    QVector<Finding> found;
-    Checker c(db, &found);
     try {
         Statement(db, QStringLiteral("PRAGMA query_only=1")).step();
         // the sorts of a large ledger stay in memory
         Statement(db, QStringLiteral("PRAGMA temp_store=MEMORY")).step();
         Statement(db, QStringLiteral("PRAGMA cache_size=-65536")).step();
+    } catch (const AppError& e) {
+        throw DbError(QStringLiteral("Veritabanı okunamadı: %1 (%2)").arg(e.text(), nativePath(path)));
+    }
+    return guard;
+}
+
+QVector<Finding> runOnServer(Database* db, Depth depth)
+{
+    QVector<Finding> found;
+    Checker c(db, &found);
+    bool ours = false;
+    try {
+        ours = c.layout();
+    } catch (const AppError& e) {
+        throw DbError(QStringLiteral("Veritabanı okunamadı: %1 (%2)").arg(e.text(), Database::shownLocation(db->path())));
+    }
+    if (ours) {
+        c.storedForms(depth);
+        c.balances();
+        c.movements();
+        c.receiptsAndPurchases();
+        c.receiptNumbers();
+        c.financeLinks();
+    }
+    return found;
+}
+
+namespace {
+
+QVector<Finding> runServer(const QString& location, Depth depth)
+{
+    std::unique_ptr<Database> db = Database::openServerForReading(location);
+    // one snapshot for every check: a desk saving meanwhile can't make rows look unpaired
+    try {
+        Statement(db.get(), QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY")).step();
+    } catch (const AppError& e) {
+        throw DbError(QStringLiteral("Veritabanı okunamadı: %1 (%2)").arg(e.text(), Database::shownLocation(location)));
+    }
+    QVector<Finding> found = runOnServer(db.get(), depth);
+    try {
+        Statement(db.get(), QStringLiteral("ROLLBACK")).step();
+    } catch (const AppError&) {
+        // the findings stand; the session ends with the connection
+    }
+    return found;
+}
+
+} // namespace
+
+QVector<Finding> run(const QString& path, Depth depth)
+{
+    if (Database::isServerLocation(path)) return runServer(path, depth);
+    const std::shared_ptr<sqlite3> file = openFileReadOnly(path);
+    sqlite3* db = file.get();
+
+    QVector<Finding> found;
+    Checker c(db, &found);
+    try {
         // one snapshot for every check: a program saving meanwhile can't make rows look unpaired
         Statement(db, QStringLiteral("BEGIN")).step();
         Statement(db, QStringLiteral("SELECT count(*) FROM sqlite_master")).step();

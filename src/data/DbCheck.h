@@ -1,6 +1,10 @@
 #pragma once
 #include <QString>
 #include <QVector>
+#include <memory>
+
+struct sqlite3;
+class Database;
 
 // Consistency check of a business database, for a technician: after a power cut or a crash,
 // before and after restoring a backup, when a balance looks wrong. It only reads the file
@@ -34,7 +38,19 @@ enum class Depth {
 
 // Returns every problem found; empty when the database is sound. A file that is missing or
 // that the engine can't read as a database at all raises DbError with a Turkish text.
-QVector<Finding> run(const QString& path, Depth depth = Depth::Full);
+// `location` may be a server connection: the same ledger checks run there, read in one
+// read-only snapshot on a connection that writes nothing; the server's own storage is not
+// checked (it has no check a client could run), and its column types already keep every
+// number a number.
+QVector<Finding> run(const QString& location, Depth depth = Depth::Full);
+
+// The checks on an open server connection, inside the transaction it is in (the copy tool
+// checks what it wrote before it commits).
+QVector<Finding> runOnServer(Database* db, Depth depth = Depth::Full);
+
+// A database file opened the way the check opens it: read-only, nothing written beside it, a
+// pending log read. Raises DbError as run() does.
+std::shared_ptr<sqlite3> openFileReadOnly(const QString& path);
 
 // The one line printed when nothing was found.
 QString cleanText();

@@ -949,3 +949,33 @@ QStringList keyCounterStatements()
 }
 
 } // namespace PgSql
+
+// --- a connection for the database check -----------------------------------------------------------
+
+std::unique_ptr<Database> Database::openServerForReading(const QString& location)
+{
+    std::unique_ptr<Database> d(new Database);
+    d->m_path = location;
+    d->m_pgc = std::make_unique<PgConnection>();
+    d->m_pgc->location = location;
+    const QString shown = shownLocation(location);
+    PGconn* c = nullptr;
+    bool needsPassword = false;
+    QString e = connectServer(location, QByteArray(), &c, &needsPassword);
+    if (needsPassword && g_prompt) {
+        const QString pw = g_prompt(shown);
+        if (!pw.isEmpty()) {
+            d->m_pgc->password = pw.toUtf8();
+            e = connectServer(location, d->m_pgc->password, &c, nullptr);
+        }
+    }
+    if (!e.isEmpty()) throw DbError(QStringLiteral("Veritabanı sunucusu açılamadı: %1 (%2)").arg(e, shown));
+    d->m_pgc->conn = c;
+    d->m_pgc->pid = PQbackendPID(c);
+    PGresult* r = PQexec(c, "SET default_transaction_read_only = on");
+    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+    const QString x = serverText(c, r);
+    PQclear(r);
+    if (!ok) throw DbError(QStringLiteral("Veritabanı sunucusu açılamadı: %1 (%2)").arg(x, shown));
+    return d;
+}

@@ -3,6 +3,7 @@
 #include "accounts/FormCariHesapEkstresi3.h"
 #include "accounts/FormTahsilat3.h"
 #include "data/DbCheck.h"
+#include "data/PgBackend.h"
 #include "data/Session.h"
 #include "data/Settings.h"
 #include "intake/FormUrunHazir.h"
@@ -56,6 +57,30 @@ void rawExec(const QString& path, const QString& sql)
     sqlite3_close_v2(db);
 }
 
+// On the test server each test's database gets the good database's rows, keys included, and
+// the auto-numbers carry on after them.
+void copyRows(Database* from, Database* to)
+{
+    Transaction t(to);
+    for (const TableInfo& table : Schema::tables()) {
+        to->exec(QStringLiteral("DELETE FROM \"%1\"").arg(table.name));
+        QStringList cols, marks;
+        for (const ColumnInfo& c : table.columns) {
+            cols << QLatin1Char('"') + c.name + QLatin1Char('"');
+            marks << QStringLiteral("?");
+        }
+        Statement rd(from, QStringLiteral("SELECT %1 FROM \"%2\"").arg(cols.join(QLatin1Char(',')), table.name));
+        const QString insert = QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)").arg(table.name, cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+        while (rd.step()) {
+            QVariantList values;
+            for (int i = 0; i < cols.size(); ++i) values << rd.value(i);
+            to->exec(insert, values);
+        }
+    }
+    for (const QString& sql : PgSql::keyCounterStatements()) to->scalar(sql);
+    t.commit();
+}
+
 } // namespace
 
 class TestDbCheck : public QObject {
@@ -66,6 +91,16 @@ class TestDbCheck : public QObject {
     Session* s = nullptr;
 
     qint64 scalar(const QString& sql) { return env->db()->scalar(sql).toLongLong(); }
+
+    // Plants a fault with statements as written for the database's engine.
+    void plant(const QString& sql)
+    {
+        if (!TestEnv::onServer()) {
+            rawExec(env->db()->handle(), sql);
+            return;
+        }
+        for (const QString& one : sql.split(QLatin1Char(';'), Qt::SkipEmptyParts)) env->db()->exec(one.trimmed());
+    }
 
     void purchase(const QString& name, const QString& tel, const QString& amount)
     {
@@ -172,7 +207,14 @@ private slots:
     // The good database is made once through the windows; every test starts from a copy.
     void initTestCase()
     {
-        env = std::make_unique<TestEnv>();
+        {
+            // on the test server too the good database is made in a file, by the windows as a desk
+            // makes it; each test gets its rows on a server database of its own
+            const QByteArray server = qgetenv("VELDORAN_TEST_SERVER");
+            qunsetenv("VELDORAN_TEST_SERVER");
+            env = std::make_unique<TestEnv>();
+            if (!server.isEmpty()) qputenv("VELDORAN_TEST_SERVER", server);
+        }
         ReportOutput::setTestMode(true);
         ReportOutput::setPrintSink(QString());
         Settings::write(QStringLiteral("TamamlaSatisFisi"), QStringLiteral("4"));   // no receipt print
@@ -193,6 +235,10 @@ private slots:
     void init()
     {
         env = std::make_unique<TestEnv>();
+        if (TestEnv::onServer()) {
+            copyRows(base->db(), env->db());
+            return;
+        }
         sqlite3_backup* b = sqlite3_backup_init(env->db()->handle(), "main", base->db()->handle(), "main");
         QVERIFY(b);
         QCOMPARE(sqlite3_backup_step(b, -1), SQLITE_DONE);
@@ -213,75 +259,119 @@ private slots:
         QTest::addColumn<QString>("sql");
         QTest::addColumn<DbCheck::Kind>("kind");
         QTest::addColumn<QString>("names");   // what the finding must name
+        // on the server: the fault planted there when it differs ("" = the same statements),
+        // "-" = a fault of the file's own storage that the server can't hold
+        QTest::addColumn<QString>("serverSql");
+        QTest::addColumn<QString>("serverNames");   // "" = the same
 
         QTest::newRow("balance off by one ten-thousandth")
-            << "UPDATE Musteriler SET ToplamBorc = ToplamBorc + 1 WHERE AdiSoyadi='AHMET YILMAZ'" << Kind::Balance << "AHMET YILMAZ, 05320000001): bakiye (ToplamBorc) -1.860,5000, hareketlerinin toplamı -1.860,5001 (4 hareket); fark 0,0001.";
+            << "UPDATE Musteriler SET ToplamBorc = ToplamBorc + 1 WHERE AdiSoyadi='AHMET YILMAZ'" << Kind::Balance << "AHMET YILMAZ, 05320000001): bakiye (ToplamBorc) -1.860,5000, hareketlerinin toplamı -1.860,5001 (4 hareket); fark 0,0001."
+            << QString() << QString();
         QTest::newRow("empty balance of a customer with movements")
-            << "UPDATE Musteriler SET ToplamBorc = NULL WHERE AdiSoyadi='AYŞE KAYA'" << Kind::Balance << "AYŞE KAYA";
+            << "UPDATE Musteriler SET ToplamBorc = NULL WHERE AdiSoyadi='AYŞE KAYA'" << Kind::Balance << "AYŞE KAYA"
+            << QString() << QString();
         QTest::newRow("opening balance without a movement")
-            << "UPDATE Musteriler SET ToplamBorc = 50000 WHERE AdiSoyadi='YENİ CARİ'" << Kind::Balance << "YENİ CARİ, 05320000009): bakiye (ToplamBorc) 5,00";
+            << "UPDATE Musteriler SET ToplamBorc = 50000 WHERE AdiSoyadi='YENİ CARİ'" << Kind::Balance << "YENİ CARİ, 05320000009): bakiye (ToplamBorc) 5,00"
+            << QString() << QString();
         QTest::newRow("purchase movement deleted")
-            << "DELETE FROM cariHareketleri WHERE SatisNo='7000002'" << Kind::ReceiptMovement << "Fiş 7000002 (islemID 2, AHMET YILMAZ";
+            << "DELETE FROM cariHareketleri WHERE SatisNo='7000002'" << Kind::ReceiptMovement << "Fiş 7000002 (islemID 2, AHMET YILMAZ"
+            << QString() << QString();
         QTest::newRow("purchase movement twice")
             << "INSERT INTO cariHareketleri (Tarih, HareketTipi, Alacak, MusteriNo, SatisNo) SELECT Tarih, HareketTipi, Alacak, MusteriNo, SatisNo "
                "FROM cariHareketleri WHERE SatisNo='7000003'"
-            << Kind::ReceiptMovement << "Fiş 7000003 (islemID 3, AYŞE KAYA, müşteri 2): 2 alım hareketi var";
+            << Kind::ReceiptMovement << "Fiş 7000003 (islemID 3, AYŞE KAYA, müşteri 2): 2 alım hareketi var"
+            << QString() << QString();
         QTest::newRow("receipt amount changed")
-            << "UPDATE uretim_hizmet SET Tutar = Tutar + 10000 WHERE HizmetNo=7000001" << Kind::ReceiptMovement << "Fiş 7000001 (islemID 1, AHMET YILMAZ, müşteri 1): tutarı 1.501,00";
+            << "UPDATE uretim_hizmet SET Tutar = Tutar + 10000 WHERE HizmetNo=7000001" << Kind::ReceiptMovement << "Fiş 7000001 (islemID 1, AHMET YILMAZ, müşteri 1): tutarı 1.501,00"
+            << QString() << QString();
         QTest::newRow("purchase movement of another customer")
-            << "UPDATE cariHareketleri SET MusteriNo='2' WHERE SatisNo='7000001'" << Kind::ReceiptMovement << "Fiş 7000001";
+            << "UPDATE cariHareketleri SET MusteriNo='2' WHERE SatisNo='7000001'" << Kind::ReceiptMovement << "Fiş 7000001"
+            << QString() << QString();
         QTest::newRow("receipt deleted")
-            << "DELETE FROM uretim_hizmet WHERE HizmetNo=7000002" << Kind::MovementReceipt << "SatisNo '7000002', müşteri no '1', AHMET YILMAZ, Alacak -250,50): fişi yok.";
+            << "DELETE FROM uretim_hizmet WHERE HizmetNo=7000002" << Kind::MovementReceipt << "SatisNo '7000002', müşteri no '1', AHMET YILMAZ, Alacak -250,50): fişi yok."
+            << QString() << QString();
         QTest::newRow("movement of a cancelled receipt left behind")
             << "INSERT INTO cariHareketleri (HareketTipi, Alacak, MusteriNo, MusteriAdi, SatisNo) VALUES ('FINDIK ALIMI', 0, '2', 'AYŞE KAYA', '7000004')"
-            << Kind::MovementReceipt << "SatisNo '7000004', müşteri no '2', AYŞE KAYA, Alacak 0,00): fişi yok (fiş iptal edilmiş";
+            << Kind::MovementReceipt << "SatisNo '7000004', müşteri no '2', AYŞE KAYA, Alacak 0,00): fişi yok (fiş iptal edilmiş"
+            << QString() << QString();
         QTest::newRow("purchase movement with an unreadable receipt number")
-            << "UPDATE cariHareketleri SET SatisNo=' 7000005' WHERE SatisNo='7000005'" << Kind::MovementReceipt << "SatisNo ' 7000005'";
+            << "UPDATE cariHareketleri SET SatisNo=' 7000005' WHERE SatisNo='7000005'" << Kind::MovementReceipt << "SatisNo ' 7000005'"
+            << QString() << QString();
         QTest::newRow("cancelled number live again")
             << "UPDATE uretim_hizmet_iptal SET HizmetNo=7000001" << Kind::DuplicateNumber
-            << "Fiş numarası 7000001 hem geçerli fişlerde (islemID 1, AHMET YILMAZ) hem iptal edilen fişlerde (islemID 1, AYŞE KAYA) var.";
+            << "Fiş numarası 7000001 hem geçerli fişlerde (islemID 1, AHMET YILMAZ) hem iptal edilen fişlerde (islemID 1, AYŞE KAYA) var."
+            << QString() << QString();
         QTest::newRow("live number twice")
-            << "DROP INDEX ux_uretim_hizmet_HizmetNo; UPDATE uretim_hizmet SET HizmetNo=7000001 WHERE HizmetNo=7000002" << Kind::DuplicateNumber << "Fiş numarası 7000001 geçerli fişlerde 2 kez kullanılmış (islemID 1, 2)";
+            << "DROP INDEX ux_uretim_hizmet_HizmetNo; UPDATE uretim_hizmet SET HizmetNo=7000001 WHERE HizmetNo=7000002" << Kind::DuplicateNumber << "Fiş numarası 7000001 geçerli fişlerde 2 kez kullanılmış (islemID 1, 2)"
+            << QString() << QString();
         QTest::newRow("cancelled number twice")
-            << "DROP INDEX ux_uretim_hizmet_iptal_HizmetNo; INSERT INTO uretim_hizmet_iptal (HizmetNo, MusteriAdi) VALUES (7000004, 'X')" << Kind::DuplicateNumber << "Fiş numarası 7000004 iptal edilen fişlerde 2 kez";
+            << "DROP INDEX ux_uretim_hizmet_iptal_HizmetNo; INSERT INTO uretim_hizmet_iptal (HizmetNo, MusteriAdi) VALUES (7000004, 'X')" << Kind::DuplicateNumber << "Fiş numarası 7000004 iptal edilen fişlerde 2 kez"
+            << QString() << QString();
         QTest::newRow("Finans row of a collection deleted")
-            << "DELETE FROM Finans WHERE TahsilatMiktari IS NOT NULL AND MusteriNo=1" << Kind::FinanceLink << "Tahsilat hareketi 6 (SatisNo '1', müşteri no '1', AHMET YILMAZ, Alacak 110,00): Finans kaydı yok";
+            << "DELETE FROM Finans WHERE TahsilatMiktari IS NOT NULL AND MusteriNo=1" << Kind::FinanceLink << "Tahsilat hareketi 6 (SatisNo '1', müşteri no '1', AHMET YILMAZ, Alacak 110,00): Finans kaydı yok"
+            << QString() << QString();
         QTest::newRow("Finans row of a payment deleted")
-            << "DELETE FROM Finans WHERE OdemeMiktari = 2000000" << Kind::FinanceLink << "Ödeme hareketi 7 (SatisNo '2', müşteri no '2', AYŞE KAYA, Borc 200,00): Finans kaydı yok";
+            << "DELETE FROM Finans WHERE OdemeMiktari = 2000000" << Kind::FinanceLink << "Ödeme hareketi 7 (SatisNo '2', müşteri no '2', AYŞE KAYA, Borc 200,00): Finans kaydı yok"
+            << QString() << QString();
         QTest::newRow("collection discount lost from its Finans row")
-            << "UPDATE Finans SET indirim = 0 WHERE MusteriNo=1" << Kind::FinanceLink << "Finans kaydı 1 ise 100,00 tahsilat + 0,00 indirim = 100,00";
+            << "UPDATE Finans SET indirim = 0 WHERE MusteriNo=1" << Kind::FinanceLink << "Finans kaydı 1 ise 100,00 tahsilat + 0,00 indirim = 100,00"
+            << QString() << QString();
         QTest::newRow("payment amount changed on its Finans row")
-            << "UPDATE Finans SET OdemeMiktari = 2500000 WHERE OdemeMiktari = 2000000" << Kind::FinanceLink << "Finans kaydı 2 ise 250,00 ödeme";
+            << "UPDATE Finans SET OdemeMiktari = 2500000 WHERE OdemeMiktari = 2000000" << Kind::FinanceLink << "Finans kaydı 2 ise 250,00 ödeme"
+            << QString() << QString();
         QTest::newRow("payment pointing at another customer's Finans row")
-            << "UPDATE Finans SET MusteriNo = 1 WHERE OdemeMiktari = 2000000" << Kind::FinanceLink << "Finans kaydı 2 başka bir müşterinin (müşteri 1)";
+            << "UPDATE Finans SET MusteriNo = 1 WHERE OdemeMiktari = 2000000" << Kind::FinanceLink << "Finans kaydı 2 başka bir müşterinin (müşteri 1)"
+            << QString() << QString();
         QTest::newRow("two movements on one Finans row")
-            << "INSERT INTO cariHareketleri (HareketTipi, Borc, MusteriNo, SatisNo) VALUES ('Ödeme', 0, '3', '2')" << Kind::FinanceLink << "Finans kaydı 2 2 tahsilat/ödeme hareketine bağlı";
+            << "INSERT INTO cariHareketleri (HareketTipi, Borc, MusteriNo, SatisNo) VALUES ('Ödeme', 0, '3', '2')" << Kind::FinanceLink << "Finans kaydı 2 2 tahsilat/ödeme hareketine bağlı"
+            << QString() << QString();
         QTest::newRow("movement of an unknown kind")
-            << "UPDATE cariHareketleri SET HareketTipi='Tahsılat' WHERE HareketTipi='Tahsilat'" << Kind::Movement << "hareket tipi 'Tahsılat' tanınmıyor";
+            << "UPDATE cariHareketleri SET HareketTipi='Tahsılat' WHERE HareketTipi='Tahsilat'" << Kind::Movement << "hareket tipi 'Tahsılat' tanınmıyor"
+            << QString() << QString();
         QTest::newRow("movement without a customer number")
-            << "UPDATE cariHareketleri SET MusteriNo='' WHERE SatisNo='7000003'" << Kind::Movement << "SatisNo '7000003', müşteri no '', AYŞE KAYA): müşteri numarası geçerli bir sayı değil";
+            << "UPDATE cariHareketleri SET MusteriNo='' WHERE SatisNo='7000003'" << Kind::Movement << "SatisNo '7000003', müşteri no '', AYŞE KAYA): müşteri numarası geçerli bir sayı değil"
+            << QString() << QString();
         QTest::newRow("money stored as a binary number")
-            << "PRAGMA ignore_check_constraints=1; UPDATE Musteriler SET ToplamBorc = 1.5 WHERE AdiSoyadi='YENİ CARİ'" << Kind::Integrity << "'Musteriler' tablosunun 'ToplamBorc' sütununda 1 satırın değeri programın sakladığı biçimde değil: MusteriNo 4 (real 1.5).";
+            << "PRAGMA ignore_check_constraints=1; UPDATE Musteriler SET ToplamBorc = 1.5 WHERE AdiSoyadi='YENİ CARİ'" << Kind::Integrity << "'Musteriler' tablosunun 'ToplamBorc' sütununda 1 satırın değeri programın sakladığı biçimde değil: MusteriNo 4 (real 1.5)."
+            << "-" << QString();
         QTest::newRow("date stored as regional text")
             << "PRAGMA ignore_check_constraints=1; UPDATE uretim_hizmet SET VerilisTarihi = '12.12.2026 10:00' WHERE HizmetNo=7000003"
-            << Kind::Integrity << "'uretim_hizmet' tablosunun 'VerilisTarihi' sütununda 1 satırın değeri programın sakladığı biçimde değil: islemID 3 (text '12.12.2026 10:00').";
+            << Kind::Integrity << "'uretim_hizmet' tablosunun 'VerilisTarihi' sütununda 1 satırın değeri programın sakladığı biçimde değil: islemID 3 (text '12.12.2026 10:00')."
+            << "ALTER TABLE uretim_hizmet DROP CONSTRAINT uretim_hizmet_verilistarihi_check; "
+               "UPDATE uretim_hizmet SET VerilisTarihi = '12.12.2026 10:00' WHERE HizmetNo=7000003" << QString();
         QTest::newRow("index no longer matches its table")
             << "PRAGMA writable_schema=ON; UPDATE sqlite_master SET sql = replace(sql, '(\"MusteriNo\")', '(\"Tutar\")') "
                "WHERE name='ix_uretim_hizmet_MusteriNo'"
-            << Kind::Integrity << "ix_uretim_hizmet_MusteriNo";
+            << Kind::Integrity << "ix_uretim_hizmet_MusteriNo"
+            << "-" << QString();
         QTest::newRow("table missing")
-            << "DROP TABLE Finans" << Kind::Layout << "'Finans' tablosu yok.";
+            << "DROP TABLE Finans" << Kind::Layout << "'Finans' tablosu yok."
+            << QString() << QString();
         QTest::newRow("no layout version")
-            << "PRAGMA user_version=0" << Kind::Layout << "sürüm bilgisi (user_version) yok";
+            << "PRAGMA user_version=0" << Kind::Layout << "sürüm bilgisi (user_version) yok"
+            << "DELETE FROM veldoran_bilgi" << "sürüm bilgisi (veldoran_bilgi) yok";
         QTest::newRow("newer layout version")
-            << "PRAGMA user_version=99" << Kind::Layout << "sürüm 99";
+            << "PRAGMA user_version=99" << Kind::Layout << "sürüm 99"
+            << "UPDATE veldoran_bilgi SET deger = '99' WHERE anahtar = 'surum'" << QString();
+        QTest::newRow("name longer than its column")
+            << "PRAGMA ignore_check_constraints=1; UPDATE Musteriler SET AdiSoyadi = replace(hex(zeroblob(150)), '0', 'A') WHERE AdiSoyadi='YENİ CARİ'"
+            << Kind::Integrity << "'Musteriler' tablosunun 'AdiSoyadi' sütununda 1 satırın değeri programın sakladığı biçimde değil: MusteriNo 4 (text 'AAAA"
+            << "ALTER TABLE Musteriler DROP CONSTRAINT musteriler_adisoyadi_check; UPDATE Musteriler SET AdiSoyadi = repeat('A', 300) WHERE AdiSoyadi='YENİ CARİ'"
+            << QString();
     }
     void tamperedDatabase()
     {
         QFETCH(QString, sql);
         QFETCH(DbCheck::Kind, kind);
         QFETCH(QString, names);
-        rawExec(env->db()->handle(), sql);
+        QFETCH(QString, serverSql);
+        QFETCH(QString, serverNames);
+        if (TestEnv::onServer()) {
+            if (serverSql == QLatin1String("-")) QSKIP("a fault of the file's own storage: the server's columns and indexes can't hold it");
+            if (!serverSql.isEmpty()) sql = serverSql;
+            if (!serverNames.isEmpty()) names = serverNames;
+        }
+        plant(sql);
         const QVector<Finding> found = check();
         bool hit = false;
         for (const Finding& f : found) {
@@ -295,7 +385,7 @@ private slots:
     // The quick check looks at the file's structure only, the ledger checks are the same.
     void quickCheckStillChecksTheLedger()
     {
-        rawExec(env->db()->handle(), QStringLiteral("DELETE FROM Finans WHERE OdemeMiktari = 2000000"));
+        plant(QStringLiteral("DELETE FROM Finans WHERE OdemeMiktari = 2000000"));
         const QVector<Finding> found = check(DbCheck::Depth::Quick);
         QCOMPARE(found.size(), 1);
         QCOMPARE(found.first().kind, Kind::FinanceLink);
@@ -303,6 +393,7 @@ private slots:
 
     void foreignFiles()
     {
+        if (TestEnv::onServer()) QSKIP("a file's own case: the server database is no file");
         const QString other = env->dir() + QStringLiteral("/baska.db");
         rawExec(other, QStringLiteral("CREATE TABLE x (a)"));
         QVector<Finding> found = DbCheck::run(other);
@@ -334,6 +425,7 @@ private slots:
     // them, and neither the file nor the log changes by a byte.
     void readsPendingLogAndWritesNothing()
     {
+        if (TestEnv::onServer()) QSKIP("a file's own case: the server database is no file");
         Database* db = env->db();
         db->exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
         db->exec(QStringLiteral("PRAGMA wal_autocheckpoint=0"));
@@ -371,6 +463,7 @@ private slots:
     // file alone, unchanged (no log, no shared-memory file).
     void theCheckWritesNothingBesideTheFile()
     {
+        if (TestEnv::onServer()) QSKIP("a file's own case: the server database is no file");
         env->db()->exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
         QTemporaryDir folder;
         const QString copy = folder.filePath(QStringLiteral("yedek.mdb"));
@@ -392,6 +485,7 @@ private slots:
     }
     void aFileInAFolderNobodyMayWriteIsChecked()
     {
+        if (TestEnv::onServer()) QSKIP("a file's own case: the server database is no file");
         QFETCH(bool, withLog);
         if (::geteuid() == 0) QSKIP("the superuser writes into any folder: a write-protected folder can't be made here");
         Database* db = env->db();
@@ -433,7 +527,7 @@ private slots:
         QCOMPARE(p.exitCode(), 0);
         QCOMPARE(QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed(), DbCheck::cleanText());
 
-        rawExec(env->db()->handle(), QStringLiteral("UPDATE Musteriler SET ToplamBorc = ToplamBorc + 10000 WHERE AdiSoyadi='AYŞE KAYA'; "
+        plant(QStringLiteral("UPDATE Musteriler SET ToplamBorc = ToplamBorc + 10000 WHERE AdiSoyadi='AYŞE KAYA'; "
                                               "DELETE FROM cariHareketleri WHERE SatisNo='7000001'"));
         const QVector<Finding> expected = check();
         QCOMPARE(expected.size(), 3);   // two balances, one receipt without its movement
