@@ -44,6 +44,9 @@ double peakRssMb()
     return u.ru_maxrss / 1024.0;
 }
 
+} // namespace
+
+// shared with the server's figures (bench_server.cpp)
 double startupViews(const QString& path)
 {
     QElapsedTimer t;
@@ -68,6 +71,8 @@ void saveThroughIntake(TMdiForm& f, const BenchConfig& cfg, int i)
     if (!f.intake->comboMusteriAdi->text().isEmpty() || !Messages::shownTexts().isEmpty())
         std::fprintf(stderr, "intake save failed: %s\n", qPrintable(Messages::lastText()));
 }
+
+namespace {
 
 // Intake saves on a copy of the large database, against the same rows written by hand with the
 // same durability; then the customers balance list.

@@ -93,8 +93,14 @@ QString lostText(const QString& e)
     if (s == QLatin1String("40001") || s == QLatin1String("40P01"))
         throw DbError(QStringLiteral("Veritabanı bu işlem hazırlanırken başka bir masada değişti; hiçbir şey kaydedilmedi. "
                                      "Lütfen tekrar deneyiniz. (%1)").arg(e));
-    if (s == QLatin1String("23514") && e.contains(QLatin1String("char_length")))
-        throw DbError(QStringLiteral("Alana girilen değer çok uzun (%1).").arg(e));
+    if (s == QLatin1String("23514")) {
+        // a text longer than its column: "<table>_<column>_check" names the column
+        const QString constraint = QString::fromUtf8(r ? PQresultErrorField(r, PG_DIAG_CONSTRAINT_NAME) : nullptr);
+        for (const TableInfo& t : Schema::tables())
+            for (const ColumnInfo& col : t.columns)
+                if (col.type == ColType::Text && constraint == asciiLower(t.name + QLatin1Char('_') + col.name) + QStringLiteral("_check"))
+                    throw DbError(QStringLiteral("Alana girilen değer çok uzun (%1 en çok %2 harf alır; %3).").arg(col.name).arg(col.maxLength).arg(e));
+    }
     if (s.startsWith(QLatin1String("23")) || s == QLatin1String("22003") || s == QLatin1String("22P02"))
         throw DbError(QStringLiteral("Kayıt kuralına uymayan değer: %1").arg(e));
     if (s == QLatin1String("53100"))
@@ -278,6 +284,19 @@ Translated translate(const QString& sql)
     t.paramCount = seq;
     t.writes = firstWord == QLatin1String("insert") || firstWord == QLatin1String("update") || firstWord == QLatin1String("delete");
     t.insert = firstWord == QLatin1String("insert");
+    if (t.insert && n.keyOf.contains(mainTable)) {
+        // the key among the named columns: "INSERT INTO t (a, key, ...)"
+        static const QRegularExpression cols(QStringLiteral("^\\s*INSERT\\s+INTO\\s+\"?[^\\s(\"]+\"?\\s*\\(([^)]*)\\)"),
+                                             QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpressionMatch m = cols.match(out);
+        if (m.hasMatch()) {
+            for (QString c : m.captured(1).split(QLatin1Char(','))) {
+                c = c.trimmed();
+                c.remove(QLatin1Char('"'));
+                if (c == n.keyOf.value(mainTable)) t.keyedTable = mainTable;
+            }
+        }
+    }
     if (t.insert && n.keyOf.contains(mainTable) && !out.contains(QLatin1String("RETURNING"), Qt::CaseInsensitive)) {
         t.keyColumn = n.keyOf.value(mainTable);
         out += QStringLiteral(" RETURNING ") + quotedName(t.keyColumn);
@@ -705,6 +724,14 @@ void Statement::initServer(Database* db, const QString& sql, bool keep)
     m_pg->keep = keep;
     m_pg->writes = t.writes;
     m_pg->returning = !t.keyColumn.isEmpty();
+    if (!t.keyedTable.isEmpty()) {
+        // as the embedded engine's auto-numbers: a number once stored is never handed out again
+        const QString k = names().keyOf.value(t.keyedTable);
+        m_pg->afterKeyed = QStringLiteral("SELECT setval(pg_get_serial_sequence('\"%1\"', '%2'), greatest(coalesce((SELECT max(\"%2\") FROM \"%1\"), 1), "
+                                          "coalesce(pg_sequence_last_value(pg_get_serial_sequence('\"%1\"', '%2')::regclass), 1)), "
+                                          "(SELECT max(\"%2\") FROM \"%1\") IS NOT NULL OR pg_sequence_last_value(pg_get_serial_sequence('\"%1\"', '%2')::regclass) IS NOT NULL)")
+                               .arg(t.keyedTable, k).toUtf8();
+    }
     m_pg->paramCount = t.paramCount;
     m_pg->params.resize(size_t(t.paramCount));
     m_pg->nulls.assign(size_t(t.paramCount), 1);
@@ -768,6 +795,15 @@ bool Statement::pgStep()
         throwFailure(c, r);
     }
     p.changes = p.writes ? QByteArray(PQcmdTuples(r)).toLongLong() : 0;
+    if (!p.afterKeyed.isEmpty()) {
+        PGresult* k = PQexec(c, p.afterKeyed.constData());
+        if (PQresultStatus(k) != PGRES_TUPLES_OK) {
+            struct Clear { PGresult* r; ~Clear() { PQclear(r); } } clr{k}, clr2{r};
+            if (db->inTransaction()) pg->aborted = true;
+            throwFailure(c, k);
+        }
+        PQclear(k);
+    }
     if (p.writes) {
         ++pg->writes;
         if (p.returning && PQntuples(r) > 0) pg->lastInsertId = QByteArray(PQgetvalue(r, 0, 0)).toLongLong();

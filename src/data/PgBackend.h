@@ -29,6 +29,7 @@ struct PgStatement {
     bool keep = false;         // prepared once on the server and run again
     bool writes = false;
     bool returning = false;    // an INSERT that returns its new key
+    QByteArray afterKeyed;     // an INSERT naming its own key: moves the auto-number past it
     int paramCount = 0;
     QByteArray name;
     quint64 epoch = 0;
@@ -47,6 +48,7 @@ struct Translated {
     bool writes = false;
     bool insert = false;
     QString keyColumn;         // of the statement's table, for an INSERT's RETURNING
+    QString keyedTable;        // an INSERT that gives the key itself: its table
     int paramCount = 0;
 };
 Translated translate(const QString& sql);

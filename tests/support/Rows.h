@@ -59,9 +59,10 @@ public:
                 out << t.name + QLatin1Char(':') + row.join(QLatin1Char('|'));
             }
         }
+        // the server's auto-numbers move on outside the transaction: a refused posting may leave a
+        // gap in them (never a number twice), so they are not part of "nothing changed" there
         if (db->isServer())
-            out << QStringLiteral("seq:") + db->scalar(QStringLiteral("SELECT string_agg(sequencename || '=' || coalesce(last_value, 0), ',' "
-                                                                       "ORDER BY sequencename) FROM pg_sequences")).toString();
+            out << QStringLiteral("seq: sunucuda karşılaştırılmaz");
         else
             out << QStringLiteral("seq:") + db->scalar(QStringLiteral("SELECT group_concat(name||'='||seq) FROM sqlite_sequence")).toString();
         return out;
