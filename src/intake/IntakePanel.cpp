@@ -254,7 +254,7 @@ void IntakePanel::buildUi()
     }
     FiyatDokumu = new PriceBreakdown(m_session->baglanti, Edit6, Edit26, Edit1, this);
     boxes->addWidget(Panel28, 1);
-    boxes->addWidget(FiyatDokumu, 1);
+    boxes->addWidget(FiyatDokumu, 2);
     boxes->addWidget(Panel26, 1);
     g->addLayout(boxes, 1);
 

@@ -43,27 +43,29 @@ PriceBreakdown::PriceBreakdown(Database* db, QLineEdit* quantity, QLineEdit* yie
     setObjectName(QStringLiteral("FiyatDokumu"));
     setFrameShape(QFrame::StyledPanel);
     auto* g = new QGridLayout(this);
-    g->setContentsMargins(10, 6, 10, 6);
-    g->setHorizontalSpacing(8);
-    g->setVerticalSpacing(2);
-    LabelGunlukFiyat = valueLabel("LabelGunlukFiyat", this, 12, false);
-    LabelGunlukFiyat->setWordWrap(true);
-    LabelBirimFiyat = valueLabel("LabelBirimFiyat", this, 13, true);
-    LabelBrut = valueLabel("LabelBrut", this, 13, true);
-    LabelKesintiler = valueLabel("LabelKesintiler", this, 12, false);
-    LabelNet = valueLabel("LabelNet", this, 15, true);
-    g->addWidget(LabelGunlukFiyat, 0, 0, 1, 2);
-    const QString captions[] = {QStringLiteral("Birim Fiyat :"), QStringLiteral("Brüt Tutar :"), QStringLiteral("Kesintiler :"),
-                                QStringLiteral("Net Tutar :")};
-    QLabel* values[] = {LabelBirimFiyat, LabelBrut, LabelKesintiler, LabelNet};
-    for (int i = 0; i < 4; ++i) {
-        auto* c = WidgetStyle::captionLabel(captions[i], this, 13, false);
-        c->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    g->setContentsMargins(8, 4, 8, 4);
+    g->setHorizontalSpacing(6);
+    g->setVerticalSpacing(1);
+    LabelGunlukFiyat = valueLabel("LabelGunlukFiyat", this, 11, false);
+    LabelBirimFiyat = valueLabel("LabelBirimFiyat", this, 12, true);
+    LabelBrut = valueLabel("LabelBrut", this, 12, true);
+    LabelKesintiler = valueLabel("LabelKesintiler", this, 11, false);
+    LabelNet = valueLabel("LabelNet", this, 14, true);
+    // the figures at the left, the deductions beside them: the box shares its row with the
+    // customer and day boxes
+    g->addWidget(LabelGunlukFiyat, 0, 0, 1, 3);
+    const QString captions[] = {QStringLiteral("Birim Fiyat :"), QStringLiteral("Brüt Tutar :"), QStringLiteral("Net Tutar :")};
+    QLabel* values[] = {LabelBirimFiyat, LabelBrut, LabelNet};
+    for (int i = 0; i < 3; ++i) {
+        auto* c = WidgetStyle::captionLabel(captions[i], this, 12, false);
+        c->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         g->addWidget(c, i + 1, 0);
         g->addWidget(values[i], i + 1, 1);
     }
-    g->setColumnStretch(1, 1);
-    g->setRowStretch(5, 1);
+    LabelKesintiler->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    g->addWidget(LabelKesintiler, 1, 2, 3, 1);
+    g->setColumnStretch(2, 1);
+    g->setRowStretch(4, 1);
     connect(m_quantity, &QLineEdit::textChanged, this, &PriceBreakdown::recompute);
     connect(m_yield, &QLineEdit::textChanged, this, &PriceBreakdown::recompute);
     connect(m_amount, &QLineEdit::textChanged, this, &PriceBreakdown::follow);
@@ -78,7 +80,7 @@ void PriceBreakdown::recompute()
         show(std::nullopt);
         return;
     }
-    LabelGunlukFiyat->setText(QStringLiteral("Günlük fiyat: %1 TL (50 randıman), puan başına %2 TL")
+    LabelGunlukFiyat->setText(QStringLiteral("Günlük fiyat %1 TL (50 rnd.), puan %2 TL")
                                   .arg(m_price->price.text(), m_price->step.text()));
     Money kg, yield;
     if (!parsed(m_quantity, &kg) || !parsed(m_yield, &yield)) {
@@ -123,8 +125,8 @@ void PriceBreakdown::show(const std::optional<Pricing::Breakdown>& b)
     }
     LabelBirimFiyat->setText(PriceTexts::unitPrice(b->unitPrice) + QStringLiteral(" TL/kg"));
     LabelBrut->setText(b->gross.text() + QStringLiteral(" TL"));
-    LabelKesintiler->setText(b->deductions.isEmpty() ? QStringLiteral("-") : PriceTexts::deductionLines(*b));
-    LabelNet->setText(b->net.text() + QStringLiteral(" TL") + (b->typed ? QStringLiteral("  (elle girildi)") : QString()));
+    LabelKesintiler->setText(b->deductions.isEmpty() ? QStringLiteral("Kesinti yok") : PriceTexts::deductionLines(*b));
+    LabelNet->setText(b->net.text() + QStringLiteral(" TL") + (b->typed ? QStringLiteral(" (elle)") : QString()));
 }
 
 QVector<Ledger::ReceiptLine> PriceBreakdown::linesFor(Money quantity, Money yield, Money amount, const QDateTime& at) const
