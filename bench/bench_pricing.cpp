@@ -14,8 +14,16 @@
 #include "platform/report/ReportCommands.h"
 #include <QSettings>
 #include <QTemporaryDir>
+#include <ctime>
 
 namespace {
+
+double cpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
 
 Pricing::DayPrice seasonPrice(const QDateTime& from)
 {
@@ -133,12 +141,19 @@ void benchProducerStatement(const QString& dir)
     MustahsilDokumu::Statement s;
     auto* rows = new MustahsilDokumu::Rows(nullptr);
     Report* report = makeReport(ReceiptLayouts::producerStatement({}), rows, {{ReceiptLayouts::dsProducerStatement, rows}});
+    const double cpuBefore = cpuMs();
     const double built = timeMedian(3, [&] { s = MustahsilDokumu::build(db.get(), first, first.addDays(119)); });
+    const double cpu = (cpuMs() - cpuBefore) / 3;
     if (s.grandTotal().receipts != 100000) std::fprintf(stderr, "producer statement holds %d receipts\n", s.grandTotal().receipts);
     print("producer_statement_100k_ms", built, "ms");
+    // the processor time of the same work: on a machine other work keeps busy, the figure to
+    // judge by
+    print("producer_statement_100k_cpu_ms", cpu, "ms");
     rows->setStatement(&s);
     report->setLayout(ReceiptLayouts::producerStatement(s.deductionNames));
+    const double pagesCpu = cpuMs();
     print("producer_statement_100k_pages_ms", timeMedian(3, [&] { report->PrepareReport(); }), "ms");
+    print("producer_statement_100k_pages_cpu_ms", (cpuMs() - pagesCpu) / 3, "ms");
     print("producer_statement_100k_pages", report->prepared().pages.size(), "pages");
     delete rows;
 }

@@ -17,6 +17,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHash>
+#include <algorithm>
 
 QPointer<TFormMustahsilDokumu> FormMustahsilDokumu;
 
@@ -32,6 +33,18 @@ QString Statement::periodText() const
     return QStringLiteral("Dönem: %1 - %2").arg(Regional::dateText(from), Regional::dateText(to));
 }
 
+// "2026-12-12 10:00:00": the day without a date parser (a season has 100.000 of them)
+static QDate dayOf(const QString& moment)
+{
+    if (moment.size() < 10) return QDate();
+    auto n = [&](int from, int len) {
+        int v = 0;
+        for (int k = from; k < from + len; ++k) v = v * 10 + (moment[k].unicode() - u'0');
+        return v;
+    };
+    return QDate(n(0, 4), n(5, 2), n(8, 2));
+}
+
 Statement build(Database* db, const QDate& from, const QDate& to)
 {
     Statement s;
@@ -43,48 +56,101 @@ Statement build(Database* db, const QDate& from, const QDate& to)
         while (st.step()) tc.insert(st.integer(0), st.text(1));
         st.reset();
     }
-    // one pass over the period's receipts joined to their money lines, a producer's receipts together
-    PreparedStatement st = db->prepared(QStringLiteral(
-        "SELECT u.\"HizmetNo\", u.\"VerilisTarihi\", ifnull(u.\"MusteriNo\",0), u.\"MusteriAdi\", ifnull(u.\"RANDIMAN\",0), "
-        "l.\"IslemAdi\", ifnull(l.\"miktar\",0), ifnull(l.\"fiyat\",0), l.\"tutar\" "
-        "FROM \"uretim_hizmet\" u JOIN \"uretim_hizmette_islemler\" l ON l.\"HizmetNo\" = u.\"HizmetNo\" "
-        "WHERE u.\"VerilisTarihi\" >= ? AND u.\"VerilisTarihi\" < ? AND l.\"tutar\" IS NOT NULL "
-        "ORDER BY u.\"MusteriAdi\", u.\"MusteriNo\", u.\"VerilisTarihi\", u.\"HizmetNo\", l.\"ID\""));
-    st.bindAll({sortable(from), sortable(to.addDays(1))});
-    struct Cut { int receipt; QString name; Money amount; };
+    // Two plain passes rather than one join: the period's money lines in stored order (they carry
+    // the receipt's moment), then the live receipts over the numbers those lines name, read along
+    // the receipt number's index; the two meet in memory. A join read the receipts in date order,
+    // one scattered page at a time. Lines of cancelled receipts find no live receipt and drop out.
+    struct Line { qint64 no; QString name; Money quantity, price, amount; };
+    QVector<Line> lines;
+    qint64 lowest = 0, highest = -1;
+    {
+        PreparedStatement st = db->prepared(QStringLiteral(
+            "SELECT \"HizmetNo\", \"IslemAdi\", ifnull(\"miktar\",0), ifnull(\"fiyat\",0), \"tutar\" FROM \"uretim_hizmette_islemler\" "
+            "WHERE \"tutar\" IS NOT NULL AND \"tarih\" >= ? AND \"tarih\" < ?"));
+        st.bindAll({sortable(from), sortable(to.addDays(1))});
+        QString lastName;
+        while (st.step()) {
+            Line l;
+            l.no = st.integer(0);
+            const QString name = st.text(1);
+            if (name != lastName) lastName = name;   // one shared copy for a run of the same name
+            l.name = lastName;
+            l.quantity = Money::fromUnits(st.integer(2));
+            l.price = Money::fromUnits(st.integer(3));
+            l.amount = Money::fromUnits(st.integer(4));
+            if (highest < lowest) lowest = highest = l.no;
+            lowest = std::min(lowest, l.no);
+            highest = std::max(highest, l.no);
+            lines << l;
+        }
+        st.reset();
+    }
     QVector<Row> receipts;
-    QVector<Cut> cuts;
-    QStringList names;
-    const QString hazelnut = Pricing::hazelnutLineName();
-    qint64 lastNo = -1;
-    while (st.step()) {
-        const qint64 no = st.integer(0);
-        if (no != lastNo) {
-            lastNo = no;
+    QHash<qint64, int> byNumber;
+    if (!lines.isEmpty()) {
+        PreparedStatement st = db->prepared(QStringLiteral(
+            "SELECT \"HizmetNo\", \"VerilisTarihi\", ifnull(\"MusteriNo\",0), \"MusteriAdi\", ifnull(\"RANDIMAN\",0) FROM \"uretim_hizmet\" "
+            "WHERE \"HizmetNo\" >= ? AND \"HizmetNo\" <= ? AND \"VerilisTarihi\" >= ? AND \"VerilisTarihi\" < ?"));
+        st.bindAll({lowest, highest, sortable(from), sortable(to.addDays(1))});
+        byNumber.reserve(int(lines.size() / 3) + 1);
+        while (st.step()) {
             Row r;
-            r.receiptNo = no;
-            r.at = QDateTime::fromString(st.text(1), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            r.receiptNo = st.integer(0);
+            r.moment = st.text(1);
+            r.date = dayOf(r.moment);
             r.customerNo = st.integer(2);
             r.producer = st.text(3);
             r.tcKimlik = tc.value(r.customerNo);
             r.yield = Money::fromUnits(st.integer(4));
             r.receipts = 1;
+            byNumber.insert(r.receiptNo, int(receipts.size()));
             receipts << r;
         }
-        Row& r = receipts.last();
-        const QString name = st.text(5);
-        const Money amount = Money::fromUnits(st.integer(8));
-        if (name == hazelnut && r.gross.isZero() && r.quantity.isZero()) {
-            r.quantity = Money::fromUnits(st.integer(6));
-            r.unitPrice = Money::fromUnits(st.integer(7));
-            r.gross = amount;
-        } else {
-            cuts.push_back({int(receipts.size() - 1), name, -amount});
-            if (!names.contains(name)) names << name;
-        }
-        r.net += amount;
+        st.reset();
     }
-    st.reset();
+    struct Cut { int receipt; int name; Money amount; };
+    QVector<Cut> cuts;
+    QStringList names;
+    const QString hazelnut = Pricing::hazelnutLineName();
+    QVector<bool> priced(receipts.size(), false), hasLines(receipts.size(), false);
+    QString lastName;
+    int lastNameIndex = -1;
+    for (const Line& l : lines) {
+        const auto it = byNumber.constFind(l.no);
+        if (it == byNumber.constEnd()) continue;
+        Row& r = receipts[*it];
+        hasLines[*it] = true;
+        if (l.name == hazelnut && !priced[*it]) {
+            priced[*it] = true;
+            r.quantity = l.quantity;
+            r.unitPrice = l.price;
+            r.gross = l.amount;
+        } else {
+            if (l.name != lastName) {
+                lastName = l.name;
+                lastNameIndex = int(names.indexOf(l.name));
+                if (lastNameIndex < 0) {
+                    lastNameIndex = int(names.size());
+                    names << l.name;
+                }
+            }
+            cuts.push_back({*it, lastNameIndex, -l.amount});
+        }
+        r.net += l.amount;
+    }
+    // receipts without money lines were entered without a day's price: not part of the statement
+    {
+        QVector<Row> kept;
+        kept.reserve(receipts.size());
+        QVector<int> moved(receipts.size(), -1);
+        for (int i = 0; i < receipts.size(); ++i)
+            if (hasLines[i]) {
+                moved[i] = int(kept.size());
+                kept << receipts[i];
+            }
+        for (Cut& c : cuts) c.receipt = moved[c.receipt];
+        receipts.swap(kept);
+    }
     // more deduction names than the page has columns for: the last column takes the rest
     if (names.size() > Statement::kMaxColumns) {
         names = names.mid(0, Statement::kMaxColumns - 1);
@@ -92,11 +158,29 @@ Statement build(Database* db, const QDate& from, const QDate& to)
     }
     s.deductionNames = names;
     for (Row& r : receipts) r.deducted.fill(Money(), names.size());
-    for (const Cut& c : cuts) {
-        int col = names.indexOf(c.name);
-        if (col < 0) col = names.size() - 1;
-        receipts[c.receipt].deducted[col] += c.amount;
+    for (const Cut& c : cuts)
+        if (c.receipt >= 0) receipts[c.receipt].deducted[std::min(c.name, int(names.size()) - 1)] += c.amount;
+
+    // a producer's receipts together, producers in Turkish alphabetical order, each one's
+    // receipts by moment
+    struct Producer { QString name; qint64 customerNo; QVector<int> receipts; };
+    QVector<Producer> producers;
+    {
+        QHash<QString, int> byKey;
+        for (int i = 0; i < receipts.size(); ++i) {
+            const QString key = QString::number(receipts[i].customerNo) + QChar(0x1f) + receipts[i].producer;
+            auto it = byKey.find(key);
+            if (it == byKey.end()) {
+                it = byKey.insert(key, int(producers.size()));
+                producers.push_back({receipts[i].producer, receipts[i].customerNo, {}});
+            }
+            producers[*it].receipts << i;
+        }
     }
+    std::sort(producers.begin(), producers.end(), [](const Producer& a, const Producer& b) {
+        const int c = TextRules::compare(a.name, b.name);
+        return c != 0 ? c < 0 : a.customerNo < b.customerNo;
+    });
 
     auto add = [&](Row& total, const Row& r) {
         total.quantity += r.quantity;
@@ -108,21 +192,24 @@ Statement build(Database* db, const QDate& from, const QDate& to)
     Row grand;
     grand.kind = RowKind::GrandTotal;
     grand.deducted.fill(Money(), names.size());
-    for (int i = 0; i < receipts.size();) {
+    s.rows.reserve(receipts.size() + producers.size() + 1);
+    for (Producer& p : producers) {
+        std::sort(p.receipts.begin(), p.receipts.end(), [&](int a, int b) {
+            const int c = receipts[a].moment.compare(receipts[b].moment);
+            return c != 0 ? c < 0 : receipts[a].receiptNo < receipts[b].receiptNo;
+        });
         Row sub;
         sub.kind = RowKind::ProducerTotal;
-        sub.customerNo = receipts[i].customerNo;
-        sub.producer = receipts[i].producer;
-        sub.tcKimlik = receipts[i].tcKimlik;
+        sub.customerNo = p.customerNo;
+        sub.producer = p.name;
+        sub.tcKimlik = receipts[p.receipts.first()].tcKimlik;
         sub.deducted.fill(Money(), names.size());
-        int j = i;
-        for (; j < receipts.size() && receipts[j].customerNo == sub.customerNo && receipts[j].producer == sub.producer; ++j) {
-            add(sub, receipts[j]);
-            s.rows << receipts[j];
+        for (int i : p.receipts) {
+            add(sub, receipts[i]);
+            s.rows << receipts[i];
         }
         add(grand, sub);
         s.rows << sub;
-        i = j;
     }
     s.rows << grand;
     return s;
@@ -162,7 +249,7 @@ void writeXlsx(const Statement& s, const QString& path)
     int row = 5;
     for (const Row& r : s.rows) {
         if (r.kind == RowKind::Receipt) {
-            w.setDate(row, 1, r.at.date());
+            w.setDate(row, 1, r.date);
             w.setNumber(row, 2, double(r.receiptNo), QStringLiteral("0"));
         }
         w.setText(row, 3, producerText(r));
@@ -214,7 +301,7 @@ QVariant Rows::valueAt(int row, const QString& field)
     const Row& r = m_s->rows[row];
     const bool receipt = r.kind == RowKind::Receipt;
     auto is = [&](const char* n) { return field.compare(QLatin1String(n), Qt::CaseInsensitive) == 0; };
-    if (is("Tarih")) return receipt ? Regional::dateText(r.at.date()) : QString();
+    if (is("Tarih")) return receipt ? Regional::dateText(r.date) : QString();
     if (is("FisNo")) return receipt ? QString::number(r.receiptNo) : QString();
     if (is("Uretici")) return producerText(r);
     if (is("TCKimlikNo")) return r.kind == RowKind::GrandTotal ? QString() : r.tcKimlik;

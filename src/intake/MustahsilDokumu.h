@@ -21,7 +21,8 @@ enum class RowKind { Receipt, ProducerTotal, GrandTotal };
 
 struct Row {
     RowKind kind = RowKind::Receipt;
-    QDateTime at;
+    QDate date;
+    QString moment;            // the receipt's moment as stored (yyyy-MM-dd HH:mm:ss)
     qint64 receiptNo = 0;
     qint64 customerNo = 0;
     QString producer, tcKimlik;

@@ -225,6 +225,14 @@ private slots:
         QVERIFY2(texts[0].text.contains(QStringLiteral("Birim Fiyat: 126,48 TL/kg")), qPrintable(texts[0].text));
         QVERIFY(texts[0].text.contains(QStringLiteral("Gelir Vergisi Stopajı (%2): 252,96")));
         QVERIFY(texts[0].text.contains(QStringLiteral("Net Ödenecek: 12.395,04 TL")));
+        // the same figures as fields the designer can place
+        RowSource* buffer = f->session->frxUretimHizmetFormu->dataset(QStringLiteral("TABLO3"));
+        for (const char* field : {"BirimFiyat", "BrutTutar", "NetTutar", "Kesinti1Adi", "Kesinti1Oran", "Kesinti1Tutar", "KesintiDokumu"})
+            QVERIFY2(buffer->fieldNames().contains(QLatin1String(field)), field);
+        QCOMPARE(buffer->valueAt(0, QStringLiteral("BrutTutar")).value<Money>().units(), u("12648"));
+        QCOMPARE(buffer->valueAt(0, QStringLiteral("Kesinti1Tutar")).value<Money>().units(), u("252,96"));
+        QCOMPARE(buffer->valueAt(0, QStringLiteral("Kesinti1Oran")).toString(), QStringLiteral("%2"));
+        QVERIFY(buffer->valueAt(0, QStringLiteral("Kesinti2Adi")).isNull());
         // a receipt without lines prints no breakdown
         Pricing::PriceBook book(db);
         db->exec(QStringLiteral("DELETE FROM GunlukFiyatKesinti"));
