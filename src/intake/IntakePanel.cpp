@@ -252,10 +252,10 @@ void IntakePanel::buildUi()
         setPixelFont(Label14, 19, true);
         v->addWidget(Label14, 1);
     }
-    FiyatDokumu = new PriceBreakdown(m_session->baglanti, Edit6, Edit26, Edit1, this);
     boxes->addWidget(Panel28, 1);
-    boxes->addWidget(FiyatDokumu, 2);
     boxes->addWidget(Panel26, 1);
+    FiyatDokumu = new PriceBreakdown(m_session->baglanti, Edit6, Edit26, Edit1, this);
+    g->addWidget(FiyatDokumu);
     g->addLayout(boxes, 1);
 
     auto* nameRow = new QHBoxLayout;

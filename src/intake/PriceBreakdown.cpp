@@ -2,7 +2,8 @@
 #include "platform/Clock.h"
 #include "platform/Errors.h"
 #include "platform/WidgetStyle.h"
-#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
 
 namespace PriceTexts {
 
@@ -42,30 +43,31 @@ PriceBreakdown::PriceBreakdown(Database* db, QLineEdit* quantity, QLineEdit* yie
 {
     setObjectName(QStringLiteral("FiyatDokumu"));
     setFrameShape(QFrame::StyledPanel);
-    auto* g = new QGridLayout(this);
-    g->setContentsMargins(8, 4, 8, 4);
-    g->setHorizontalSpacing(6);
-    g->setVerticalSpacing(1);
+    // a strip across the panel under the note: the figures in one line, the deductions in the
+    // next, so the customer and day boxes keep their room
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(10, 1, 10, 1);
+    v->setSpacing(0);
+    auto* figures = new QHBoxLayout;
+    figures->setSpacing(6);
     LabelGunlukFiyat = valueLabel("LabelGunlukFiyat", this, 11, false);
     LabelBirimFiyat = valueLabel("LabelBirimFiyat", this, 12, true);
     LabelBrut = valueLabel("LabelBrut", this, 12, true);
     LabelKesintiler = valueLabel("LabelKesintiler", this, 11, false);
     LabelNet = valueLabel("LabelNet", this, 14, true);
-    // the figures at the left, the deductions beside them: the box shares its row with the
-    // customer and day boxes
-    g->addWidget(LabelGunlukFiyat, 0, 0, 1, 3);
-    const QString captions[] = {QStringLiteral("Birim Fiyat :"), QStringLiteral("Brüt Tutar :"), QStringLiteral("Net Tutar :")};
+    LabelNet->setStyleSheet(QStringLiteral("color: rgb(0, 110, 60);"));
+    const QString captions[] = {QStringLiteral("Birim Fiyat:"), QStringLiteral("Brüt:"), QStringLiteral("Net:")};
     QLabel* values[] = {LabelBirimFiyat, LabelBrut, LabelNet};
     for (int i = 0; i < 3; ++i) {
-        auto* c = WidgetStyle::captionLabel(captions[i], this, 12, false);
-        c->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        g->addWidget(c, i + 1, 0);
-        g->addWidget(values[i], i + 1, 1);
+        figures->addWidget(WidgetStyle::captionLabel(captions[i], this, 11, false));
+        figures->addWidget(values[i]);
+        figures->addSpacing(14);
     }
-    LabelKesintiler->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    g->addWidget(LabelKesintiler, 1, 2, 3, 1);
-    g->setColumnStretch(2, 1);
-    g->setRowStretch(4, 1);
+    figures->addStretch(1);
+    figures->addWidget(LabelGunlukFiyat);
+    v->addLayout(figures);
+    v->addWidget(LabelKesintiler);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     connect(m_quantity, &QLineEdit::textChanged, this, &PriceBreakdown::recompute);
     connect(m_yield, &QLineEdit::textChanged, this, &PriceBreakdown::recompute);
     connect(m_amount, &QLineEdit::textChanged, this, &PriceBreakdown::follow);
@@ -80,7 +82,7 @@ void PriceBreakdown::recompute()
         show(std::nullopt);
         return;
     }
-    LabelGunlukFiyat->setText(QStringLiteral("Günlük fiyat %1 TL (50 rnd.), puan %2 TL")
+    LabelGunlukFiyat->setText(QStringLiteral("Fiyat %1 / puan %2")
                                   .arg(m_price->price.text(), m_price->step.text()));
     Money kg, yield;
     if (!parsed(m_quantity, &kg) || !parsed(m_yield, &yield)) {
@@ -125,7 +127,8 @@ void PriceBreakdown::show(const std::optional<Pricing::Breakdown>& b)
     }
     LabelBirimFiyat->setText(PriceTexts::unitPrice(b->unitPrice) + QStringLiteral(" TL/kg"));
     LabelBrut->setText(b->gross.text() + QStringLiteral(" TL"));
-    LabelKesintiler->setText(b->deductions.isEmpty() ? QStringLiteral("Kesinti yok") : PriceTexts::deductionLines(*b));
+    LabelKesintiler->setText(b->deductions.isEmpty() ? QStringLiteral("Kesinti yok")
+                                                     : PriceTexts::deductionLines(*b).replace(QLatin1Char('\n'), QStringLiteral(" · ")));
     LabelNet->setText(b->net.text() + QStringLiteral(" TL") + (b->typed ? QStringLiteral(" (elle)") : QString()));
 }
 
