@@ -64,7 +64,10 @@ PriceBreakdown::PriceBreakdown(Database* db, QLineEdit* quantity, QLineEdit* yie
         figures->addSpacing(14);
     }
     figures->addStretch(1);
-    figures->addWidget(LabelGunlukFiyat);
+    // the price in force takes what room is left; the figures are never cut for it
+    LabelGunlukFiyat->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    LabelGunlukFiyat->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    figures->addWidget(LabelGunlukFiyat, 1);
     v->addLayout(figures);
     v->addWidget(LabelKesintiler);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
