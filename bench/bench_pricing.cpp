@@ -2,6 +2,7 @@
 #include "bench/Figures.h"
 #include "app/MdiForm.h"
 #include "data/Database.h"
+#include "data/Ledger.h"
 #include "data/Pricing.h"
 #include "data/Session.h"
 #include "data/Settings.h"
@@ -39,12 +40,14 @@ Pricing::DayPrice seasonPrice(const QDateTime& from)
 
 // The intake's save with a day's price in force, through the panel as the operator saves, turn
 // about with the same rows written in one bare transaction.
-void benchPricedSave(const QString& dir)
+// Without a price the same pair of figures is the yardstick: what the panel costs beyond its rows
+// before any price line is written.
+void benchPricedSave(const QString& dir, bool priced)
 {
-    const QString path = dir + QStringLiteral("/fiyat.mdb");
+    const QString path = dir + (priced ? QStringLiteral("/fiyat.mdb") : QStringLiteral("/fiyatsiz.mdb"));
     {
         auto db = Database::createAndOpen(path);
-        Pricing::PriceBook(db.get()).save(seasonPrice(Clock::now().addDays(-1)), QString(), Clock::now());
+        if (priced) Pricing::PriceBook(db.get()).save(seasonPrice(Clock::now().addDays(-1)), QString(), Clock::now());
     }
     Settings::write(QStringLiteral("TamamlaSatisFisi"), QStringLiteral("4"));
     TMdiForm::screenWidthOverride = 1280;
@@ -56,6 +59,7 @@ void benchPricedSave(const QString& dir)
         ++i;
         f.intake->Edit6->setText(QStringLiteral("1250,5"));
         f.intake->Edit26->setText(QStringLiteral("52,5"));
+        if (!priced) f.intake->Edit1->setText(QStringLiteral("157605,02"));
         f.intake->Button3Click();
         if (!f.intake->comboMusteriAdi->text().isEmpty() || !Messages::shownTexts().isEmpty())
             std::fprintf(stderr, "priced intake save failed: %s\n", qPrintable(Messages::lastText()));
@@ -65,7 +69,7 @@ void benchPricedSave(const QString& dir)
     Database* raw = f.session->baglanti;
     qint64 no = 9000000;
     const Pricing::Breakdown b = Pricing::compute(seasonPrice(QDateTime()), Money::parse(QStringLiteral("1250,5")), Money::parse(QStringLiteral("52,5")));
-    const QVector<Ledger::ReceiptLine> lines = Pricing::receiptLines(b);
+    const QVector<Ledger::ReceiptLine> lines = priced ? Pricing::receiptLines(b) : QVector<Ledger::ReceiptLine>();
     auto bareOnce = [&] {
         const QString now = QStringLiteral("2026-12-12 12:00:00");
         const qint64 net = b.net.units();
@@ -89,7 +93,7 @@ void benchPricedSave(const QString& dir)
     intakeOnce();
     bareOnce();
     std::vector<double> saves, bares;
-    for (int run = 0; run < 31; ++run) {
+    for (int run = 0; run < 61; ++run) {
         QElapsedTimer t;
         t.start();
         intakeOnce();
@@ -100,9 +104,47 @@ void benchPricedSave(const QString& dir)
     }
     const double save = median(saves);
     const double bare = median(bares);
-    print("intake_price_save_ms", save, "ms");
-    print("bare_price_save_ms", bare, "ms");
-    print("intake_price_save_ratio", bare > 0 ? save / bare : 0, "x");
+    if (priced) {
+        // the posting alone, as the panel makes it: the price in force, the breakdown, the ledger's
+        // one transaction with the receipt, its movement and its lines
+        int k = 0;
+        auto postingOnce = [&] {
+            const QDateTime at = Clock::now();
+            const auto price = Pricing::PriceBook(raw).inForceAt(at);
+            const Money kg = Money::parse(QStringLiteral("1250,5")), yield = Money::parse(QStringLiteral("52,5"));
+            Ledger::Purchase p;
+            p.name = QStringLiteral("ÜRETİCİ %1").arg(k % 50);
+            p.phone = QStringLiteral("0532%1").arg(1000000 + k % 50);
+            ++k;
+            p.quantity = kg;
+            p.yield = yield;
+            p.at = at;
+            const Pricing::Breakdown pb = Pricing::forAmount(*price, kg, yield, b.net);
+            p.amount = pb.net;
+            p.lines = Pricing::receiptLines(pb);
+            f.session->ledger->savePurchase(p);
+        };
+        std::vector<double> posts, bares2;
+        for (int run = 0; run < 61; ++run) {
+            QElapsedTimer t;
+            t.start();
+            postingOnce();
+            posts.push_back(ms(t));
+            t.restart();
+            bareOnce();
+            bares2.push_back(ms(t));
+        }
+        const double post = median(posts), bare2 = median(bares2);
+        print("ledger_price_save_ms", post, "ms");
+        print("ledger_price_save_ratio", bare2 > 0 ? post / bare2 : 0, "x");
+        print("intake_price_save_ms", save, "ms");
+        print("bare_price_save_ms", bare, "ms");
+        print("intake_price_save_ratio", bare > 0 ? save / bare : 0, "x");
+    } else {
+        print("intake_noprice_save_ms", save, "ms");
+        print("bare_noprice_save_ms", bare, "ms");
+        print("intake_noprice_save_ratio", bare > 0 ? save / bare : 0, "x");
+    }
     TMdiForm::screenWidthOverride = 0;
 }
 
@@ -167,6 +209,7 @@ void runPricingBench()
     Messages::setTestMode(true);
     ReportOutput::setTestMode(true);
     Clock::setFixed(QDateTime(QDate(2026, 12, 12), QTime(12, 0, 0)));
-    benchPricedSave(work.path());
+    benchPricedSave(work.path(), false);
+    benchPricedSave(work.path(), true);
     benchProducerStatement(work.path());
 }
