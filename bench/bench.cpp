@@ -1,10 +1,11 @@
 // Benchmarks on a generated database. Prints one figure per line: name value unit.
-//   veldoran-bench [--receipts N] [--customers N] [--db PATH] [--only receipts|save|two_writers|desks|desk_pairs|startup] [--saves N]
+//   veldoran-bench [--receipts N] [--customers N] [--db PATH] [--only receipts|save|two_writers|desks|desk_pairs|startup|pricing] [--saves N]
 #include "bench/Figures.h"
 #include "bench/Generator.h"
 #include "bench/bench_accounts.h"
 #include "bench/bench_desks.h"
 #include "bench/bench_expenses.h"
+#include "bench/bench_pricing.h"
 #include "app/MdiForm.h"
 #include "data/Settings.h"
 #include "platform/Messages.h"
@@ -326,7 +327,7 @@ QString benchFolder()
 void usage(FILE* to)
 {
     std::fprintf(to,
-                 "usage: veldoran-bench [--receipts N] [--customers N] [--db PATH] [--only receipts|save|two_writers|desks|desk_pairs|startup|server] [--saves N] [--server LOCATION]\n"
+                 "usage: veldoran-bench [--receipts N] [--customers N] [--db PATH] [--only receipts|save|two_writers|desks|desk_pairs|startup|pricing|server] [--saves N] [--server LOCATION]\n"
                  "  Generates a large database (1,000,000 receipts and 50,000 customers unless told) and prints\n"
                  "  one figure a line: name value unit.\n"
                  "  --only receipts     the receipts windows on the large database\n"
@@ -338,6 +339,8 @@ void usage(FILE* to)
                  "                      the server, then its figures there (pg_...)\n"
                  "  --only desk_pairs   every kind of posting against every kind, two desks at once\n"
                  "  --only startup      start to the keypad lock, against a bare window with one label\n"
+                 "  --only pricing      the priced intake save against the same rows by hand; the producer\n"
+                 "                      statement over a season of 100.000 receipts\n"
                  "  Databases are kept in %s (VELDORAN_BENCH_DIR moves it).\n",
                  qPrintable(QDir::toNativeSeparators(benchFolder())));
 }
@@ -393,6 +396,10 @@ int main(int argc, char** argv)
         if (a[i] == QLatin1String("--server")) server = a[i + 1];
     if (only == QLatin1String("desks")) return benchDesks(4, saves, server);
     if (only == QLatin1String("desk_pairs")) return benchDeskPairs(saves);
+    if (only == QLatin1String("pricing")) {
+        runPricingBench();
+        return 0;
+    }
     const QString folder = benchFolder();
     if (!QDir().mkpath(folder)) {
         std::fprintf(stderr, "cannot make the benchmark's folder %s\n", qPrintable(folder));
@@ -541,6 +548,7 @@ int main(int argc, char** argv)
 
     benchIntakeSave(cfg, db.get());
     runExpensesBench();
+    runPricingBench();
     benchAccounts(cfg);
     print("peak_rss_mb", peakRssMb(), "MB");
     return 0;

@@ -1,4 +1,5 @@
 #include "accounts/FormAylikOdemeler3.h"
+#include "data/Pricing.h"
 #include "platform/WidgetStyle.h"
 #include "accounts/FormExcelSec.h"
 #include "accounts/FormCariHesapEkstresi3.h"
@@ -165,6 +166,10 @@ void TformAylikOdemeler3::buildUi()
     Memo1->setMaximumHeight(70);
     Edit5 = new QLineEdit(GroupBox1);
     Edit5->setObjectName(QStringLiteral("Edit5"));
+    EditTCKimlik = new QLineEdit(GroupBox1);
+    EditTCKimlik->setObjectName(QStringLiteral("EditTCKimlik"));
+    EditTCKimlik->setMaxLength(11);
+    EditTCKimlik->setPlaceholderText(QStringLiteral("İsteğe bağlı, 11 hane"));
     Button1 = bigButton("Button1", QStringLiteral("Kaydet"), QStringLiteral("#2e9d4f"), GroupBox1);
     Button2 = bigButton("Button2", QStringLiteral("Yeni Cari"), QStringLiteral("#1e78c8"), GroupBox1);
     Button8 = bigButton("Button8", QStringLiteral("Klavye"), QStringLiteral("#5b6b7c"), GroupBox1);
@@ -182,9 +187,11 @@ void TformAylikOdemeler3::buildUi()
     g->addWidget(Memo1, 2, 1, 1, 3);
     g->addWidget(caption("Label7", QStringLiteral("NOT :"), GroupBox1), 3, 0);
     g->addWidget(Edit5, 3, 1, 1, 3);
-    g->addWidget(Button1, 4, 1);
-    g->addWidget(Button2, 4, 2);
-    g->addWidget(Button8, 4, 3);
+    g->addWidget(caption("LabelTCKimlik", QStringLiteral("T.C. Kimlik No :"), GroupBox1), 4, 0);
+    g->addWidget(EditTCKimlik, 4, 1, 1, 3);
+    g->addWidget(Button1, 5, 1);
+    g->addWidget(Button2, 5, 2);
+    g->addWidget(Button8, 5, 3);
 
     BitBtn2 = bigButton("BitBtn2", QStringLiteral("TAHSİLAT\n(AL)"), QStringLiteral("#2e9d4f"), this);
     BitBtn3 = bigButton("BitBtn3", QStringLiteral("ÖDEME\n(VER)"), QStringLiteral("#c0392b"), this);
@@ -345,6 +352,7 @@ void TformAylikOdemeler3::Button2Click()
     Edit2->clear();
     Memo1->clear();
     Edit5->clear();
+    EditTCKimlik->clear();
     Edit3->setText(QStringLiteral("05"));
     Button1->setText(QStringLiteral("Kaydet"));
 }
@@ -358,6 +366,7 @@ void TformAylikOdemeler3::C1Click()
     Memo1->setPlainText(d[QStringLiteral("FaturaAdresi")].asString());
     Edit5->setText(d[QStringLiteral("Aciklama")].asString());
     Label10->setText(d[QStringLiteral("MusteriNo")].asString());
+    EditTCKimlik->setText(TcKimlik::of(m_session->baglanti, d[QStringLiteral("MusteriNo")].asInteger()));
     Button1->setText(QStringLiteral("Güncelle"));
 }
 
@@ -376,7 +385,16 @@ void TformAylikOdemeler3::Button1Click()
         Messages::warning(QStringLiteral("Müşteri Telefon Numarası 05 ile başlamalı."));
         return;
     }
-    const Ledger::Customer details{Edit2->text(), Edit3->text(), Memo1->toPlainText(), Edit5->text()};
+    const QString tc = EditTCKimlik->text().trimmed();
+    if (!tc.isEmpty()) {
+        const QString problem = TcKimlik::problem(tc);
+        if (!problem.isEmpty()) {
+            Messages::warning(problem);
+            EditTCKimlik->setFocus();
+            return;
+        }
+    }
+    const Ledger::Customer details{Edit2->text(), Edit3->text(), Memo1->toPlainText(), Edit5->text(), tc};
     if (Button1->text() != QStringLiteral("Güncelle")) {
         const qint64 no = m_session->ledger->addCustomer(details);
         dSetMusteriler->refresh();

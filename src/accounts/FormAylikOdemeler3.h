@@ -49,6 +49,7 @@ public:
     QLineEdit* Edit3 = nullptr;
     QPlainTextEdit* Memo1 = nullptr;
     QLineEdit* Edit5 = nullptr;
+    QLineEdit* EditTCKimlik = nullptr; // the producer's TC kimlik number, optional
     QPushButton* Button1 = nullptr;    // Kaydet / Güncelle
     QPushButton* Button2 = nullptr;    // Yeni Cari
     QPushButton* Button8 = nullptr;    // Klavye

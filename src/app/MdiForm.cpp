@@ -6,6 +6,9 @@
 #include "accounts/FormAylikOdemeler3.h"
 #include "accounts/FormCariListesi.h"
 #include "intake/FormTasarimDizayn.h"
+#include "intake/FormGunlukFiyat.h"
+#include "intake/MustahsilDokumu.h"
+#include "intake/PriceBreakdown.h"
 #include "intake/FormUretimiptal.h"
 #include "intake/FormUrunHazir.h"
 #include "expenses/FormMasraflarGiderler.h"
@@ -346,6 +349,8 @@ void TMdiForm::buildUi()
     MenuRAPORLAR->setObjectName(QStringLiteral("MenuRAPORLAR"));
     MenuItem6 = MenuRAPORLAR->addAction(QStringLiteral("Müşteriler Raporu"));
     MenuItem6->setObjectName(QStringLiteral("MenuItem6"));
+    MenuMustahsilDokumu = MenuRAPORLAR->addAction(QStringLiteral("Müstahsil Dökümü"));
+    MenuMustahsilDokumu->setObjectName(QStringLiteral("MenuMustahsilDokumu"));
     sSpeedButton2->setMenu(MenuRAPORLAR);
     sSpeedButton2->setPopupMode(QToolButton::InstantPopup);
 
@@ -355,6 +360,8 @@ void TMdiForm::buildUi()
     N2->setObjectName(QStringLiteral("N2"));
     MenuItem3 = MenuAYARLAR->addAction(QStringLiteral("Fiş Tasarım Dizayn"));
     MenuItem3->setObjectName(QStringLiteral("MenuItem3"));
+    MenuGunlukFiyat = MenuAYARLAR->addAction(QStringLiteral("Günlük Fiyat"));
+    MenuGunlukFiyat->setObjectName(QStringLiteral("MenuGunlukFiyat"));
     V2 = MenuAYARLAR->addAction(QStringLiteral("Veritabanı yedekle"));
     V2->setObjectName(QStringLiteral("V2"));
     Gvenlik1 = MenuAYARLAR->addAction(QStringLiteral("Güvenlik && Şifre"));
@@ -422,6 +429,8 @@ void TMdiForm::buildUi()
     connect(MenuItem6, &QAction::triggered, this, guarded(this, &TMdiForm::MenuItem6Click));
     connect(N2, &QAction::triggered, this, guarded(this, &TMdiForm::N2Click));
     connect(MenuItem3, &QAction::triggered, this, guarded(this, &TMdiForm::MenuItem3Click));
+    connect(MenuGunlukFiyat, &QAction::triggered, this, guarded(this, &TMdiForm::MenuGunlukFiyatClick));
+    connect(MenuMustahsilDokumu, &QAction::triggered, this, guarded(this, &TMdiForm::MenuMustahsilDokumuClick));
     connect(V2, &QAction::triggered, this, guarded(this, &TMdiForm::V2Click));
     connect(Gvenlik1, &QAction::triggered, this, guarded(this, &TMdiForm::Gvenlik1Click));
     connect(MenuSunucu, &QAction::triggered, this, guarded(this, &TMdiForm::MenuSunucuClick));
@@ -613,6 +622,16 @@ void TMdiForm::Button2Click()
 }
 void TMdiForm::MenuItem6Click() { showCustomersReport(session); }
 void TMdiForm::MenuItem3Click() { openDesignWindow(session, this); }
+
+void TMdiForm::MenuGunlukFiyatClick()
+{
+    TFormGunlukFiyat* w = openDayPriceWindow(session, this);
+    w->setUserName(intake->kullaniciAdi->text());
+    // the intake's breakdown takes the new price at once
+    connect(w, &TFormGunlukFiyat::priceSaved, intake->FiyatDokumu, &PriceBreakdown::recompute);
+}
+
+void TMdiForm::MenuMustahsilDokumuClick() { openProducerStatement(session, this); }
 void TMdiForm::Gvenlik1Click() { openPasswordWindow(session, this); }
 void TMdiForm::MenuSunucuClick() { openServerConnection(session, this); }
 

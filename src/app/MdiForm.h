@@ -42,6 +42,8 @@ public slots:
     void MenuItem6Click();
     void N2Click();
     void MenuItem3Click();
+    void MenuGunlukFiyatClick();
+    void MenuMustahsilDokumuClick();
     void V2Click();
     void Gvenlik1Click();
     void MenuSunucuClick();
@@ -73,6 +75,8 @@ private:
     QMenu* MenuAYARLAR = nullptr;
     QAction* N2 = nullptr;
     QAction* MenuItem3 = nullptr;
+    QAction* MenuGunlukFiyat = nullptr;        // Ayarlar: the day's price and deductions
+    QAction* MenuMustahsilDokumu = nullptr;    // Raporlar: the accountant's period report
     QAction* V2 = nullptr;
     QAction* Gvenlik1 = nullptr;
     QAction* MenuSunucu = nullptr;

@@ -651,13 +651,15 @@ QString storedType(ColType t)
 
 // Why the file is not the program's database, or empty when every table has exactly the
 // program's columns (by name and declared type, in any order).
-QString foreignLayout(Database* d)
+QString foreignLayout(Database* d, qint64 version)
 {
     for (const auto& t : Schema::tables()) {
         Statement st(d->handle(), QStringLiteral("SELECT name, type FROM pragma_table_info(?1)"));
         st.bind(1, t.name);
         QHash<QString, QString> present;
         while (st.step()) present.insert(st.text(0).toUpper(), st.text(1).toUpper());
+        // a table of a later layout is made by the upgrade on open
+        if (present.isEmpty() && t.since > version) continue;
         if (present.isEmpty())
             return QStringLiteral("'%1' tablosu yok").arg(t.name);
         for (const auto& c : t.columns) {
@@ -726,7 +728,7 @@ std::unique_ptr<Database> Database::open(const QString& path)
     try {
         Statement st(d->m_db, QStringLiteral("PRAGMA user_version"));
         if (st.step()) version = st.integer(0);
-        if (version >= 1 && version <= Schema::version()) foreign = foreignLayout(d.get());
+        if (version >= 1 && version <= Schema::version()) foreign = foreignLayout(d.get(), version);
     } catch (const DbError& e) {
         throw DbError(QStringLiteral("Veritabanı açılamadı: %1 (%2)").arg(e.text(), shown));
     }
@@ -746,9 +748,11 @@ std::unique_ptr<Database> Database::open(const QString& path)
     d->exec(QStringLiteral("PRAGMA busy_timeout=5000"));
     d->exec(QStringLiteral("PRAGMA cache_size=-16000"));
     if (version < Schema::version()) {
-        // an older layout differs only in missing indexes: add them, then mark the file current
+        // an older layout differs only in missing tables and indexes: add them, then mark the
+        // file current, all in one transaction
         try {
             Transaction t(d.get());
+            for (const QString& s : Schema::upgradeStatements(int(version))) d->exec(s);
             for (const QString& s : Schema::indexStatements()) d->exec(s);
             d->exec(QStringLiteral("PRAGMA user_version = %1").arg(Schema::version()));
             t.commit();

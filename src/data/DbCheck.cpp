@@ -129,6 +129,7 @@ public:
     void receiptsAndPurchases();
     void receiptNumbers();
     void financeLinks();
+    void receiptLines();
 
     bool has(const QString& table, const QStringList& columns) const
     {
@@ -187,6 +188,8 @@ bool Checker::layout()
     for (const TableInfo& t : Schema::tables()) {
         auto it = m_columns.constFind(t.name.toLower());
         if (it == m_columns.constEnd()) {
+            // an older file gets the table when the program opens it
+            if (t.since > version) continue;
             add(Kind::Layout, QStringLiteral("'%1' tablosu yok.").arg(t.name));
             continue;
         }
@@ -533,6 +536,32 @@ void Checker::financeLinks()
     });
 }
 
+// The money lines of a receipt (the hazelnuts' gross, each deduction as a negative amount) add up
+// to the receipt's amount, live or cancelled. Weight lines carry no amount and are left out; a
+// receipt without money lines was entered without a day's price.
+void Checker::receiptLines()
+{
+    if (!has(QStringLiteral("uretim_hizmette_islemler"), {QStringLiteral("HizmetNo"), QStringLiteral("tutar")})) return;
+    const auto against = [&](const QString& table, const QString& where) {
+        if (!has(table, {QStringLiteral("islemID"), QStringLiteral("HizmetNo"), QStringLiteral("Tutar"), QStringLiteral("MusteriAdi")})) return;
+        guarded(QStringLiteral("%1 fiş satırları").arg(where), [&] {
+            each(QStringLiteral("SELECT s.HizmetNo, s.total, s.lines, u.islemID, u.MusteriAdi, ifnull(u.Tutar,0) "
+                                "FROM (SELECT HizmetNo, sum(tutar) AS total, count(*) AS lines FROM uretim_hizmette_islemler "
+                                "WHERE tutar IS NOT NULL GROUP BY HizmetNo) s "
+                                "JOIN \"%1\" u ON u.HizmetNo = s.HizmetNo WHERE ifnull(u.Tutar,0) <> s.total ORDER BY s.HizmetNo").arg(table),
+                 [&](Statement& st) {
+                     add(Kind::ReceiptLines, QStringLiteral("Fiş %1 (%2, islemID %3, %4): tutarı %5, fiyat ve kesinti satırlarının (%6 satır) toplamı %7; fark %8.")
+                                                 .arg(st.integer(0)).arg(where).arg(st.integer(3)).arg(st.text(4))
+                                                 .arg(money(st.integer(5))).arg(st.integer(2)).arg(money(st.integer(1)))
+                                                 .arg(money(st.integer(5) - st.integer(1))));
+                 });
+        });
+    };
+    against(QStringLiteral("uretim_hizmet"), QStringLiteral("geçerli"));
+    against(QStringLiteral("uretim_hizmet_iptal"), QStringLiteral("iptal edilmiş"));
+}
+
+
 } // namespace
 
 namespace {
@@ -677,6 +706,7 @@ QVector<Finding> run(const QString& path, Depth depth)
         c.receiptsAndPurchases();
         c.receiptNumbers();
         c.financeLinks();
+        c.receiptLines();
     }
     sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     return found;

@@ -21,6 +21,7 @@ enum class Kind {
     MovementReceipt,    // a purchase movement without its receipt
     DuplicateNumber,    // a receipt number used twice (live and cancelled receipts together)
     FinanceLink,        // a collection or payment movement without its matching Finans row
+    ReceiptLines,       // a receipt whose money lines (price, deductions) do not add up to its amount
     NotChecked          // a check that could not run on this file
 };
 

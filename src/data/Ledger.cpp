@@ -1,4 +1,5 @@
 #include "data/Ledger.h"
+#include "data/Pricing.h"
 #include "data/Settings.h"
 #include "platform/Regional.h"
 #include <algorithm>
@@ -411,8 +412,23 @@ qint64 Ledger::addCustomer(const Customer& c)
     m_db->exec(QStringLiteral("INSERT INTO \"Musteriler\" (\"AdiSoyadi\",\"TelefonNumarasi\",\"FaturaAdresi\",\"Aciklama\") VALUES (?,?,?,?)"),
                {c.name, c.phone, c.address, c.note});
     const qint64 no = m_db->lastInsertId();
+    storeTcKimlik(no, c.tcKimlik);
     t.commit();
     return no;
+}
+
+// A number that fails its check digits is refused here too, whatever window sent it.
+void Ledger::storeTcKimlik(qint64 customerNo, const std::optional<QString>& number)
+{
+    if (!number) return;
+    const QString n = number->trimmed();
+    if (!n.isEmpty()) {
+        const QString problem = TcKimlik::problem(n);
+        if (!problem.isEmpty()) throw AppError(problem);
+    }
+    m_db->exec(QStringLiteral("DELETE FROM \"MusteriKimlik\" WHERE \"MusteriNo\"=?"), {customerNo});
+    if (!n.isEmpty())
+        m_db->exec(QStringLiteral("INSERT INTO \"MusteriKimlik\" (\"MusteriNo\",\"TCKimlikNo\") VALUES (?,?)"), {customerNo, n});
 }
 
 void Ledger::updateCustomer(qint64 customerNo, const Customer& c)
@@ -425,6 +441,7 @@ void Ledger::updateCustomer(qint64 customerNo, const Customer& c)
     for (const QString& table : {QStringLiteral("uretim_hizmet"), QStringLiteral("uretim_hizmet_iptal")})
         m_db->exec(QStringLiteral("UPDATE \"%1\" SET \"MusteriAdi\"=?,\"MusteriTelefon\"=? WHERE \"MusteriNo\"=?").arg(table),
                    {c.name, c.phone, customerNo});
+    storeTcKimlik(customerNo, c.tcKimlik);
     t.commit();
 }
 
@@ -439,6 +456,7 @@ void Ledger::deleteCustomer(qint64 customerNo)
         throw LedgerConflict(QStringLiteral("Bu Müşterinin Aktif Tahsilat/Ödemesi Olduğundan Kayıtlardan Silmenize İzin Verilmedi."));
     if (m_db->exec(QStringLiteral("DELETE FROM \"Musteriler\" WHERE \"MusteriNo\"=? AND ifnull(\"ToplamBorc\",0)=0"), {customerNo}) != 1)
         throw LedgerConflict(customerGone());
+    m_db->exec(QStringLiteral("DELETE FROM \"MusteriKimlik\" WHERE \"MusteriNo\"=?"), {customerNo});
     t.commit();
 }
 

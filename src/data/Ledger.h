@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QVector>
+#include <optional>
 
 // Another desk changed or removed what a posting meant to change: nothing was stored, and the
 // text says what the other desk did.
@@ -98,6 +99,8 @@ public:
     // --- customers --------------------------------------------------------------------------
     struct Customer {
         QString name, phone, address, note;
+        // the producer's TC kimlik number: empty removes it; unset leaves the stored one
+        std::optional<QString> tcKimlik;
     };
     qint64 addCustomer(const Customer& c);
     // The customer's details, and the name and telephone on his live and cancelled receipts.
@@ -129,5 +132,6 @@ private:
     Money balanceOf(qint64 customerNo, bool* exists);
     void moveBalance(qint64 customerNo, Money delta);
     qint64 drawReceiptNumber();
+    void storeTcKimlik(qint64 customerNo, const std::optional<QString>& number);
     Database* m_db;
 };

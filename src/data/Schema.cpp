@@ -110,6 +110,19 @@ QVector<TableInfo> build()
         yedek << ((i >= 13 && i <= 15) ? M(n.constData()) : T(n.constData(), 255));
     }
     t.append({QStringLiteral("YEDEK_1"), yedek, {}});
+    // the day's purchase price and the producer's deductions in force from a moment on; a receipt
+    // keeps its own copy in its lines, so a row here is never changed, only followed by a newer one
+    t.append({QStringLiteral("GunlukFiyat"),
+              {A("FiyatNo"), D("GecerliTarih"), M("Fiyat"), M("PuanFarki"), T("KullaniciAdi", 255), D("KayitTarihi")},
+              {{"GecerliTarih"}}, {}, 5});
+    // rates in percent (2,01 is 2,01 %)
+    t.append({QStringLiteral("GunlukFiyatKesinti"),
+              {A("KesintiNo"), I("FiyatNo"), I("Sira"), T("KesintiAdi", 255), M("Oran")},
+              {{"FiyatNo", "Sira"}}, {}, 5});
+    // the producer's TC kimlik number, one per customer
+    t.append({QStringLiteral("MusteriKimlik"),
+              {A("KimlikNo"), I("MusteriNo"), T("TCKimlikNo", 11)},
+              {}, {{"MusteriNo"}}, 5});
     return t;
 }
 
@@ -155,7 +168,23 @@ const TableInfo* table(const QString& name)
 // 2: the covering index of the open receipts
 // 3: receipt numbers unique; the day's totals read from an index
 // 4: a receipt cancelled once
-int version() { return 4; }
+// 5: the day's price and deductions; the producer's TC kimlik number
+int version() { return 5; }
+
+QString createTableStatement(const TableInfo& t)
+{
+    QStringList cols;
+    for (const auto& c : t.columns) cols << columnDdl(c);
+    return QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)").arg(q(t.name), cols.join(QStringLiteral(", ")));
+}
+
+QStringList upgradeStatements(int fromVersion)
+{
+    QStringList s;
+    for (const auto& t : tables())
+        if (t.since > fromVersion) s << createTableStatement(t);
+    return s;
+}
 
 QStringList indexStatements()
 {
@@ -199,11 +228,7 @@ QStringList replacedIndexStatements()
 QStringList createStatements()
 {
     QStringList s;
-    for (const auto& t : tables()) {
-        QStringList cols;
-        for (const auto& c : t.columns) cols << columnDdl(c);
-        s << QStringLiteral("CREATE TABLE %1 (%2)").arg(q(t.name), cols.join(QStringLiteral(", ")));
-    }
+    for (const auto& t : tables()) s << createTableStatement(t);
     s << indexStatements();
     s << uniqueIndexStatements();
     // The factory-default password is the single digit 1 (its MD5 below).

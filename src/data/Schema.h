@@ -16,6 +16,7 @@ struct TableInfo {
     QVector<ColumnInfo> columns;
     QVector<QStringList> indexes;        // column lists that get an index
     QVector<QStringList> uniqueIndexes;  // column lists whose values never repeat
+    int since = 1;                       // the layout version that added the table
     int columnIndex(const QString& name) const;   // case-insensitive; -1 when unknown
     const ColumnInfo* column(const QString& name) const;
     QString keyColumn() const;           // the auto-number column
@@ -27,6 +28,9 @@ const QVector<TableInfo>& tables();
 const TableInfo* table(const QString& name);   // case-insensitive
 QStringList createStatements();                // tables, indexes and the shipped rows
 int version();
+QString createTableStatement(const TableInfo& t);
+// Tables a file of an older layout version lacks, created on open before it is marked current.
+QStringList upgradeStatements(int fromVersion);
 // every index, each created only when missing (a file made by an older version gets the new ones)
 QStringList indexStatements();
 // the unique indexes, each created only when missing; a file whose rows already break one can't

@@ -6,6 +6,7 @@
 #include "data/Settings.h"
 #include "data/ViewScope.h"
 #include "intake/FisToplamlari.h"
+#include "intake/PriceBreakdown.h"
 #include "intake/ReceiptPrinting.h"
 #include "platform/Clock.h"
 #include "platform/Guard.h"
@@ -253,6 +254,8 @@ void IntakePanel::buildUi()
     }
     boxes->addWidget(Panel28, 1);
     boxes->addWidget(Panel26, 1);
+    FiyatDokumu = new PriceBreakdown(m_session->baglanti, Edit6, Edit26, Edit1, this);
+    g->addWidget(FiyatDokumu);
     g->addLayout(boxes, 1);
 
     auto* nameRow = new QHBoxLayout;
@@ -598,6 +601,8 @@ void IntakePanel::Button3Click()
         p.userName = kullaniciAdi->text();
         p.userType = kullaniciTipi->text();
         p.at = simdi;
+        // with a day's price in force the receipt keeps its price and deductions as lines
+        p.lines = FiyatDokumu->linesFor(miktar, randiman, tutar, simdi);
         const Ledger::PurchaseDone done = m_session->ledger->savePurchase(p);
         const qint64 no = done.receiptNo;
         // the shared views list every stored row again; a new customer is the main view's row

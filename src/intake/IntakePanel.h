@@ -9,6 +9,7 @@
 #include <QTimer>
 
 class Session;
+class PriceBreakdown;
 
 // The intake group of the main window ("FINDIK ALIM TAKİBİ"): customer searches and pick, key
 // filters, the save ("KAYDET"), the last-receipt reprint and the day box. It also owns the
@@ -39,6 +40,7 @@ public:
     QLabel* Label3 = nullptr;
     QFrame* Panel26 = nullptr;     // day box
     QLabel* Label14 = nullptr;
+    PriceBreakdown* FiyatDokumu = nullptr;   // the day's price: unit price, gross, deductions, net
     QLabel* sLabelFX2 = nullptr;   // workplace name
     // the customer warning strip (placed by the main window)
     QWidget* uyariAlani = nullptr;

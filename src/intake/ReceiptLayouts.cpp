@@ -1,5 +1,6 @@
 #include "intake/ReceiptLayouts.h"
 #include <QPainter>
+#include <algorithm>
 #include <QPainterPath>
 
 namespace ReceiptLayouts {
@@ -254,7 +255,10 @@ ReportLayout intakeReceipt() {
                << Cell("RandimanEtiket", 61.8, 30.8, 33.2, 4.7, QStringLiteral("RANDIMAN")).pt(10).bold().center().framed()
                << Cell("Telefon", 0, 35.6, 30.0, 7.1, field(ds, "Alan2")).pt(11).center().framed().oneLine()
                << Cell("Miktar", 30.0, 35.6, 31.8, 7.1, field(ds, "Alan3")).pt(12).center().framed().money().oneLine()
-               << Cell("Randiman", 61.8, 35.6, 33.2, 7.1, field(ds, "Alan8")).pt(12).center().framed().oneLine();
+               << Cell("Randiman", 61.8, 35.6, 33.2, 7.1, field(ds, "Alan8")).pt(12).center().framed().oneLine()
+               // unit price, gross, each deduction and the net: empty, and so taking no room, for a
+               // receipt entered without a day's price
+               << Cell("FiyatDokumu", 0, 43.2, 95.0, 4.0, field(ds, "FiyatDokumu")).pt(9).stretch();
 
     ReportBand foot = band(BandType::PageFooter, 41.3);
     foot.items << Cell("ToplamEtiket", 0, 1.0, 76.6, 5.6, QStringLiteral("TOPLAM TUTAR  :")).pt(9).bold().right().framed()
@@ -265,6 +269,58 @@ ReportLayout intakeReceipt() {
                << Cell("Eposta", 56.4, 25.4, 38.6, 4.4, profile("EpostaAdresi")).pt(10).bold().center().framed().oneLine()
                << Cell("Web", 56.4, 29.8, 38.6, 4.4, profile("InternetAdresi")).pt(10).bold().center().framed().oneLine();
     l.bands << head << foot;
+    return l;
+}
+
+ReportLayout producerStatement(const QStringList& deductionNames) {
+    ReportLayout l = a4(QStringLiteral("frxMustahsilDokumu"));
+    l.pageWidth = 297;
+    l.pageHeight = 210;
+    l.documentName = QStringLiteral("Müstahsil Dökümü {date}");
+    const QString ds = dsProducerStatement;
+    const double width = l.printableWidth();   // 277
+    ReportBand t = band(BandType::Title, 13 + 10 + 8);
+    t.items << Cell("UreticiAdi", 0, 0, width, 13, profile("UreticiAdi")).pt(20).bold().center().fill(kGrey)
+            << Cell("BaskiTarihi", 1, 1, 34, 5.5, "{date}").pt(9).color(Qt::white).oneLine()
+            << Cell("BaskiSaati", 1, 6.5, 34, 5.5, "{time}").pt(9).color(Qt::white).oneLine()
+            << Cell("Baslik", 0, 13, width, 10, QStringLiteral("MÜSTAHSİL DÖKÜMÜ")).pt(16).bold().center().fill(kLight)
+            << Cell("Donem", 0, 24, width, 6, field(ds, "Donem")).pt(10).bold().center().oneLine();
+
+    struct Col { QString name; double w; QString heading; bool money; HAlign align; };
+    QVector<Col> cols = {{"Tarih", 18, QStringLiteral("Tarih"), false, HAlign::Center},
+                         {"FisNo", 16, QStringLiteral("Fiş No"), false, HAlign::Center},
+                         {"Uretici", 0, QStringLiteral("Üretici"), false, HAlign::Left},
+                         {"TCKimlikNo", 22, QStringLiteral("T.C. Kimlik No"), false, HAlign::Center},
+                         {"Miktar", 19, QStringLiteral("Miktar (kg)"), false, HAlign::Right},
+                         {"Randiman", 12, QStringLiteral("Rnd."), false, HAlign::Center},
+                         {"BirimFiyat", 17, QStringLiteral("Birim Fiyat"), false, HAlign::Right},
+                         {"Brut", 23, QStringLiteral("Brüt Tutar"), true, HAlign::Right}};
+    for (int i = 0; i < deductionNames.size(); ++i)
+        cols.push_back({QStringLiteral("Kesinti%1").arg(i + 1), 21, deductionNames[i], true, HAlign::Right});
+    cols.push_back({"Net", 24, QStringLiteral("Net Ödenen"), true, HAlign::Right});
+    double fixed = 0;
+    for (const Col& c : cols) fixed += c.w;
+    for (Col& c : cols)
+        if (c.w == 0) c.w = std::max(24.0, width - fixed);
+
+    ReportBand h = band(BandType::PageHeader, 10);
+    ReportBand d = band(BandType::MasterData, 5, ds);
+    double x = 0;
+    for (const Col& c : cols) {
+        h.items << Cell("Baslik" + c.name, x, 0, c.w, 10, c.heading).pt(7.5).bold().center().framed().fill(kLightGrey);
+        Cell cell(c.name, x, 0, c.w, 5, field(ds, c.name));
+        cell.pt(7.5).framed().oneLine();
+        cell.it.hAlign = c.align;
+        if (c.money) cell.money();
+        d.items << cell;
+        x += c.w;
+    }
+    h.items.last().wordWrap = true;
+    for (ReportItem& it : h.items) it.wordWrap = true;
+
+    ReportBand f = band(BandType::PageFooter, 8);
+    f.items << Cell("SayfaNo", 0, 2, width, 6, "{page}").pt(9).center();
+    l.bands << t << h << d << f;
     return l;
 }
 

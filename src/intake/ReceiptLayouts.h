@@ -13,6 +13,7 @@ inline const QString dsCustomers = QStringLiteral("frxDBDatasetMusteriler");
 inline const QString dsLedger = QStringLiteral("frxDBDatasetcarihareketleri");
 inline const QString dsFinance = QStringLiteral("frxDBDatasetFinans");
 inline const QString dsExpenses = QStringLiteral("frxDBMASRAFGIDERLERI");
+inline const QString dsProducerStatement = QStringLiteral("MUSTAHSIL");
 
 ReportLayout intakeReceipt();          // frxUretimHizmetFormu
 ReportLayout collectionReceipt();      // frxTAHSILAT
@@ -21,6 +22,9 @@ ReportLayout customersList();          // frxReportMusteriler
 ReportLayout accountStatement();       // frxCariHesapEkstresi
 ReportLayout financeReport();          // frxCariFinans
 ReportLayout expensesList();           // frxReportMASRAFGIDERLER
+// "Müstahsil Dökümü", A4 across: one money column per deduction name (fields Kesinti1, Kesinti2,
+// ...), the period in the title (field Donem of the rows).
+ReportLayout producerStatement(const QStringList& deductionNames);
 
 // The picture in the intake receipt's logo cell.
 QImage workplaceLogo();

@@ -6,6 +6,7 @@
 #include "platform/Regional.h"
 #include "data/Settings.h"
 #include "intake/ReceiptLayouts.h"
+#include "intake/ReceiptPriceRows.h"
 #include "platform/Money.h"
 #include "platform/report/Report.h"
 #include "platform/report/ReportCommands.h"
@@ -161,7 +162,9 @@ void printCashReceipt(Report* report, Dataset* yedek1) {
 
 void createMainReports(Session* f) {
     using namespace ReceiptLayouts;
-    f->frxUretimHizmetFormu = makeReport(intakeReceipt(), f, {{dsTablo3, f->dsTABLO3}, {dsProfile, f->tableUreticiler}});
+    // the print buffer with the receipt's price and deductions beside its texts
+    f->frxUretimHizmetFormu = makeReport(intakeReceipt(), f, {{dsTablo3, new ReceiptPriceRows(f->dsTABLO3, f->baglanti, f)},
+                                                              {dsProfile, f->tableUreticiler}});
     f->frxReportMusteriler = makeReport(customersList(), f, {{dsCustomers, f->tableMusteriler}, {dsProfile, f->tableUreticiler}});
     // the statement's customer: the customers view narrowed to it while the statement prints
     f->frxCariHesapEkstresi = makeReport(accountStatement(), f,

@@ -238,8 +238,9 @@ private slots:
             QVERIFY(order[i - 1]->x() < order[i]->x());
         QCOMPARE(part<QToolButton>(f, "sSpeedButton2")->menu(), part<QMenu>(f, "MenuRAPORLAR"));
         QCOMPARE(part<QToolButton>(f, "sSpeedButton9")->menu(), part<QMenu>(f, "MenuAYARLAR"));
-        QCOMPARE(part<QMenu>(f, "MenuAYARLAR")->actions(), (QList<QAction*>{part<QAction>(f, "N2"), part<QAction>(f, "MenuItem3"), part<QAction>(f, "V2"), part<QAction>(f, "Gvenlik1"),
+        QCOMPARE(part<QMenu>(f, "MenuAYARLAR")->actions(), (QList<QAction*>{part<QAction>(f, "N2"), part<QAction>(f, "MenuItem3"), part<QAction>(f, "MenuGunlukFiyat"), part<QAction>(f, "V2"), part<QAction>(f, "Gvenlik1"),
                                      part<QAction>(f, "MenuSunucu")}));
+        QCOMPARE(part<QMenu>(f, "MenuRAPORLAR")->actions(), (QList<QAction*>{part<QAction>(f, "MenuItem6"), part<QAction>(f, "MenuMustahsilDokumu")}));
     }
 
     // Every command that opens a tool window, through its own control: the window is a top-level

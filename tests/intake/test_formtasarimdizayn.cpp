@@ -7,6 +7,7 @@
 #include "data/Settings.h"
 #include "intake/FormTasarimDizayn.h"
 #include "intake/ReceiptLayouts.h"
+#include "intake/ReceiptPriceRows.h"
 #include "intake/ReceiptPrinting.h"
 #include "platform/report/Report.h"
 #include <QtTest>
@@ -50,7 +51,8 @@ private slots:
         struct Expect { Report* report; const char* name; ReportLayout layout; QList<std::pair<QString, RowSource*>> sets; };
         using namespace ReceiptLayouts;
         const QList<Expect> all = {
-            {f->session->frxUretimHizmetFormu, "frxUretimHizmetFormu", intakeReceipt(), {{dsTablo3, f->session->dsTABLO3}, {dsProfile, f->session->tableUreticiler}}},
+            // the print buffer through the rows that add the receipt's price lines (checked below)
+            {f->session->frxUretimHizmetFormu, "frxUretimHizmetFormu", intakeReceipt(), {{dsTablo3, nullptr}, {dsProfile, f->session->tableUreticiler}}},
             {f->session->frxReportMusteriler, "frxReportMusteriler", customersList(), {{dsCustomers, f->session->tableMusteriler}, {dsProfile, f->session->tableUreticiler}}},
             // the statement's customer comes from the customers view
             {f->session->frxCariHesapEkstresi, "frxCariHesapEkstresi", accountStatement(),
@@ -68,6 +70,10 @@ private slots:
             for (const auto& [name, rows] : e.sets)
                 if (rows) QCOMPARE(e.report->dataset(name), rows);
         }
+        auto* buffer = qobject_cast<ReceiptPriceRows*>(f->session->frxUretimHizmetFormu->dataset(dsTablo3));
+        QVERIFY(buffer);
+        QCOMPARE(buffer->rowCount(), f->session->dsTABLO3->rowCount());
+        QVERIFY(buffer->fieldNames().contains(QStringLiteral("Alan5")));
         auto* finance = qobject_cast<FinanceReportRows*>(f->session->frxCariFinans->dataset(dsFinance));
         QVERIFY(finance);
         QCOMPARE(finance->rowCount(), f->session->tableFinans->rowCount());

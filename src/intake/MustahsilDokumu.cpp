@@ -1,0 +1,444 @@
+#include "intake/MustahsilDokumu.h"
+#include "data/Database.h"
+#include "data/Pricing.h"
+#include "data/Session.h"
+#include "intake/PriceBreakdown.h"
+#include "intake/ReceiptLayouts.h"
+#include "platform/Clock.h"
+#include "platform/Guard.h"
+#include "platform/Messages.h"
+#include "platform/Regional.h"
+#include "platform/WidgetStyle.h"
+#include "platform/Workbook.h"
+#include "platform/report/Report.h"
+#include "platform/report/ReportCommands.h"
+#include "platform/report/ReportPainter.h"
+#include <QDir>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHash>
+#include <algorithm>
+
+QPointer<TFormMustahsilDokumu> FormMustahsilDokumu;
+
+namespace MustahsilDokumu {
+
+namespace {
+QString sortable(const QDate& d) { return d.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00"); }
+const QString kOther = QStringLiteral("Diğer Kesintiler");
+} // namespace
+
+QString Statement::periodText() const
+{
+    return QStringLiteral("Dönem: %1 - %2").arg(Regional::dateText(from), Regional::dateText(to));
+}
+
+// "2026-12-12 10:00:00": the day without a date parser (a season has 100.000 of them)
+static QDate dayOf(const QString& moment)
+{
+    if (moment.size() < 10) return QDate();
+    auto n = [&](int from, int len) {
+        int v = 0;
+        for (int k = from; k < from + len; ++k) v = v * 10 + (moment[k].unicode() - u'0');
+        return v;
+    };
+    return QDate(n(0, 4), n(5, 2), n(8, 2));
+}
+
+Statement build(Database* db, const QDate& from, const QDate& to)
+{
+    Statement s;
+    s.from = from;
+    s.to = to;
+    QHash<qint64, QString> tc;
+    {
+        PreparedStatement st = db->prepared(QStringLiteral("SELECT \"MusteriNo\",\"TCKimlikNo\" FROM \"MusteriKimlik\""));
+        while (st.step()) tc.insert(st.integer(0), st.text(1));
+        st.reset();
+    }
+    // Two plain passes rather than one join: the period's money lines in stored order (they carry
+    // the receipt's moment), then the live receipts over the numbers those lines name, read along
+    // the receipt number's index; the two meet in memory. A join read the receipts in date order,
+    // one scattered page at a time. Lines of cancelled receipts find no live receipt and drop out.
+    struct Line { qint64 no; QString name; Money quantity, price, amount; };
+    QVector<Line> lines;
+    qint64 lowest = 0, highest = -1;
+    {
+        PreparedStatement st = db->prepared(QStringLiteral(
+            "SELECT \"HizmetNo\", \"IslemAdi\", ifnull(\"miktar\",0), ifnull(\"fiyat\",0), \"tutar\" FROM \"uretim_hizmette_islemler\" "
+            "WHERE \"tutar\" IS NOT NULL AND \"tarih\" >= ? AND \"tarih\" < ?"));
+        st.bindAll({sortable(from), sortable(to.addDays(1))});
+        QString lastName;
+        while (st.step()) {
+            Line l;
+            l.no = st.integer(0);
+            const QString name = st.text(1);
+            if (name != lastName) lastName = name;   // one shared copy for a run of the same name
+            l.name = lastName;
+            l.quantity = Money::fromUnits(st.integer(2));
+            l.price = Money::fromUnits(st.integer(3));
+            l.amount = Money::fromUnits(st.integer(4));
+            if (highest < lowest) lowest = highest = l.no;
+            lowest = std::min(lowest, l.no);
+            highest = std::max(highest, l.no);
+            lines << l;
+        }
+        st.reset();
+    }
+    QVector<Row> receipts;
+    QHash<qint64, int> byNumber;
+    if (!lines.isEmpty()) {
+        PreparedStatement st = db->prepared(QStringLiteral(
+            "SELECT \"HizmetNo\", \"VerilisTarihi\", ifnull(\"MusteriNo\",0), \"MusteriAdi\", ifnull(\"RANDIMAN\",0) FROM \"uretim_hizmet\" "
+            "WHERE \"HizmetNo\" >= ? AND \"HizmetNo\" <= ? AND \"VerilisTarihi\" >= ? AND \"VerilisTarihi\" < ?"));
+        st.bindAll({lowest, highest, sortable(from), sortable(to.addDays(1))});
+        byNumber.reserve(int(lines.size() / 3) + 1);
+        while (st.step()) {
+            Row r;
+            r.receiptNo = st.integer(0);
+            r.moment = st.text(1);
+            r.date = dayOf(r.moment);
+            r.customerNo = st.integer(2);
+            r.producer = st.text(3);
+            r.tcKimlik = tc.value(r.customerNo);
+            r.yield = Money::fromUnits(st.integer(4));
+            r.receipts = 1;
+            byNumber.insert(r.receiptNo, int(receipts.size()));
+            receipts << r;
+        }
+        st.reset();
+    }
+    struct Cut { int receipt; int name; Money amount; };
+    QVector<Cut> cuts;
+    QStringList names;
+    const QString hazelnut = Pricing::hazelnutLineName();
+    QVector<bool> priced(receipts.size(), false), hasLines(receipts.size(), false);
+    QString lastName;
+    int lastNameIndex = -1;
+    for (const Line& l : lines) {
+        const auto it = byNumber.constFind(l.no);
+        if (it == byNumber.constEnd()) continue;
+        Row& r = receipts[*it];
+        hasLines[*it] = true;
+        if (l.name == hazelnut && !priced[*it]) {
+            priced[*it] = true;
+            r.quantity = l.quantity;
+            r.unitPrice = l.price;
+            r.gross = l.amount;
+        } else {
+            if (l.name != lastName) {
+                lastName = l.name;
+                lastNameIndex = int(names.indexOf(l.name));
+                if (lastNameIndex < 0) {
+                    lastNameIndex = int(names.size());
+                    names << l.name;
+                }
+            }
+            cuts.push_back({*it, lastNameIndex, -l.amount});
+        }
+        r.net += l.amount;
+    }
+    // receipts without money lines were entered without a day's price: not part of the statement
+    {
+        QVector<Row> kept;
+        kept.reserve(receipts.size());
+        QVector<int> moved(receipts.size(), -1);
+        for (int i = 0; i < receipts.size(); ++i)
+            if (hasLines[i]) {
+                moved[i] = int(kept.size());
+                kept << receipts[i];
+            }
+        for (Cut& c : cuts) c.receipt = moved[c.receipt];
+        receipts.swap(kept);
+    }
+    // more deduction names than the page has columns for: the last column takes the rest
+    if (names.size() > Statement::kMaxColumns) {
+        names = names.mid(0, Statement::kMaxColumns - 1);
+        names << kOther;
+    }
+    s.deductionNames = names;
+    for (Row& r : receipts) r.deducted.fill(Money(), names.size());
+    for (const Cut& c : cuts)
+        if (c.receipt >= 0) receipts[c.receipt].deducted[std::min(c.name, int(names.size()) - 1)] += c.amount;
+
+    // a producer's receipts together, producers in Turkish alphabetical order, each one's
+    // receipts by moment
+    struct Producer { QString name; qint64 customerNo; QVector<int> receipts; };
+    QVector<Producer> producers;
+    {
+        QHash<QString, int> byKey;
+        for (int i = 0; i < receipts.size(); ++i) {
+            const QString key = QString::number(receipts[i].customerNo) + QChar(0x1f) + receipts[i].producer;
+            auto it = byKey.find(key);
+            if (it == byKey.end()) {
+                it = byKey.insert(key, int(producers.size()));
+                producers.push_back({receipts[i].producer, receipts[i].customerNo, {}});
+            }
+            producers[*it].receipts << i;
+        }
+    }
+    std::sort(producers.begin(), producers.end(), [](const Producer& a, const Producer& b) {
+        const int c = TextRules::compare(a.name, b.name);
+        return c != 0 ? c < 0 : a.customerNo < b.customerNo;
+    });
+
+    auto add = [&](Row& total, const Row& r) {
+        total.quantity += r.quantity;
+        total.gross += r.gross;
+        total.net += r.net;
+        total.receipts += r.receipts;
+        for (int i = 0; i < names.size(); ++i) total.deducted[i] += r.deducted[i];
+    };
+    Row grand;
+    grand.kind = RowKind::GrandTotal;
+    grand.deducted.fill(Money(), names.size());
+    s.rows.reserve(receipts.size() + producers.size() + 1);
+    for (Producer& p : producers) {
+        std::sort(p.receipts.begin(), p.receipts.end(), [&](int a, int b) {
+            const int c = receipts[a].moment.compare(receipts[b].moment);
+            return c != 0 ? c < 0 : receipts[a].receiptNo < receipts[b].receiptNo;
+        });
+        Row sub;
+        sub.kind = RowKind::ProducerTotal;
+        sub.customerNo = p.customerNo;
+        sub.producer = p.name;
+        sub.tcKimlik = receipts[p.receipts.first()].tcKimlik;
+        sub.deducted.fill(Money(), names.size());
+        for (int i : p.receipts) {
+            add(sub, receipts[i]);
+            s.rows << receipts[i];
+        }
+        add(grand, sub);
+        s.rows << sub;
+    }
+    s.rows << grand;
+    return s;
+}
+
+namespace {
+QStringList headings(const Statement& s)
+{
+    QStringList h = {QStringLiteral("Tarih"), QStringLiteral("Fiş No"), QStringLiteral("Üretici"), QStringLiteral("T.C. Kimlik No"),
+                     QStringLiteral("Miktar (kg)"), QStringLiteral("Randıman"), QStringLiteral("Birim Fiyat"), QStringLiteral("Brüt Tutar")};
+    h << s.deductionNames << QStringLiteral("Net Ödenen");
+    return h;
+}
+
+QString producerText(const Row& r)
+{
+    switch (r.kind) {
+    case RowKind::Receipt: return r.producer;
+    case RowKind::ProducerTotal: return QStringLiteral("ARA TOPLAM: %1 (%2 fiş)").arg(r.producer).arg(r.receipts);
+    case RowKind::GrandTotal: return QStringLiteral("GENEL TOPLAM (%1 fiş)").arg(r.receipts);
+    }
+    return QString();
+}
+} // namespace
+
+void writeXlsx(const Statement& s, const QString& path)
+{
+    Workbook::Writer w(QStringLiteral("Müstahsil Dökümü"), Workbook::Writer::Order::RowByRow);
+    w.setText(1, 1, QStringLiteral("MÜSTAHSİL DÖKÜMÜ"));
+    w.setBold(1, 1);
+    w.setText(2, 1, s.periodText());
+    const QStringList h = headings(s);
+    for (int c = 0; c < h.size(); ++c) {
+        w.setText(4, c + 1, h[c]);
+        w.setBold(4, c + 1);
+    }
+    int row = 5;
+    for (const Row& r : s.rows) {
+        if (r.kind == RowKind::Receipt) {
+            w.setDate(row, 1, r.date);
+            w.setNumber(row, 2, double(r.receiptNo), QStringLiteral("0"));
+        }
+        w.setText(row, 3, producerText(r));
+        if (!r.tcKimlik.isEmpty() && r.kind != RowKind::GrandTotal) w.setText(row, 4, r.tcKimlik);
+        w.setNumber(row, 5, r.quantity.toDouble(), QStringLiteral("#,##0.00"));
+        if (r.kind == RowKind::Receipt) {
+            w.setNumber(row, 6, r.yield.toDouble(), QStringLiteral("0.00"));
+            w.setNumber(row, 7, r.unitPrice.toDouble(), QStringLiteral("#,##0.00##"));
+        }
+        w.setMoney(row, 8, r.gross);
+        for (int i = 0; i < s.deductionNames.size(); ++i) w.setMoney(row, 9 + i, r.deducted[i]);
+        w.setMoney(row, 9 + int(s.deductionNames.size()), r.net);
+        if (r.kind != RowKind::Receipt)
+            for (int c = 1; c <= h.size(); ++c) w.setBold(row, c);
+        ++row;
+    }
+    w.setColumnWidth(3, 34);
+    w.autoFitColumns();
+    w.save(path);
+}
+
+void Rows::setStatement(const Statement* s)
+{
+    m_s = s;
+    m_current = s && !s->rows.isEmpty() ? 0 : -1;
+    emit rowsReset();
+}
+
+int Rows::rowCount() { return m_s ? int(m_s->rows.size()) : 0; }
+
+QStringList Rows::fieldNames()
+{
+    QStringList f = {QStringLiteral("Tarih"), QStringLiteral("FisNo"), QStringLiteral("Uretici"), QStringLiteral("TCKimlikNo"),
+                     QStringLiteral("Miktar"), QStringLiteral("Randiman"), QStringLiteral("BirimFiyat"), QStringLiteral("Brut"),
+                     QStringLiteral("Net"), QStringLiteral("Donem")};
+    for (int i = 1; i <= (m_s ? m_s->deductionNames.size() : 0); ++i) f << QStringLiteral("Kesinti%1").arg(i);
+    return f;
+}
+
+bool Rows::isMoneyField(const QString& field)
+{
+    return field.compare(QLatin1String("Brut"), Qt::CaseInsensitive) == 0 || field.compare(QLatin1String("Net"), Qt::CaseInsensitive) == 0
+           || field.startsWith(QLatin1String("Kesinti"), Qt::CaseInsensitive);
+}
+
+QVariant Rows::valueAt(int row, const QString& field)
+{
+    if (!m_s || row < 0 || row >= m_s->rows.size()) return QVariant();
+    const Row& r = m_s->rows[row];
+    const bool receipt = r.kind == RowKind::Receipt;
+    auto is = [&](const char* n) { return field.compare(QLatin1String(n), Qt::CaseInsensitive) == 0; };
+    if (is("Tarih")) return receipt ? Regional::dateText(r.date) : QString();
+    if (is("FisNo")) return receipt ? QString::number(r.receiptNo) : QString();
+    if (is("Uretici")) return producerText(r);
+    if (is("TCKimlikNo")) return r.kind == RowKind::GrandTotal ? QString() : r.tcKimlik;
+    if (is("Miktar")) return r.quantity.text();
+    if (is("Randiman")) return receipt ? r.yield.plainText() : QString();
+    if (is("BirimFiyat")) return receipt ? PriceTexts::unitPrice(r.unitPrice) : QString();
+    if (is("Brut")) return QVariant::fromValue(r.gross);
+    if (is("Net")) return QVariant::fromValue(r.net);
+    if (is("Donem")) return m_s->periodText();
+    if (field.startsWith(QLatin1String("Kesinti"), Qt::CaseInsensitive)) {
+        bool ok = false;
+        const int i = field.mid(7).toInt(&ok);
+        if (ok && i >= 1 && i <= r.deducted.size()) return QVariant::fromValue(r.deducted[i - 1]);
+    }
+    return QVariant();
+}
+
+} // namespace MustahsilDokumu
+
+// ------------------------------------------------------------------------------------ window
+
+TFormMustahsilDokumu::TFormMustahsilDokumu(Session* session, QWidget* opener)
+    : ToolWindow(opener, false), m_session(session), m_rows(new MustahsilDokumu::Rows(this))
+{
+    setObjectName(QStringLiteral("FormMustahsilDokumu"));
+    setWindowTitle(QStringLiteral("Müstahsil Dökümü"));
+    WidgetStyle::setPixelFont(this, 14);
+    auto* g = new QGridLayout(this);
+    g->setContentsMargins(14, 12, 14, 12);
+    const QDate today = Clock::today();
+    DateBaslangic = new QDateEdit(QDate(today.year(), today.month(), 1), this);
+    DateBaslangic->setObjectName(QStringLiteral("DateBaslangic"));
+    DateBitis = new QDateEdit(today, this);
+    DateBitis->setObjectName(QStringLiteral("DateBitis"));
+    for (QDateEdit* d : {DateBaslangic, DateBitis}) {
+        d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+        d->setCalendarPopup(true);
+        d->setMinimumHeight(34);
+    }
+    g->addWidget(WidgetStyle::captionLabel(QStringLiteral("Başlangıç Tarihi :"), this, 14, true), 0, 0);
+    g->addWidget(DateBaslangic, 0, 1);
+    g->addWidget(WidgetStyle::captionLabel(QStringLiteral("Bitiş Tarihi :"), this, 14, true), 1, 0);
+    g->addWidget(DateBitis, 1, 1);
+    auto* buttons = new QHBoxLayout;
+    ButtonOnizle = new QPushButton(QStringLiteral("Önizle"), this);
+    ButtonOnizle->setObjectName(QStringLiteral("ButtonOnizle"));
+    ButtonYazdir = new QPushButton(QStringLiteral("Yazdır"), this);
+    ButtonYazdir->setObjectName(QStringLiteral("ButtonYazdir"));
+    ButtonPdf = new QPushButton(QStringLiteral("PDF"), this);
+    ButtonPdf->setObjectName(QStringLiteral("ButtonPdf"));
+    ButtonExcel = new QPushButton(QStringLiteral("Excel"), this);
+    ButtonExcel->setObjectName(QStringLiteral("ButtonExcel"));
+    ButtonKapat = new QPushButton(QStringLiteral("Kapat"), this);
+    ButtonKapat->setObjectName(QStringLiteral("ButtonKapat"));
+    for (QPushButton* b : {ButtonOnizle, ButtonYazdir, ButtonPdf, ButtonExcel, ButtonKapat}) {
+        b->setMinimumHeight(42);
+        WidgetStyle::setPixelFont(b, 14, true);
+        buttons->addWidget(b);
+    }
+    g->addLayout(buttons, 2, 0, 1, 2);
+    LabelOzet = new QLabel(QStringLiteral("Yalnızca günlük fiyatla girilen fişler (fiyat ve kesinti satırları olanlar) dökülür."), this);
+    LabelOzet->setObjectName(QStringLiteral("LabelOzet"));
+    LabelOzet->setWordWrap(true);
+    g->addWidget(LabelOzet, 3, 0, 1, 2);
+
+    m_report = makeReport(ReceiptLayouts::producerStatement({}), this,
+                          {{ReceiptLayouts::dsProducerStatement, m_rows}, {ReceiptLayouts::dsProfile, session->tableUreticiler}});
+    m_report->setObjectName(QStringLiteral("frxMustahsilDokumu"));
+
+    connect(ButtonOnizle, &QPushButton::clicked, this, guarded(this, &TFormMustahsilDokumu::ButtonOnizleClick));
+    connect(ButtonYazdir, &QPushButton::clicked, this, guarded(this, &TFormMustahsilDokumu::ButtonYazdirClick));
+    connect(ButtonPdf, &QPushButton::clicked, this, guarded(this, &TFormMustahsilDokumu::ButtonPdfClick));
+    connect(ButtonExcel, &QPushButton::clicked, this, guarded(this, &TFormMustahsilDokumu::ButtonExcelClick));
+    connect(ButtonKapat, &QPushButton::clicked, this, &QWidget::close);
+    resize(560, 220);
+    centre();
+}
+
+bool TFormMustahsilDokumu::prepare()
+{
+    if (DateBitis->date() < DateBaslangic->date()) {
+        Messages::warning(QStringLiteral("Bitiş tarihi başlangıç tarihinden önce olamaz."));
+        return false;
+    }
+    m_rows->setStatement(nullptr);
+    m_statement = MustahsilDokumu::build(m_session->baglanti, DateBaslangic->date(), DateBitis->date());
+    const MustahsilDokumu::Row& total = m_statement.grandTotal();
+    if (total.receipts == 0) {
+        Messages::info(QStringLiteral("Bu dönemde günlük fiyatla girilmiş fiş yok."));
+        return false;
+    }
+    LabelOzet->setText(QStringLiteral("%1 fiş, %2 kg; brüt %3 TL, kesinti %4 TL, net %5 TL.")
+                           .arg(total.receipts).arg(total.quantity.text(), total.gross.text(), (total.gross - total.net).text(),
+                                                    total.net.text()));
+    m_rows->setStatement(&m_statement);
+    m_report->setLayout(ReceiptLayouts::producerStatement(m_statement.deductionNames));
+    return true;
+}
+
+void TFormMustahsilDokumu::ButtonOnizleClick()
+{
+    if (!prepare()) return;
+    m_report->ShowReport();
+}
+
+void TFormMustahsilDokumu::ButtonYazdirClick()
+{
+    if (!prepare()) return;
+    m_report->PrepareReport();
+    m_report->printPrepared(true, 1);
+}
+
+void TFormMustahsilDokumu::ButtonPdfClick()
+{
+    if (!prepare()) return;
+    QString path = m_pdfPath;
+    if (path.isEmpty()) {
+        path = Workbook::newExportPath(QStringLiteral("Mustahsil_Dokumu"));
+        path.chop(5);
+        path += QStringLiteral(".pdf");
+    }
+    m_report->PrepareReport();
+    ReportPainter::writePdf(m_report->prepared(), path);
+    m_lastSaved = path;
+    Messages::info(QStringLiteral("PDF dosyası kaydedildi.\r\nDosya: %1").arg(QDir::toNativeSeparators(path)));
+}
+
+void TFormMustahsilDokumu::ButtonExcelClick()
+{
+    if (!prepare()) return;
+    const QString path = Workbook::newExportPath(QStringLiteral("Mustahsil_Dokumu"));
+    MustahsilDokumu::writeXlsx(m_statement, path);
+    m_lastSaved = path;
+    Workbook::handOver(path);
+}
+
+TFormMustahsilDokumu* openProducerStatement(Session* session, QWidget* opener)
+{
+    return openToolWindow(FormMustahsilDokumu, session, opener);
+}

@@ -1,0 +1,55 @@
+#pragma once
+#include "data/Ledger.h"
+#include "data/Pricing.h"
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <optional>
+
+class Database;
+
+// The intake's price box: with a day's price in force, the kilograms and the randıman typed give
+// the net amount in "TUTAR", and the box shows unit price, gross, each deduction and the net as
+// the operator types. An amount typed over the computed one is kept; the breakdown then follows
+// it. Without a price the box stays hidden and the intake is as it always was.
+class PriceBreakdown : public QFrame {
+    Q_OBJECT
+public:
+    PriceBreakdown(Database* db, QLineEdit* quantity, QLineEdit* yield, QLineEdit* amount, QWidget* parent);
+
+    QLabel* LabelGunlukFiyat = nullptr;   // the price in force
+    QLabel* LabelBirimFiyat = nullptr;
+    QLabel* LabelBrut = nullptr;
+    QLabel* LabelKesintiler = nullptr;    // one line per deduction
+    QLabel* LabelNet = nullptr;
+
+    // What the box shows now (nothing without a price, or while kg or randıman is missing).
+    const std::optional<Pricing::Breakdown>& shown() const { return m_shown; }
+    // The lines a purchase saved at `at` stores: the price in force then, the amount as typed.
+    // Empty when no price is in force at that moment.
+    QVector<Ledger::ReceiptLine> linesFor(Money quantity, Money yield, Money amount, const QDateTime& at) const;
+
+public slots:
+    // Kilograms or randıman changed: a new net in "TUTAR".
+    void recompute();
+    // "TUTAR" changed: the breakdown follows the amount it holds.
+    void follow();
+
+private:
+    void show(const std::optional<Pricing::Breakdown>& b);
+    Database* m_db;
+    QLineEdit* m_quantity;
+    QLineEdit* m_yield;
+    QLineEdit* m_amount;
+    std::optional<Pricing::DayPrice> m_price;
+    std::optional<Pricing::Breakdown> m_shown;
+    QString m_computedText;        // the net this box last wrote into "TUTAR"
+    bool m_writing = false;
+};
+
+// How the breakdown's figures are written on screen and on the receipt.
+namespace PriceTexts {
+QString rate(Money rate);                   // "%2,01"
+QString unitPrice(Money price);             // two decimals, four when finer
+QString deductionLines(const Pricing::Breakdown& b);   // "Gelir Vergisi Stopajı (%2): 2,48" per line
+}
