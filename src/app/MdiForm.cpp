@@ -14,6 +14,8 @@
 #include "app/Backup.h"
 #include "data/Session.h"
 #include "intake/IntakePanel.h"
+#include "intake/FormKantarAyarlari.h"
+#include "intake/ScaleInput.h"
 #include "platform/Guard.h"
 #include "platform/DataGrid.h"
 #include "platform/Screen.h"
@@ -358,6 +360,8 @@ void TMdiForm::buildUi()
     V2->setObjectName(QStringLiteral("V2"));
     Gvenlik1 = MenuAYARLAR->addAction(QStringLiteral("Güvenlik && Şifre"));
     Gvenlik1->setObjectName(QStringLiteral("Gvenlik1"));
+    Kantar1 = MenuAYARLAR->addAction(QStringLiteral("Kantar"));
+    Kantar1->setObjectName(QStringLiteral("Kantar1"));
     sSpeedButton9->setMenu(MenuAYARLAR);
     sSpeedButton9->setPopupMode(QToolButton::InstantPopup);
     for (QMenu* m : {MenuRAPORLAR, MenuAYARLAR}) {
@@ -421,6 +425,7 @@ void TMdiForm::buildUi()
     connect(MenuItem3, &QAction::triggered, this, guarded(this, &TMdiForm::MenuItem3Click));
     connect(V2, &QAction::triggered, this, guarded(this, &TMdiForm::V2Click));
     connect(Gvenlik1, &QAction::triggered, this, guarded(this, &TMdiForm::Gvenlik1Click));
+    connect(Kantar1, &QAction::triggered, this, guarded(this, &TMdiForm::Kantar1Click));
     connect(intake, &IntakePanel::customerListWanted, this,
             [this](const QString& name, const QString& telephone) { Guard::run([&] { openCustomerListFor(name, telephone); }); });
 
@@ -610,6 +615,12 @@ void TMdiForm::Button2Click()
 void TMdiForm::MenuItem6Click() { showCustomersReport(session); }
 void TMdiForm::MenuItem3Click() { openDesignWindow(session, this); }
 void TMdiForm::Gvenlik1Click() { openPasswordWindow(session, this); }
+
+void TMdiForm::Kantar1Click()
+{
+    TFormKantarAyarlari* w = openScaleSettings(this);
+    connect(w, &TFormKantarAyarlari::settingsSaved, intake->kantarPaneli, guarded(intake->kantarPaneli, &ScaleInput::applySettings));
+}
 
 void TMdiForm::N2Click()
 {

@@ -44,6 +44,7 @@ public slots:
     void MenuItem3Click();
     void V2Click();
     void Gvenlik1Click();
+    void Kantar1Click();
     void sSpeedButton8Click();
     void sSpeedButton5Click();
 
@@ -74,6 +75,7 @@ private:
     QAction* MenuItem3 = nullptr;
     QAction* V2 = nullptr;
     QAction* Gvenlik1 = nullptr;
+    QAction* Kantar1 = nullptr;
     QFrame* Panel1 = nullptr;
     QFrame* sPanel1 = nullptr;     // status strip
 

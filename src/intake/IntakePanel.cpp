@@ -7,6 +7,7 @@
 #include "data/ViewScope.h"
 #include "intake/FisToplamlari.h"
 #include "intake/ReceiptPrinting.h"
+#include "intake/ScaleInput.h"
 #include "platform/Clock.h"
 #include "platform/Guard.h"
 #include "platform/Keyboard.h"
@@ -183,6 +184,8 @@ void IntakePanel::buildUi()
     inputs->addWidget(yieldPanel);
     inputs->addWidget(amountPanel);
     g->addLayout(inputs);
+    kantarPaneli = new ScaleInput(Edit6, this);
+    g->addWidget(kantarPaneli);
 
     auto* noteRow = new QHBoxLayout;
     noteRow->setSpacing(8);
@@ -598,6 +601,8 @@ void IntakePanel::Button3Click()
         p.userName = kullaniciAdi->text();
         p.userType = kullaniciTipi->text();
         p.at = simdi;
+        p.lines = kantarPaneli->receiptLines(miktar);
+        const QString agirliklar = kantarPaneli->printText(miktar);
         const Ledger::PurchaseDone done = m_session->ledger->savePurchase(p);
         const qint64 no = done.receiptNo;
         // the shared views list every stored row again; a new customer is the main view's row
@@ -627,6 +632,7 @@ void IntakePanel::Button3Click()
         fis.randiman = Edit26->text();
         fis.tutar = Edit1->text();
         fis.tarih = Regional::dateTimeText(simdi);
+        fis.agirliklar = agirliklar;
         try {
             printNewIntakeReceipt(m_session->frxUretimHizmetFormu, m_session->dsTABLO3, fis);
         } catch (const std::exception& e) {
@@ -662,6 +668,7 @@ void IntakePanel::clearIntakeFields()
     Edit6->clear();
     SiparisNotu->clear();
     Edit1->clear();
+    kantarPaneli->clearAfterSave();
     // the next purchase starts at the name
     comboMusteriAdi->setFocus();
 }

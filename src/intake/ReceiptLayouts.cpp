@@ -254,7 +254,9 @@ ReportLayout intakeReceipt() {
                << Cell("RandimanEtiket", 61.8, 30.8, 33.2, 4.7, QStringLiteral("RANDIMAN")).pt(10).bold().center().framed()
                << Cell("Telefon", 0, 35.6, 30.0, 7.1, field(ds, "Alan2")).pt(11).center().framed().oneLine()
                << Cell("Miktar", 30.0, 35.6, 31.8, 7.1, field(ds, "Alan3")).pt(12).center().framed().money().oneLine()
-               << Cell("Randiman", 61.8, 35.6, 33.2, 7.1, field(ds, "Alan8")).pt(12).center().framed().oneLine();
+               << Cell("Randiman", 61.8, 35.6, 33.2, 7.1, field(ds, "Alan8")).pt(12).center().framed().oneLine()
+               // gross, sacks and tare of a weighed receipt; empty otherwise
+               << Cell("Agirliklar", 0, 42.9, 95.0, 4.5, field(ds, "Alan4")).pt(8).center().oneLine();
 
     ReportBand foot = band(BandType::PageFooter, 41.3);
     foot.items << Cell("ToplamEtiket", 0, 1.0, 76.6, 5.6, QStringLiteral("TOPLAM TUTAR  :")).pt(9).bold().right().framed()

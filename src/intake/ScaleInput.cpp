@@ -1,0 +1,351 @@
+#include "intake/ScaleInput.h"
+#include "data/Settings.h"
+#include "platform/Guard.h"
+#include "platform/Messages.h"
+#include "platform/MoneyBox.h"
+#include "platform/WidgetStyle.h"
+#include <QHBoxLayout>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+#include <cctype>
+
+using WidgetStyle::captionLabel;
+using WidgetStyle::setPixelFont;
+
+namespace {
+
+// a caption above its box, as the other intake boxes have
+QWidget* captioned(const QString& caption, QWidget* box, QWidget* parent, int width)
+{
+    auto* w = new QWidget(parent);
+    auto* v = new QVBoxLayout(w);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(2);
+    v->addWidget(captionLabel(caption, w, 10, true));
+    box->setParent(w);
+    v->addWidget(box);
+    w->setFixedWidth(width);
+    return w;
+}
+
+QLineEdit* weightBox(const char* name, QWidget* parent)
+{
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(QLatin1String(name));
+    e->setFixedHeight(34);
+    e->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    setPixelFont(e, 14);
+    return e;
+}
+
+// the most sacks one receipt takes; keeps sacks x tare far inside the money range
+constexpr int kMostSacks = 9999;
+
+} // namespace
+
+ScaleInput::ScaleInput(QLineEdit* kilogramBox, QWidget* parent) : QFrame(parent), m_kilograms(kilogramBox)
+{
+    setObjectName(QStringLiteral("kantarPaneli"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+
+    auto* live = new QFrame(this);
+    live->setObjectName(QStringLiteral("kantarGosterge"));
+    live->setFrameShape(QFrame::StyledPanel);
+    live->setStyleSheet(QStringLiteral("QFrame#kantarGosterge { background: #10222e; border-radius: 5px; }"));
+    auto* lv = new QVBoxLayout(live);
+    lv->setContentsMargins(8, 2, 8, 2);
+    lv->setSpacing(0);
+    lblKantarAgirlik = new QLabel(QStringLiteral("---"), live);
+    lblKantarAgirlik->setObjectName(QStringLiteral("lblKantarAgirlik"));
+    lblKantarAgirlik->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lblKantarAgirlik->setStyleSheet(QStringLiteral("color: #7cf29a; background: transparent;"));
+    setPixelFont(lblKantarAgirlik, 22, true);
+    lblKantarDurum = new QLabel(live);
+    lblKantarDurum->setObjectName(QStringLiteral("lblKantarDurum"));
+    lblKantarDurum->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    setPixelFont(lblKantarDurum, 10, true);
+    lv->addWidget(lblKantarAgirlik);
+    lv->addWidget(lblKantarDurum);
+    live->setFixedSize(190, 52);
+
+    btnTart = new QPushButton(QStringLiteral("TART (F9)"), this);
+    btnTart->setObjectName(QStringLiteral("btnTart"));
+    btnTart->setFixedSize(96, 52);
+    btnTart->setFocusPolicy(Qt::NoFocus);   // the caret stays where the operator types
+    setPixelFont(btnTart, 14, true);
+
+    editBrut = weightBox("editBrut", this);
+    MoneyBox::install(editBrut, QStringLiteral("BRÜT KG"), 3);
+    editCuval = weightBox("editCuval", this);
+    editCuval->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}")), editCuval));
+    editDara = weightBox("editDara", this);
+    MoneyBox::install(editDara, QStringLiteral("DARA / ÇUVAL KG"), 3);
+
+    lblNetHesap = new QLabel(this);
+    lblNetHesap->setObjectName(QStringLiteral("lblNetHesap"));
+    lblNetHesap->setWordWrap(true);
+    setPixelFont(lblNetHesap, 12, true);
+
+    row->addWidget(live);
+    row->addWidget(btnTart, 0, Qt::AlignBottom);
+    row->addWidget(captioned(QStringLiteral("BRÜT KG"), editBrut, this, 90), 0, Qt::AlignBottom);
+    row->addWidget(captioned(QStringLiteral("ÇUVAL"), editCuval, this, 58), 0, Qt::AlignBottom);
+    row->addWidget(captioned(QStringLiteral("DARA/ÇUVAL"), editDara, this, 78), 0, Qt::AlignBottom);
+    row->addWidget(lblNetHesap, 1, Qt::AlignBottom);
+
+    kisayolTart = new QShortcut(QKeySequence(kTartKey), this);
+    kisayolTart->setObjectName(QStringLiteral("kisayolTart"));
+    kisayolTart->setContext(Qt::WindowShortcut);
+
+    connect(btnTart, &QPushButton::clicked, this, guarded(this, &ScaleInput::btnTartClick));
+    connect(kisayolTart, &QShortcut::activated, this, guarded(this, &ScaleInput::btnTartClick));
+    for (QLineEdit* e : {editBrut, editCuval, editDara})
+        connect(e, &QLineEdit::textChanged, this, [this] { Guard::run([this] { recompute(); }); });
+    // kilograms typed by hand are the operator's: the weighing no longer describes them
+    connect(m_kilograms, &QLineEdit::textEdited, this, [this] {
+        if (!m_writingNet) editBrut->clear();
+    });
+
+    applySettings();
+}
+
+QByteArray ScaleInput::commandBytes(const QString& typed)
+{
+    QByteArray out;
+    const QByteArray in = typed.toLatin1();
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        if (in.at(i) != '\\' || i + 1 >= in.size()) {
+            out += in.at(i);
+            continue;
+        }
+        const char c = in.at(++i);
+        if (c == 'r') out += '\r';
+        else if (c == 'n') out += '\n';
+        else if (c == 't') out += '\t';
+        else if (c == 'x' && i + 2 < in.size() && isxdigit(uchar(in.at(i + 1))) && isxdigit(uchar(in.at(i + 2)))) {
+            out += char(in.mid(i + 1, 2).toInt(nullptr, 16));
+            i += 2;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+Scale::Config ScaleInput::configFromSettings()
+{
+    Scale::Config c;
+    c.port = Settings::read(QStringLiteral("KantarPort")).trimmed();
+    bool ok = false;
+    const int baud = Settings::read(QStringLiteral("KantarHizi")).toInt(&ok);
+    if (ok && baud > 0) c.baud = baud;
+    const int bits = Settings::read(QStringLiteral("KantarVeriBiti")).toInt(&ok);
+    if (ok && bits >= 5 && bits <= 8) c.dataBits = bits;
+    const QString parity = Settings::read(QStringLiteral("KantarParite")).trimmed().toUpper();
+    if (parity == QLatin1String("E") || parity == QLatin1String("O")) c.parity = parity.at(0);
+    c.onRequest = Settings::read(QStringLiteral("KantarCikis")) == QLatin1String("ISTEK");
+    const QString command = Settings::read(QStringLiteral("KantarKomutu"));
+    if (!command.isEmpty()) c.command = commandBytes(command);
+    c.pattern = Settings::read(QStringLiteral("KantarDeseni"));
+    return c;
+}
+
+bool ScaleInput::active() const
+{
+    return m_scale || !Settings::read(QStringLiteral("CuvalDarasi")).trimmed().isEmpty();
+}
+
+void ScaleInput::applySettings()
+{
+    if (m_scale) {
+        m_scale->disconnect(this);
+        delete m_scale;
+        m_scale = nullptr;
+    }
+    const Scale::Config c = configFromSettings();
+    if (!c.port.isEmpty()) {
+        m_scale = new Scale(c, this);
+        connect(m_scale, &Scale::readingChanged, this, [this](const ScaleReading& r, bool stable) { showReading(r, stable); });
+        connect(m_scale, &Scale::stateChanged, this, [this](Scale::State s, const QString& text) { showState(s, text); });
+        connect(m_scale, &Scale::taken, this, [this](const ScaleReading& r) { Guard::run([&] { taken(r); }); });
+        connect(m_scale, &Scale::takeFailed, this, [this](const QString& text) {
+            btnTart->setEnabled(true);
+            Messages::warning(text, QStringLiteral("Kantar"));
+        });
+        m_scale->start();
+        showState(m_scale->state(), m_scale->stateText());
+    }
+    const QString tare = Settings::read(QStringLiteral("CuvalDarasi")).trimmed();
+    Money t;
+    if (!tare.isEmpty() && Money::tryParse(tare, &t)) editDara->setText(t.plainText());
+    for (QWidget* w : {static_cast<QWidget*>(lblKantarAgirlik->parentWidget()), static_cast<QWidget*>(btnTart)})
+        w->setVisible(m_scale != nullptr);
+    kisayolTart->setEnabled(m_scale != nullptr);
+    setVisible(active());
+}
+
+void ScaleInput::setMark(const QString& text, const char* colour)
+{
+    if (text == m_markShown) return;
+    m_markShown = text;
+    lblKantarDurum->setText(text);
+    lblKantarDurum->setToolTip(text);
+    lblKantarDurum->setStyleSheet(QStringLiteral("background: transparent; color: %1;").arg(QLatin1String(colour)));
+}
+
+void ScaleInput::showReading(const ScaleReading& r, bool stable)
+{
+    const QString w = r.kind == ScaleReading::Kind::Overload ? QStringLiteral("AŞIRI YÜK") : r.kg.text() + QStringLiteral(" kg");
+    if (w != m_weightShown) {
+        m_weightShown = w;
+        lblKantarAgirlik->setText(w);
+    }
+    if (r.kind == ScaleReading::Kind::Overload) setMark(QStringLiteral("AŞIRI YÜK"), "#ff6b6b");
+    else if (stable) setMark(QStringLiteral("● SABİT") + (r.net ? QStringLiteral(" (NET)") : QString()), "#7cf29a");
+    else setMark(QStringLiteral("~ HAREKETLİ"), "#ffc845");
+}
+
+void ScaleInput::showState(Scale::State s, const QString& text)
+{
+    switch (s) {
+    case Scale::State::Receiving:
+        return;   // the readings speak
+    case Scale::State::Connected:
+        setMark(text, "#c8d6e0");
+        return;
+    case Scale::State::Closed:
+    case Scale::State::Silent:
+    case Scale::State::Garbage:
+    case Scale::State::Lost:
+        m_weightShown = QStringLiteral("---");
+        lblKantarAgirlik->setText(m_weightShown);
+        setMark(text, "#ff6b6b");
+        return;
+    }
+}
+
+void ScaleInput::btnTartClick()
+{
+    if (!m_scale) {
+        Messages::warning(QStringLiteral("Bu masada kantar ayarlanmamış. Ayarlar > Kantar bölümünden ayarlayınız."),
+                          QStringLiteral("Kantar"));
+        return;
+    }
+    if (m_scale->taking()) return;
+    btnTart->setEnabled(false);
+    m_scale->take();   // answers through taken() or takeFailed(), within a second
+}
+
+void ScaleInput::taken(const ScaleReading& r)
+{
+    btnTart->setEnabled(true);
+    const QString before = editBrut->text();
+    editBrut->setText(r.kg.plainText());
+    const Weighing w = weighing();
+    if (!w.ok) {
+        // the kilogram box keeps what it had
+        editBrut->setText(before);
+        Messages::warning(w.problem, QStringLiteral("Kantar"));
+    }
+}
+
+ScaleInput::Weighing ScaleInput::weighing() const
+{
+    Weighing w;
+    if (editBrut->text().trimmed().isEmpty()) return w;
+    if (!Money::tryParse(editBrut->text(), &w.gross)) {
+        w.problem = QStringLiteral("Brüt ağırlık okunamadı.");
+        return w;
+    }
+    bool ok = true;
+    w.sacks = editCuval->text().trimmed().isEmpty() ? 0 : editCuval->text().toInt(&ok);
+    if (!ok || w.sacks < 0 || w.sacks > kMostSacks) {
+        w.problem = QStringLiteral("Çuval sayısı 0 ile %1 arasında olmalıdır.").arg(kMostSacks);
+        return w;
+    }
+    Money& perSack = w.perSack;
+    if (!editDara->text().trimmed().isEmpty() && !Money::tryParse(editDara->text(), &perSack)) {
+        w.problem = QStringLiteral("Çuval darası okunamadı.");
+        return w;
+    }
+    if (perSack.units() < 0 || perSack.units() > 1000 * Money::kScale) {
+        w.problem = QStringLiteral("Çuval darası 0 ile 1000 kg arasında olmalıdır.");
+        return w;
+    }
+    w.tare = Money::fromUnits(perSack.units() * w.sacks);
+    w.net = w.gross - w.tare;
+    if (w.net.units() < 0) {
+        w.problem = QStringLiteral("Dara (%1 kg) brüt ağırlıktan (%2 kg) büyük olamaz.").arg(w.tare.text(), w.gross.text());
+        return w;
+    }
+    w.ok = true;
+    return w;
+}
+
+void ScaleInput::recompute()
+{
+    const Weighing w = weighing();
+    if (editBrut->text().trimmed().isEmpty()) {
+        lblNetHesap->clear();
+        return;
+    }
+    if (!w.ok) {
+        lblNetHesap->setStyleSheet(QStringLiteral("color: #c0262d;"));
+        lblNetHesap->setText(w.problem);
+        return;
+    }
+    lblNetHesap->setStyleSheet(QString());
+    lblNetHesap->setText(QStringLiteral("NET = %1 − %2 × %3 = %4 kg")
+                             .arg(w.gross.text(), QString::number(w.sacks), w.perSack.plainText(), w.net.text()));
+    if (m_kilograms) {
+        m_writingNet = true;
+        m_kilograms->setText(w.net.plainText());
+        m_writingNet = false;
+    }
+}
+
+QVector<Ledger::ReceiptLine> ScaleInput::receiptLines(Money savedKilograms) const
+{
+    const Weighing w = weighing();
+    if (!w.ok || w.net != savedKilograms) return {};
+    // weights, not money: no amount, so nothing adds them up with the receipt's money lines
+    Ledger::ReceiptLine gross{QStringLiteral("BRÜT"), w.gross, Money(), Money(), false};
+    Ledger::ReceiptLine sacks{QStringLiteral("ÇUVAL"), Money::fromUnits(qint64(w.sacks) * Money::kScale), w.perSack, Money(), false};
+    Ledger::ReceiptLine tare{QStringLiteral("DARA"), w.tare, Money(), Money(), false};
+    return {gross, sacks, tare};
+}
+
+QString ScaleInput::weightsText(Money gross, int sacks, Money tarePerSack)
+{
+    const Money tare = Money::fromUnits(tarePerSack.units() * sacks);
+    return QStringLiteral("BRÜT %1 kg   ÇUVAL %2 x %3 kg   DARA %4 kg")
+        .arg(gross.text(), QString::number(sacks), tarePerSack.plainText(), tare.text());
+}
+
+QString ScaleInput::printText(Money savedKilograms) const
+{
+    const Weighing w = weighing();
+    if (!w.ok || w.net != savedKilograms) return QString();
+    return weightsText(w.gross, w.sacks, w.perSack);
+}
+
+void ScaleInput::clearAfterSave()
+{
+    editBrut->clear();
+    editCuval->clear();
+}
+
+QString ScaleInput::storedWeightsText(Database* db, qint64 receiptNo)
+{
+    if (!db) return QString();
+    const QString sql = QStringLiteral("SELECT \"%1\" FROM \"uretim_hizmette_islemler\" WHERE \"HizmetNo\"=? AND \"IslemAdi\"=? "
+                                       "AND \"tutar\" IS NULL");
+    const QVariant gross = db->scalar(sql.arg(QStringLiteral("miktar")), {receiptNo, QStringLiteral("BRÜT")});
+    if (!gross.isValid() || gross.isNull()) return QString();
+    const QVariant sacks = db->scalar(sql.arg(QStringLiteral("miktar")), {receiptNo, QStringLiteral("ÇUVAL")});
+    const QVariant perSack = db->scalar(sql.arg(QStringLiteral("fiyat")), {receiptNo, QStringLiteral("ÇUVAL")});
+    return weightsText(Money::fromUnits(gross.toLongLong()), int(sacks.toLongLong() / Money::kScale),
+                       Money::fromUnits(perSack.toLongLong()));
+}
