@@ -241,21 +241,20 @@ void ScaleInput::btnTartClick()
 void ScaleInput::taken(const ScaleReading& r)
 {
     btnTart->setEnabled(true);
-    const QString before = editBrut->text();
-    editBrut->setText(r.kg.plainText());
-    const Weighing w = weighing();
+    const Weighing w = weighing(r.kg.plainText());
     if (!w.ok) {
         // the kilogram box keeps what it had
-        editBrut->setText(before);
         Messages::warning(w.problem, QStringLiteral("Kantar"));
+        return;
     }
+    editBrut->setText(r.kg.plainText());
 }
 
-ScaleInput::Weighing ScaleInput::weighing() const
+ScaleInput::Weighing ScaleInput::weighing(const QString& grossText) const
 {
     Weighing w;
-    if (editBrut->text().trimmed().isEmpty()) return w;
-    if (!Money::tryParse(editBrut->text(), &w.gross)) {
+    if (grossText.trimmed().isEmpty()) return w;
+    if (!Money::tryParse(grossText, &w.gross)) {
         w.problem = QStringLiteral("Brüt ağırlık okunamadı.");
         return w;
     }
@@ -294,6 +293,12 @@ void ScaleInput::recompute()
     if (!w.ok) {
         lblNetHesap->setStyleSheet(QStringLiteral("color: #c0262d;"));
         lblNetHesap->setText(w.problem);
+        // a net from before would be saved as if it were this weighing's
+        if (m_kilograms) {
+            m_writingNet = true;
+            m_kilograms->clear();
+            m_writingNet = false;
+        }
         return;
     }
     lblNetHesap->setStyleSheet(QString());

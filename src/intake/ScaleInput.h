@@ -61,7 +61,8 @@ private:
         int sacks = 0;
         QString problem;
     };
-    Weighing weighing() const;
+    Weighing weighing() const { return weighing(editBrut->text()); }
+    Weighing weighing(const QString& grossText) const;
     void recompute();
     void showReading(const ScaleReading& r, bool stable);
     void showState(Scale::State s, const QString& text);

@@ -404,7 +404,9 @@ void Scale::take()
         emit takeFailed(QStringLiteral("Kantar bağlı değil; tartım alınamadı. (%1)").arg(m_stateText));
         return;
     }
-    m_garbageWhileTaking = false;
+    // continuous output: noise on the line just before the press explains a take that gets no
+    // reading (on request, only the answer to this request counts)
+    m_garbageWhileTaking = !m_config.onRequest && m_state == State::Garbage;
     if (!m_config.onRequest && hasFreshReading()) {
         m_taking = true;
         finishTake(&m_last, QString());
