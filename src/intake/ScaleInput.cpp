@@ -5,6 +5,7 @@
 #include "platform/MoneyBox.h"
 #include "platform/WidgetStyle.h"
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 #include <cctype>
@@ -43,6 +44,47 @@ constexpr int kMostSacks = 9999;
 
 } // namespace
 
+ScaleDisplay::ScaleDisplay(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    m_repaint = new QTimer(this);
+    m_repaint->setSingleShot(true);
+    connect(m_repaint, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+}
+
+void ScaleDisplay::showReading(const QString& weight, const QString& mark, const QColor& markColour)
+{
+    if (weight == m_weight && mark == m_mark && markColour == m_markColour) return;
+    m_weight = weight;
+    m_mark = mark;
+    m_markColour = markColour;
+    setToolTip(mark);
+    if (m_repaint->isActive()) return;
+    constexpr qint64 kEvery = 200;
+    const qint64 since = m_painted.isValid() ? m_painted.elapsed() : kEvery;
+    if (since >= kEvery) update();
+    else m_repaint->start(int(kEvery - since));
+}
+
+void ScaleDisplay::paintEvent(QPaintEvent*)
+{
+    m_painted.start();
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0x10, 0x22, 0x2e));
+    QFont f = font();
+    f.setBold(true);
+    f.setPixelSize(22);
+    p.setFont(f);
+    p.setPen(QColor(0x7c, 0xf2, 0x9a));
+    const QRect inner = rect().adjusted(8, 1, -8, -1);
+    p.drawText(QRect(inner.left(), inner.top(), inner.width(), 27), Qt::AlignRight | Qt::AlignVCenter, m_weight);
+    f.setPixelSize(m_mark.size() > 28 ? 9 : 11);
+    p.setFont(f);
+    p.setPen(m_markColour);
+    p.drawText(QRect(inner.left(), inner.top() + 27, inner.width(), inner.height() - 27),
+               Qt::AlignRight | Qt::AlignVCenter | Qt::TextWordWrap, m_mark);
+}
+
 ScaleInput::ScaleInput(QLineEdit* kilogramBox, QWidget* parent) : QFrame(parent), m_kilograms(kilogramBox)
 {
     setObjectName(QStringLiteral("kantarPaneli"));
@@ -50,25 +92,9 @@ ScaleInput::ScaleInput(QLineEdit* kilogramBox, QWidget* parent) : QFrame(parent)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
 
-    auto* live = new QFrame(this);
-    live->setObjectName(QStringLiteral("kantarGosterge"));
-    live->setFrameShape(QFrame::StyledPanel);
-    live->setStyleSheet(QStringLiteral("QFrame#kantarGosterge { background: #10222e; border-radius: 5px; }"));
-    auto* lv = new QVBoxLayout(live);
-    lv->setContentsMargins(8, 2, 8, 2);
-    lv->setSpacing(0);
-    lblKantarAgirlik = new QLabel(QStringLiteral("---"), live);
-    lblKantarAgirlik->setObjectName(QStringLiteral("lblKantarAgirlik"));
-    lblKantarAgirlik->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    lblKantarAgirlik->setStyleSheet(QStringLiteral("color: #7cf29a; background: transparent;"));
-    setPixelFont(lblKantarAgirlik, 22, true);
-    lblKantarDurum = new QLabel(live);
-    lblKantarDurum->setObjectName(QStringLiteral("lblKantarDurum"));
-    lblKantarDurum->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    setPixelFont(lblKantarDurum, 10, true);
-    lv->addWidget(lblKantarAgirlik);
-    lv->addWidget(lblKantarDurum);
-    live->setFixedSize(190, 52);
+    kantarGosterge = new ScaleDisplay(this);
+    kantarGosterge->setObjectName(QStringLiteral("kantarGosterge"));
+    kantarGosterge->setFixedSize(220, 52);
 
     btnTart = new QPushButton(QStringLiteral("TART (F9)"), this);
     btnTart->setObjectName(QStringLiteral("btnTart"));
@@ -88,7 +114,7 @@ ScaleInput::ScaleInput(QLineEdit* kilogramBox, QWidget* parent) : QFrame(parent)
     lblNetHesap->setWordWrap(true);
     setPixelFont(lblNetHesap, 12, true);
 
-    row->addWidget(live);
+    row->addWidget(kantarGosterge);
     row->addWidget(btnTart, 0, Qt::AlignBottom);
     row->addWidget(captioned(QStringLiteral("BRÜT KG"), editBrut, this, 90), 0, Qt::AlignBottom);
     row->addWidget(captioned(QStringLiteral("ÇUVAL"), editCuval, this, 58), 0, Qt::AlignBottom);
@@ -180,31 +206,21 @@ void ScaleInput::applySettings()
     const QString tare = Settings::read(QStringLiteral("CuvalDarasi")).trimmed();
     Money t;
     if (!tare.isEmpty() && Money::tryParse(tare, &t)) editDara->setText(t.plainText());
-    for (QWidget* w : {static_cast<QWidget*>(lblKantarAgirlik->parentWidget()), static_cast<QWidget*>(btnTart)})
+    for (QWidget* w : {static_cast<QWidget*>(kantarGosterge), static_cast<QWidget*>(btnTart)})
         w->setVisible(m_scale != nullptr);
     kisayolTart->setEnabled(m_scale != nullptr);
     setVisible(active());
 }
 
-void ScaleInput::setMark(const QString& text, const char* colour)
-{
-    if (text == m_markShown) return;
-    m_markShown = text;
-    lblKantarDurum->setText(text);
-    lblKantarDurum->setToolTip(text);
-    lblKantarDurum->setStyleSheet(QStringLiteral("background: transparent; color: %1;").arg(QLatin1String(colour)));
-}
-
 void ScaleInput::showReading(const ScaleReading& r, bool stable)
 {
-    const QString w = r.kind == ScaleReading::Kind::Overload ? QStringLiteral("AŞIRI YÜK") : r.kg.text() + QStringLiteral(" kg");
-    if (w != m_weightShown) {
-        m_weightShown = w;
-        lblKantarAgirlik->setText(w);
-    }
-    if (r.kind == ScaleReading::Kind::Overload) setMark(QStringLiteral("AŞIRI YÜK"), "#ff6b6b");
-    else if (stable) setMark(QStringLiteral("● SABİT") + (r.net ? QStringLiteral(" (NET)") : QString()), "#7cf29a");
-    else setMark(QStringLiteral("~ HAREKETLİ"), "#ffc845");
+    if (r.kind == ScaleReading::Kind::Overload)
+        kantarGosterge->showReading(QStringLiteral("AŞIRI YÜK"), QStringLiteral("AŞIRI YÜK"), QColor(0xff, 0x6b, 0x6b));
+    else if (stable)
+        kantarGosterge->showReading(r.kg.text() + QStringLiteral(" kg"),
+                                    QStringLiteral("● SABİT") + (r.net ? QStringLiteral(" (NET)") : QString()), QColor(0x7c, 0xf2, 0x9a));
+    else
+        kantarGosterge->showReading(r.kg.text() + QStringLiteral(" kg"), QStringLiteral("~ HAREKETLİ"), QColor(0xff, 0xc8, 0x45));
 }
 
 void ScaleInput::showState(Scale::State s, const QString& text)
@@ -213,15 +229,13 @@ void ScaleInput::showState(Scale::State s, const QString& text)
     case Scale::State::Receiving:
         return;   // the readings speak
     case Scale::State::Connected:
-        setMark(text, "#c8d6e0");
+        kantarGosterge->showReading(QStringLiteral("---"), text, QColor(0xc8, 0xd6, 0xe0));
         return;
     case Scale::State::Closed:
     case Scale::State::Silent:
     case Scale::State::Garbage:
     case Scale::State::Lost:
-        m_weightShown = QStringLiteral("---");
-        lblKantarAgirlik->setText(m_weightShown);
-        setMark(text, "#ff6b6b");
+        kantarGosterge->showReading(QStringLiteral("---"), text, QColor(0xff, 0x6b, 0x6b));
         return;
     }
 }

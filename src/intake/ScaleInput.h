@@ -9,6 +9,29 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
+#include <QElapsedTimer>
+#include <QTimer>
+
+// The live weight and its mark, painted by itself: twenty readings a second must not re-style
+// or re-lay out the intake around it.
+class ScaleDisplay : public QWidget {
+public:
+    explicit ScaleDisplay(QWidget* parent);
+    // Repaints only when something shown changed, and at most five times a second: an eye reads
+    // no faster, and each repaint costs the GUI thread a flush of the window.
+    void showReading(const QString& weight, const QString& mark, const QColor& markColour);
+    QString weightText() const { return m_weight; }
+    QString markText() const { return m_mark; }
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    QString m_weight = QStringLiteral("---"), m_mark;
+    QColor m_markColour;
+    QTimer* m_repaint = nullptr;
+    QElapsedTimer m_painted;
+};
 
 // The intake's weighing row: the live weight of the scale indicator with its stable/moving mark,
 // "TART" (and its function key) that takes a stable weight as the gross, and the sack tare:
@@ -21,8 +44,7 @@ class ScaleInput : public QFrame {
 public:
     ScaleInput(QLineEdit* kilogramBox, QWidget* parent = nullptr);
 
-    QLabel* lblKantarAgirlik = nullptr;   // live weight
-    QLabel* lblKantarDurum = nullptr;     // stable / moving mark, or what is wrong with the line
+    ScaleDisplay* kantarGosterge = nullptr;   // live weight; stable / moving mark, or what is wrong with the line
     QPushButton* btnTart = nullptr;
     QLineEdit* editBrut = nullptr;        // gross kg
     QLineEdit* editCuval = nullptr;       // number of sacks
@@ -67,10 +89,8 @@ private:
     void showReading(const ScaleReading& r, bool stable);
     void showState(Scale::State s, const QString& text);
     void taken(const ScaleReading& r);
-    void setMark(const QString& text, const char* colour);
 
     QPointer<QLineEdit> m_kilograms;
     Scale* m_scale = nullptr;
     bool m_writingNet = false;
-    QString m_weightShown, m_markShown;
 };

@@ -73,7 +73,8 @@ bool numberToUnits(QString text, qint64* out)
         negative = text.startsWith(u'-');
         text.remove(0, 1);
     }
-    const qsizetype mark = text.indexOf(QRegularExpression(QStringLiteral("[.,]")));
+    qsizetype mark = text.indexOf(u'.');
+    if (mark < 0) mark = text.indexOf(u',');
     const QString whole = mark < 0 ? text : text.left(mark);
     const QString fraction = mark < 0 ? QString() : text.mid(mark + 1);
     if (mark >= 0 && fraction.isEmpty()) return false;

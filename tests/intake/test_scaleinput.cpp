@@ -210,13 +210,13 @@ private slots:
         open(true);
         QTRY_VERIFY(k->scale()->isOpen());
         weigh("ST,GS,+0010.00kg");
-        QTRY_COMPARE(k->lblKantarAgirlik->text(), QStringLiteral("10,00 kg"));
-        QCOMPARE(k->lblKantarDurum->text(), QStringLiteral("● SABİT"));
+        QTRY_COMPARE(k->kantarGosterge->weightText(), QStringLiteral("10,00 kg"));
+        QCOMPARE(k->kantarGosterge->markText(), QStringLiteral("● SABİT"));
         ind->line("US,GS,+0011.00kg");
-        QTRY_COMPARE(k->lblKantarDurum->text(), QStringLiteral("~ HAREKETLİ"));
+        QTRY_COMPARE(k->kantarGosterge->markText(), QStringLiteral("~ HAREKETLİ"));
         ind->unplug();
-        QTRY_VERIFY(k->lblKantarDurum->text().contains(QStringLiteral("koptu")));
-        QCOMPARE(k->lblKantarAgirlik->text(), QStringLiteral("---"));
+        QTRY_VERIFY(k->kantarGosterge->markText().contains(QStringLiteral("koptu")));
+        QCOMPARE(k->kantarGosterge->weightText(), QStringLiteral("---"));
         f->intake->Edit6->setText(QStringLiteral("5"));
         k->btnTartClick();
         QVERIFY(Messages::lastText().contains(QStringLiteral("bağlı değil")));
@@ -224,7 +224,7 @@ private slots:
         ind->plugIn();
         QTRY_VERIFY_WITH_TIMEOUT(k->scale()->isOpen(), 4000);
         ind->line("ST,GS,+0012.00kg");
-        QTRY_COMPARE(k->lblKantarAgirlik->text(), QStringLiteral("12,00 kg"));
+        QTRY_COMPARE(k->kantarGosterge->weightText(), QStringLiteral("12,00 kg"));
     }
 
     // "Ayarlar" > "Kantar": checked before stored; saved settings reconnect the intake at once.
