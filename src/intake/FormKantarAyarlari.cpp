@@ -91,9 +91,9 @@ void TFormKantarAyarlari::buildUi()
     root->addLayout(form);
 
     lblBilgi = new QLabel(QStringLiteral(
-        "Port boş bırakılırsa bu masada kantar kullanılmaz. İstek komutunda \\r, \\n ve \\xHH yazılabilir.\n"
+        "Port boş bırakılırsa bu masada kantar kullanılmaz. İstek komutunda \\r, \\n ve \\xHH yazılabilir. "
         "Satır deseni başka göstergeler içindir: (?<agirlik>...) grubu ağırlığı, (?<durum>...) ST/US/OL "
-        "kelimesini,\n(?<isaret>...) işareti, (?<birim>...) birimi gösterir. Örnek: ^(?<durum>[SU])\\s*(?<agirlik>[-+]?\\d+\\.\\d+)$"),
+        "kelimesini, (?<isaret>...) işareti, (?<birim>...) birimi gösterir. Örnek: ^(?<durum>[SU])\\s*(?<agirlik>[-+]?\\d+\\.\\d+)$"),
         this);
     lblBilgi->setObjectName(QStringLiteral("lblBilgi"));
     lblBilgi->setWordWrap(true);

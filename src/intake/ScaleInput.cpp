@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cctype>
 
 using WidgetStyle::captionLabel;
@@ -15,17 +16,19 @@ using WidgetStyle::setPixelFont;
 
 namespace {
 
-// a caption above its box, as the other intake boxes have
+// a caption beside its box: the row stays one box high, the day box below keeps its room
 QWidget* captioned(const QString& caption, QWidget* box, QWidget* parent, int width)
 {
     auto* w = new QWidget(parent);
-    auto* v = new QVBoxLayout(w);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(2);
-    v->addWidget(captionLabel(caption, w, 10, true));
+    auto* h = new QHBoxLayout(w);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(4);
+    auto* label = captionLabel(caption, w, 10, true);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    h->addWidget(label);
     box->setParent(w);
-    v->addWidget(box);
-    w->setFixedWidth(width);
+    box->setFixedWidth(width);
+    h->addWidget(box);
     return w;
 }
 
@@ -73,16 +76,19 @@ void ScaleDisplay::paintEvent(QPaintEvent*)
     p.fillRect(rect(), QColor(0x10, 0x22, 0x2e));
     QFont f = font();
     f.setBold(true);
-    f.setPixelSize(22);
+    // the letters follow the display's height: the main window scales its widgets for the screen
+    const int h = height();
+    const QRect inner = rect().adjusted(h / 5, 1, -h / 5, -1);
+    const int weightHeight = h * 6 / 10;
+    f.setPixelSize(std::max(10, h * 45 / 100));
     p.setFont(f);
     p.setPen(QColor(0x7c, 0xf2, 0x9a));
-    const QRect inner = rect().adjusted(8, 1, -8, -1);
-    p.drawText(QRect(inner.left(), inner.top(), inner.width(), 27), Qt::AlignRight | Qt::AlignVCenter, m_weight);
-    f.setPixelSize(m_mark.size() > 28 ? 9 : 11);
+    p.drawText(QRect(inner.left(), inner.top(), inner.width(), weightHeight), Qt::AlignRight | Qt::AlignVCenter, m_weight);
+    f.setPixelSize(std::max(8, h * (m_mark.size() > 32 ? 18 : 24) / 100));
     p.setFont(f);
     p.setPen(m_markColour);
-    p.drawText(QRect(inner.left(), inner.top() + 27, inner.width(), inner.height() - 27),
-               Qt::AlignRight | Qt::AlignVCenter | Qt::TextWordWrap, m_mark);
+    p.drawText(QRect(inner.left(), inner.top() + weightHeight, inner.width(), inner.height() - weightHeight),
+               Qt::AlignRight | Qt::AlignVCenter | Qt::TextWordWrap, QFontMetrics(f).elidedText(m_mark, Qt::ElideRight, inner.width() * 2));
 }
 
 ScaleInput::ScaleInput(QLineEdit* kilogramBox, QWidget* parent) : QFrame(parent), m_kilograms(kilogramBox)
@@ -94,13 +100,13 @@ ScaleInput::ScaleInput(QLineEdit* kilogramBox, QWidget* parent) : QFrame(parent)
 
     kantarGosterge = new ScaleDisplay(this);
     kantarGosterge->setObjectName(QStringLiteral("kantarGosterge"));
-    kantarGosterge->setFixedSize(220, 52);
+    kantarGosterge->setFixedSize(150, 38);
 
-    btnTart = new QPushButton(QStringLiteral("TART (F9)"), this);
+    btnTart = new QPushButton(QStringLiteral("TART\n(F9)"), this);
     btnTart->setObjectName(QStringLiteral("btnTart"));
-    btnTart->setFixedSize(96, 52);
+    btnTart->setFixedSize(78, 38);
     btnTart->setFocusPolicy(Qt::NoFocus);   // the caret stays where the operator types
-    setPixelFont(btnTart, 14, true);
+    setPixelFont(btnTart, 12, true);
 
     editBrut = weightBox("editBrut", this);
     MoneyBox::install(editBrut, QStringLiteral("BRÜT KG"), 3);
@@ -112,14 +118,17 @@ ScaleInput::ScaleInput(QLineEdit* kilogramBox, QWidget* parent) : QFrame(parent)
     lblNetHesap = new QLabel(this);
     lblNetHesap->setObjectName(QStringLiteral("lblNetHesap"));
     lblNetHesap->setWordWrap(true);
-    setPixelFont(lblNetHesap, 12, true);
+    setPixelFont(lblNetHesap, 10, true);
 
     row->addWidget(kantarGosterge);
-    row->addWidget(btnTart, 0, Qt::AlignBottom);
-    row->addWidget(captioned(QStringLiteral("BRÜT KG"), editBrut, this, 90), 0, Qt::AlignBottom);
-    row->addWidget(captioned(QStringLiteral("ÇUVAL"), editCuval, this, 58), 0, Qt::AlignBottom);
-    row->addWidget(captioned(QStringLiteral("DARA/ÇUVAL"), editDara, this, 78), 0, Qt::AlignBottom);
-    row->addWidget(lblNetHesap, 1, Qt::AlignBottom);
+    row->addWidget(btnTart);
+    row->addWidget(captioned(QStringLiteral("BRÜT"), editBrut, this, 66));
+    row->addWidget(captioned(QStringLiteral("ÇUVAL"), editCuval, this, 40));
+    row->addWidget(captioned(QStringLiteral("DARA"), editDara, this, 50));
+    editBrut->setToolTip(QStringLiteral("Brüt ağırlık, kg"));
+    editCuval->setToolTip(QStringLiteral("Çuval sayısı"));
+    editDara->setToolTip(QStringLiteral("Bir çuvalın darası, kg"));
+    row->addWidget(lblNetHesap, 1);
 
     kisayolTart = new QShortcut(QKeySequence(kTartKey), this);
     kisayolTart->setObjectName(QStringLiteral("kisayolTart"));
@@ -302,11 +311,13 @@ void ScaleInput::recompute()
     const Weighing w = weighing();
     if (editBrut->text().trimmed().isEmpty()) {
         lblNetHesap->clear();
+        lblNetHesap->setToolTip(QString());
         return;
     }
     if (!w.ok) {
         lblNetHesap->setStyleSheet(QStringLiteral("color: #c0262d;"));
         lblNetHesap->setText(w.problem);
+        lblNetHesap->setToolTip(w.problem);
         // a net from before would be saved as if it were this weighing's
         if (m_kilograms) {
             m_writingNet = true;
@@ -316,8 +327,9 @@ void ScaleInput::recompute()
         return;
     }
     lblNetHesap->setStyleSheet(QString());
-    lblNetHesap->setText(QStringLiteral("NET = %1 − %2 × %3 = %4 kg")
-                             .arg(w.gross.text(), QString::number(w.sacks), w.perSack.plainText(), w.net.text()));
+    lblNetHesap->setText(QStringLiteral("NET\n%1 kg").arg(w.net.text()));
+    lblNetHesap->setToolTip(QStringLiteral("NET = %1 − %2 × %3 = %4 kg")
+                                .arg(w.gross.text(), QString::number(w.sacks), w.perSack.plainText(), w.net.text()));
     if (m_kilograms) {
         m_writingNet = true;
         m_kilograms->setText(w.net.plainText());

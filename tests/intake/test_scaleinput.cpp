@@ -118,7 +118,8 @@ private slots:
         if (message.isEmpty()) {
             QCOMPARE(Messages::shownTexts(), QStringList());
             QCOMPARE(k->editBrut->text(), QStringLiteral("512,4"));
-            QCOMPARE(k->lblNetHesap->text(), QStringLiteral("NET = 512,40 − 8 × 1,2 = 502,80 kg"));
+            QCOMPARE(k->lblNetHesap->text(), QStringLiteral("NET\n502,80 kg"));
+            QCOMPARE(k->lblNetHesap->toolTip(), QStringLiteral("NET = 512,40 − 8 × 1,2 = 502,80 kg"));
         } else {
             QCOMPARE(Messages::shownTexts().size(), 1);
             QVERIFY2(Messages::lastText().contains(message), qPrintable(Messages::lastText()));
