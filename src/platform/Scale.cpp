@@ -218,7 +218,9 @@ Scale::Scale(const Config& config, QObject* parent) : QObject(parent), m_config(
     connect(m_reconnect, &QTimer::timeout, this, &Scale::open);
     connect(m_port, &QSerialPort::readyRead, this, &Scale::readLines);
     connect(m_port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
-        if (e == QSerialPort::NoError || e == QSerialPort::TimeoutError || !m_port->isOpen()) return;
+        // a failed open is handled where it is made; a port already given up waits for its retry
+        if (e == QSerialPort::NoError || e == QSerialPort::TimeoutError || m_opening) return;
+        if (m_state == State::Lost) return;
         lost(m_port->errorString());
     });
     connect(m_silence, &QTimer::timeout, this, [this] {
@@ -283,7 +285,10 @@ void Scale::open()
                       : m_config.parity == u'O' ? QSerialPort::OddParity : QSerialPort::NoParity);
     m_port->setStopBits(QSerialPort::OneStop);
     m_port->setFlowControl(QSerialPort::NoFlowControl);
-    if (!m_port->open(QIODevice::ReadWrite)) {
+    m_opening = true;
+    const bool opened = m_port->open(QIODevice::ReadWrite);
+    m_opening = false;
+    if (!opened) {
         setState(State::Lost, QStringLiteral("Kantar bağlantısı açılamadı (%1): %2").arg(m_config.port, m_port->errorString()));
         m_port->clearError();
         m_reconnect->start();

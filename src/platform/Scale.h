@@ -116,6 +116,7 @@ private:
     bool m_taking = false;
     bool m_pollPending = false;
     bool m_garbageWhileTaking = false;
+    bool m_opening = false;
     State m_state = State::Closed;
     QString m_stateText;
 };

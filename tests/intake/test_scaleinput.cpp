@@ -169,8 +169,12 @@ private slots:
         const QString weights = QStringLiteral("BRÜT 512,40 kg   ÇUVAL 8 x 1,2 kg   DARA 9,60 kg");
         QVERIFY(!ReportOutput::records().isEmpty());
         QCOMPARE(ReportOutput::last().prepared.textsOf(QStringLiteral("Agirliklar")).first().text, weights);
-        // a reprint reads them back from the stored lines
+        // a reprint ("SON FİŞİ YAZDIR") reads them back from the stored lines
         QCOMPARE(ScaleInput::storedWeightsText(h->db, no), weights);
+        ReportOutput::clear();
+        f->intake->Button38Click();
+        QCOMPARE(ReportOutput::count(ReportOutput::Kind::Preview), 1);
+        QCOMPARE(ReportOutput::last().prepared.textsOf(QStringLiteral("Agirliklar")).first().text, weights);
 
         // the next purchase starts with no gross and no sacks; the tare per sack stays
         QCOMPARE(k->editBrut->text(), QString());
