@@ -237,7 +237,7 @@ private slots:
             QVERIFY(order[i - 1]->x() < order[i]->x());
         QCOMPARE(part<QToolButton>(f, "sSpeedButton2")->menu(), part<QMenu>(f, "MenuRAPORLAR"));
         QCOMPARE(part<QToolButton>(f, "sSpeedButton9")->menu(), part<QMenu>(f, "MenuAYARLAR"));
-        QCOMPARE(part<QMenu>(f, "MenuAYARLAR")->actions(), (QList<QAction*>{part<QAction>(f, "N2"), part<QAction>(f, "MenuItem3"), part<QAction>(f, "V2"), part<QAction>(f, "Gvenlik1")}));
+        QCOMPARE(part<QMenu>(f, "MenuAYARLAR")->actions(), (QList<QAction*>{part<QAction>(f, "N2"), part<QAction>(f, "MenuItem3"), part<QAction>(f, "V2"), part<QAction>(f, "Gvenlik1"), part<QAction>(f, "Kantar1")}));
     }
 
     // Every command that opens a tool window, through its own control: the window is a top-level
@@ -254,6 +254,7 @@ private slots:
         QTest::newRow("workplace settings") << "N2" << "FormIsYeriAyari";
         QTest::newRow("design") << "MenuItem3" << "FormTASARIMDIZAYN";
         QTest::newRow("password") << "Gvenlik1" << "formSifreDegisimi";
+        QTest::newRow("scale settings") << "Kantar1" << "FormKantarAyarlari";
     }
     void eachCommandOpensItsWindowOverTheDisabledMainWindow()
     {
@@ -269,6 +270,7 @@ private slots:
             {"FormIsYeriAyari", [] { return FormIsYeriAyari.data(); }},
             {"FormTASARIMDIZAYN", [] { return FormTASARIMDIZAYN.data(); }},
             {"formSifreDegisimi", [] { return formSifreDegisimi.data(); }},
+            {"FormKantarAyarlari", [] { return FormKantarAyarlari.data(); }},
         };
         QVERIFY(reference.contains(window));
         auto f = makeForm();
