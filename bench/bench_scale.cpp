@@ -110,8 +110,11 @@ void benchScale(const BenchConfig& cfg, int seconds)
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, work.path());
     Messages::setTestMode(true);
     ReportOutput::setTestMode(true);
-    const QString copy = work.path() + QStringLiteral("/veritabani.mdb");
-    Database::open(cfg.path)->backupTo(copy);
+    // each phase on its own copy: the first phase's saves must not lengthen the second's day box
+    const QString copyOff = work.path() + QStringLiteral("/kantarsiz.mdb");
+    const QString copyOn = work.path() + QStringLiteral("/kantarli.mdb");
+    Database::open(cfg.path)->backupTo(copyOff);
+    Database::open(cfg.path)->backupTo(copyOn);
     Settings::write(QStringLiteral("TamamlaSatisFisi"), QStringLiteral("4"));
     TMdiForm::screenWidthOverride = 1280;
     int customer = 0;
@@ -119,7 +122,7 @@ void benchScale(const BenchConfig& cfg, int seconds)
     // without a scale
     Phase off;
     {
-        TMdiForm f(Database::open(copy));
+        TMdiForm f(Database::open(copyOff));
         f.show();
         off = deskWork(f, seconds, customer);
     }
@@ -139,7 +142,7 @@ void benchScale(const BenchConfig& cfg, int seconds)
     });
     Phase on;
     {
-        TMdiForm f(Database::open(copy));
+        TMdiForm f(Database::open(copyOn));
         f.show();
         on = deskWork(f, seconds, customer);
     }
