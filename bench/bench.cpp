@@ -1,11 +1,12 @@
 // Benchmarks on a generated database. Prints one figure per line: name value unit.
-//   veldoran-bench [--receipts N] [--customers N] [--db PATH] [--only receipts|save|two_writers|desks|desk_pairs|startup|pricing] [--saves N]
+//   veldoran-bench [--receipts N] [--customers N] [--db PATH] [--only receipts|save|two_writers|desks|desk_pairs|startup|pricing|scale|server] [--saves N] [--seconds N] [--server LOCATION]
 #include "bench/Figures.h"
 #include "bench/Generator.h"
 #include "bench/bench_accounts.h"
 #include "bench/bench_desks.h"
 #include "bench/bench_expenses.h"
 #include "bench/bench_pricing.h"
+#include "bench/bench_scale.h"
 #include "app/MdiForm.h"
 #include "data/Settings.h"
 #include "platform/Messages.h"
@@ -327,7 +328,7 @@ QString benchFolder()
 void usage(FILE* to)
 {
     std::fprintf(to,
-                 "usage: veldoran-bench [--receipts N] [--customers N] [--db PATH] [--only receipts|save|two_writers|desks|desk_pairs|startup|pricing|server] [--saves N] [--server LOCATION]\n"
+                 "usage: veldoran-bench [--receipts N] [--customers N] [--db PATH] [--only receipts|save|two_writers|desks|desk_pairs|startup|pricing|scale|server] [--saves N] [--seconds N] [--server LOCATION]\n"
                  "  Generates a large database (1,000,000 receipts and 50,000 customers unless told) and prints\n"
                  "  one figure a line: name value unit.\n"
                  "  --only receipts     the receipts windows on the large database\n"
@@ -341,6 +342,8 @@ void usage(FILE* to)
                  "  --only startup      start to the keypad lock, against a bare window with one label\n"
                  "  --only pricing      the priced intake save against the same rows by hand; the producer\n"
                  "                      statement over a season of 100.000 receipts\n"
+                 "  --only scale        intake saves and the day box with a scale line every 50 ms, against none\n"
+                 "                      (--seconds N each, 60 unless told)\n"
                  "  Databases are kept in %s (VELDORAN_BENCH_DIR moves it).\n",
                  qPrintable(QDir::toNativeSeparators(benchFolder())));
 }
@@ -350,6 +353,7 @@ bool argumentsKnown(const QStringList& a)
 {
     static const QStringList withValue{QStringLiteral("--receipts"), QStringLiteral("--customers"), QStringLiteral("--db"),
                                        QStringLiteral("--only"), QStringLiteral("--saves"), QStringLiteral("--server")};
+                                       QStringLiteral("--only"), QStringLiteral("--saves"), QStringLiteral("--seconds")};
     for (int i = 1; i < a.size(); ++i) {
         if (!withValue.contains(a[i]) || i + 1 >= a.size()) return false;
         ++i;
@@ -427,6 +431,14 @@ int main(int argc, char** argv)
             return 2;
         }
         return benchServer(cfg, server);
+    if (only == QLatin1String("scale")) {
+        ensureBenchDatabase(cfg);
+        Clock::setFixed(QDateTime(benchToday(), QTime(12, 0, 0)));
+        int seconds = 60;
+        for (int i = 1; i + 1 < a.size(); ++i)
+            if (a[i] == QLatin1String("--seconds")) seconds = a[i + 1].toInt();
+        benchScale(cfg, seconds);
+        return 0;
     }
     if (only == QLatin1String("save")) {
         ensureBenchDatabase(cfg);

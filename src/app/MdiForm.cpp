@@ -18,6 +18,8 @@
 #include "app/Backup.h"
 #include "data/Session.h"
 #include "intake/IntakePanel.h"
+#include "intake/FormKantarAyarlari.h"
+#include "intake/ScaleInput.h"
 #include "platform/Guard.h"
 #include "platform/DataGrid.h"
 #include "platform/Screen.h"
@@ -368,6 +370,8 @@ void TMdiForm::buildUi()
     Gvenlik1->setObjectName(QStringLiteral("Gvenlik1"));
     MenuSunucu = MenuAYARLAR->addAction(QStringLiteral("Sunucu Bağlantısı"));
     MenuSunucu->setObjectName(QStringLiteral("MenuSunucu"));
+    Kantar1 = MenuAYARLAR->addAction(QStringLiteral("Kantar"));
+    Kantar1->setObjectName(QStringLiteral("Kantar1"));
     sSpeedButton9->setMenu(MenuAYARLAR);
     sSpeedButton9->setPopupMode(QToolButton::InstantPopup);
     for (QMenu* m : {MenuRAPORLAR, MenuAYARLAR}) {
@@ -434,6 +438,7 @@ void TMdiForm::buildUi()
     connect(V2, &QAction::triggered, this, guarded(this, &TMdiForm::V2Click));
     connect(Gvenlik1, &QAction::triggered, this, guarded(this, &TMdiForm::Gvenlik1Click));
     connect(MenuSunucu, &QAction::triggered, this, guarded(this, &TMdiForm::MenuSunucuClick));
+    connect(Kantar1, &QAction::triggered, this, guarded(this, &TMdiForm::Kantar1Click));
     connect(intake, &IntakePanel::customerListWanted, this,
             [this](const QString& name, const QString& telephone) { Guard::run([&] { openCustomerListFor(name, telephone); }); });
 
@@ -634,6 +639,12 @@ void TMdiForm::MenuGunlukFiyatClick()
 void TMdiForm::MenuMustahsilDokumuClick() { openProducerStatement(session, this); }
 void TMdiForm::Gvenlik1Click() { openPasswordWindow(session, this); }
 void TMdiForm::MenuSunucuClick() { openServerConnection(session, this); }
+
+void TMdiForm::Kantar1Click()
+{
+    TFormKantarAyarlari* w = openScaleSettings(this);
+    connect(w, &TFormKantarAyarlari::settingsSaved, intake->kantarPaneli, guarded(intake->kantarPaneli, &ScaleInput::applySettings));
+}
 
 void TMdiForm::N2Click()
 {

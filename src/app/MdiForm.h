@@ -47,6 +47,7 @@ public slots:
     void V2Click();
     void Gvenlik1Click();
     void MenuSunucuClick();
+    void Kantar1Click();
     void sSpeedButton8Click();
     void sSpeedButton5Click();
 
@@ -80,6 +81,7 @@ private:
     QAction* V2 = nullptr;
     QAction* Gvenlik1 = nullptr;
     QAction* MenuSunucu = nullptr;
+    QAction* Kantar1 = nullptr;
     QFrame* Panel1 = nullptr;
     QFrame* sPanel1 = nullptr;     // status strip
 

@@ -8,6 +8,7 @@
 #include "intake/FisToplamlari.h"
 #include "intake/PriceBreakdown.h"
 #include "intake/ReceiptPrinting.h"
+#include "intake/ScaleInput.h"
 #include "platform/Clock.h"
 #include "platform/Guard.h"
 #include "platform/Keyboard.h"
@@ -184,6 +185,8 @@ void IntakePanel::buildUi()
     inputs->addWidget(yieldPanel);
     inputs->addWidget(amountPanel);
     g->addLayout(inputs);
+    kantarPaneli = new ScaleInput(Edit6, this);
+    g->addWidget(kantarPaneli);
 
     auto* noteRow = new QHBoxLayout;
     noteRow->setSpacing(8);
@@ -603,6 +606,9 @@ void IntakePanel::Button3Click()
         p.at = simdi;
         // with a day's price in force the receipt keeps its price and deductions as lines
         p.lines = FiyatDokumu->linesFor(miktar, randiman, tutar, simdi);
+        // a weighed purchase keeps its gross, sacks and tare as lines too
+        p.lines += kantarPaneli->receiptLines(miktar);
+        const QString agirliklar = kantarPaneli->printText(miktar);
         const Ledger::PurchaseDone done = m_session->ledger->savePurchase(p);
         const qint64 no = done.receiptNo;
         // the shared views list every stored row again; a new customer is the main view's row
@@ -632,6 +638,7 @@ void IntakePanel::Button3Click()
         fis.randiman = Edit26->text();
         fis.tutar = Edit1->text();
         fis.tarih = Regional::dateTimeText(simdi);
+        fis.agirliklar = agirliklar;
         try {
             printNewIntakeReceipt(m_session->frxUretimHizmetFormu, m_session->dsTABLO3, fis);
         } catch (const std::exception& e) {
@@ -667,6 +674,7 @@ void IntakePanel::clearIntakeFields()
     Edit6->clear();
     SiparisNotu->clear();
     Edit1->clear();
+    kantarPaneli->clearAfterSave();
     // the next purchase starts at the name
     comboMusteriAdi->setFocus();
 }

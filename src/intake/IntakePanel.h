@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+class ScaleInput;
 class Session;
 class PriceBreakdown;
 
@@ -30,6 +31,7 @@ public:
     QLineEdit* Edit5 = nullptr;
     QFrame* Panel22 = nullptr;     // quantity panel
     QLineEdit* Edit6 = nullptr;
+    ScaleInput* kantarPaneli = nullptr;   // live weight, "TART", sack tare (a desk with a scale)
     QLineEdit* Edit26 = nullptr;
     QLineEdit* Edit1 = nullptr;
     QLineEdit* SiparisNotu = nullptr;

@@ -256,9 +256,11 @@ ReportLayout intakeReceipt() {
                << Cell("Telefon", 0, 35.6, 30.0, 7.1, field(ds, "Alan2")).pt(11).center().framed().oneLine()
                << Cell("Miktar", 30.0, 35.6, 31.8, 7.1, field(ds, "Alan3")).pt(12).center().framed().money().oneLine()
                << Cell("Randiman", 61.8, 35.6, 33.2, 7.1, field(ds, "Alan8")).pt(12).center().framed().oneLine()
+               // gross, sacks and tare of a weighed receipt; empty otherwise
+               << Cell("Agirliklar", 0, 42.9, 95.0, 4.5, field(ds, "Alan4")).pt(8).center().oneLine()
                // unit price, gross, each deduction and the net: empty, and so taking no room, for a
                // receipt entered without a day's price
-               << Cell("FiyatDokumu", 0, 43.2, 95.0, 4.0, field(ds, "FiyatDokumu")).pt(9).stretch();
+               << Cell("FiyatDokumu", 0, 47.6, 95.0, 4.0, field(ds, "FiyatDokumu")).pt(9).stretch();
 
     ReportBand foot = band(BandType::PageFooter, 41.3);
     foot.items << Cell("ToplamEtiket", 0, 1.0, 76.6, 5.6, QStringLiteral("TOPLAM TUTAR  :")).pt(9).bold().right().framed()

@@ -7,6 +7,7 @@
 #include "data/Settings.h"
 #include "intake/ReceiptLayouts.h"
 #include "intake/ReceiptPriceRows.h"
+#include "intake/ScaleInput.h"
 #include "platform/Money.h"
 #include "platform/report/Report.h"
 #include "platform/report/ReportCommands.h"
@@ -92,6 +93,7 @@ void fillIntakeBuffer(Dataset* tablo3, const IntakeReceiptTexts& t) {
     tablo3->fieldByName(QStringLiteral("Alan1")).setAsString(t.musteriAdi);
     tablo3->fieldByName(QStringLiteral("Alan2")).setAsString(t.telefon);
     tablo3->fieldByName(QStringLiteral("Alan3")).setAsString(t.miktar);
+    tablo3->fieldByName(QStringLiteral("Alan4")).setAsString(t.agirliklar);
     tablo3->fieldByName(QStringLiteral("Alan5")).setAsString(t.hizmetNo);
     tablo3->fieldByName(QStringLiteral("Alan7")).setAsString(t.siparisNotu);
     tablo3->fieldByName(QStringLiteral("Alan8")).setAsString(t.randiman);
@@ -111,6 +113,7 @@ IntakeReceiptTexts storedReceiptTexts(Dataset* receipts) {
     t.miktar = plain("FindikMiktari");
     Field no = receipts->fieldByName(QStringLiteral("HizmetNo"));
     t.hizmetNo = no.isNull() ? QString() : QString::number(no.asInteger());
+    if (!no.isNull()) t.agirliklar = ScaleInput::storedWeightsText(receipts->database(), no.asInteger());
     t.siparisNotu = receipts->fieldByName(QStringLiteral("SiparisNotu")).asString();
     t.randiman = plain("RANDIMAN");
     t.tutar = plain("Tutar");

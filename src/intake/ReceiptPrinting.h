@@ -14,6 +14,7 @@ struct IntakeReceiptTexts {
     QString musteriAdi;    // Alan1
     QString telefon;       // Alan2
     QString miktar;        // Alan3
+    QString agirliklar;    // Alan4: gross, sacks and tare of a weighed receipt
     QString hizmetNo;      // Alan5
     QString siparisNotu;   // Alan7
     QString randiman;      // Alan8
@@ -23,7 +24,7 @@ struct IntakeReceiptTexts {
 
 // Print buffers: delete rows until none is left.
 void emptyPrintBuffer(Dataset* buffer);
-// Empties `Tablo3`, appends one row with the texts (Alan4 and Alan6 stay empty) and stores it.
+// Empties `Tablo3`, appends one row with the texts (Alan6 stays empty) and stores it.
 void fillIntakeBuffer(Dataset* tablo3, const IntakeReceiptTexts& texts);
 // The texts of the current row of a view over `uretim_hizmet`: numbers in their plain form
 // (1250,5), the receipt number's digits, the receipt moment as dd.MM.yyyy hh:mm:ss.

@@ -239,7 +239,7 @@ private slots:
         QCOMPARE(part<QToolButton>(f, "sSpeedButton2")->menu(), part<QMenu>(f, "MenuRAPORLAR"));
         QCOMPARE(part<QToolButton>(f, "sSpeedButton9")->menu(), part<QMenu>(f, "MenuAYARLAR"));
         QCOMPARE(part<QMenu>(f, "MenuAYARLAR")->actions(), (QList<QAction*>{part<QAction>(f, "N2"), part<QAction>(f, "MenuItem3"), part<QAction>(f, "MenuGunlukFiyat"), part<QAction>(f, "V2"), part<QAction>(f, "Gvenlik1"),
-                                     part<QAction>(f, "MenuSunucu")}));
+                                     part<QAction>(f, "MenuSunucu"), part<QAction>(f, "Kantar1")}));
         QCOMPARE(part<QMenu>(f, "MenuRAPORLAR")->actions(), (QList<QAction*>{part<QAction>(f, "MenuItem6"), part<QAction>(f, "MenuMustahsilDokumu")}));
     }
 
@@ -258,6 +258,7 @@ private slots:
         QTest::newRow("design") << "MenuItem3" << "FormTASARIMDIZAYN";
         QTest::newRow("password") << "Gvenlik1" << "formSifreDegisimi";
         QTest::newRow("server connection") << "MenuSunucu" << "FormSunucuBaglantisi";
+        QTest::newRow("scale settings") << "Kantar1" << "FormKantarAyarlari";
     }
     void eachCommandOpensItsWindowOverTheDisabledMainWindow()
     {
@@ -274,6 +275,7 @@ private slots:
             {"FormTASARIMDIZAYN", [] { return FormTASARIMDIZAYN.data(); }},
             {"formSifreDegisimi", [] { return formSifreDegisimi.data(); }},
             {"FormSunucuBaglantisi", [] { return FormSunucuBaglantisi.data(); }},
+            {"FormKantarAyarlari", [] { return FormKantarAyarlari.data(); }},
         };
         QVERIFY(reference.contains(window));
         auto f = makeForm();

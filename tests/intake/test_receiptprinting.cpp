@@ -158,7 +158,7 @@ void TestReceiptPrinting::intakeReceiptHalvesAreIdentical() {
     QVector<PreparedItem> left, right;
     for (const auto& it : r.pages[0].items) (it.rect.left() < 105 ? left : right).push_back(it);
     QCOMPARE(left.size(), right.size());
-    QCOMPARE(left.size(), 22);   // every cell of the header and footer, the logo and the (empty) price breakdown included
+    QCOMPARE(left.size(), 23);   // every cell of the header and footer, the logo, the weights line and the (empty) price breakdown included
     for (int i = 0; i < left.size(); ++i) {
         QCOMPARE(right[i].kind, left[i].kind);
         QCOMPARE(right[i].text, left[i].text);

@@ -13,6 +13,7 @@
 #include "intake/FormTasarimDizayn.h"
 #include "intake/FormUretimiptal.h"
 #include "intake/FormUrunHazir.h"
+#include "intake/FormKantarAyarlari.h"
 #include "intake/IntakePanel.h"
 #include "platform/Messages.h"
 #include "security/FormGuvenlik.h"
@@ -65,6 +66,7 @@ public:
         delete FormMasraflarGiderler.data();
         delete FormTASARIMDIZAYN.data();
         delete FormIsYeriAyari.data();
+        delete FormKantarAyarlari.data();
         delete formSifreDegisimi.data();
         delete FormGUVENLIK.data();
         flushDeletes();
