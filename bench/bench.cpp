@@ -352,8 +352,8 @@ void usage(FILE* to)
 bool argumentsKnown(const QStringList& a)
 {
     static const QStringList withValue{QStringLiteral("--receipts"), QStringLiteral("--customers"), QStringLiteral("--db"),
-                                       QStringLiteral("--only"), QStringLiteral("--saves"), QStringLiteral("--server")};
-                                       QStringLiteral("--only"), QStringLiteral("--saves"), QStringLiteral("--seconds")};
+                                       QStringLiteral("--only"), QStringLiteral("--saves"), QStringLiteral("--server"),
+                                       QStringLiteral("--seconds")};
     for (int i = 1; i < a.size(); ++i) {
         if (!withValue.contains(a[i]) || i + 1 >= a.size()) return false;
         ++i;
@@ -431,6 +431,7 @@ int main(int argc, char** argv)
             return 2;
         }
         return benchServer(cfg, server);
+    }
     if (only == QLatin1String("scale")) {
         ensureBenchDatabase(cfg);
         Clock::setFixed(QDateTime(benchToday(), QTime(12, 0, 0)));
