@@ -467,8 +467,8 @@ Dataset::Page Dataset::runPage(bool hasAnchor, const QVariantList& vals, qint64 
             // each part seeks its own range and stops early; together they run in view order
             QStringList parts;
             for (int i = 0; i < segs.size(); ++i) {
-                parts << QStringLiteral("SELECT * FROM (SELECT %1 FROM %2 WHERE %3 AND %4 ORDER BY %5 LIMIT ?)")
-                             .arg(select, q(m_table->name), w.sql, segs[i], order);
+                parts << QStringLiteral("SELECT * FROM (SELECT %1 FROM %2 WHERE %3 AND %4 ORDER BY %5 LIMIT ?) AS g%6_")
+                             .arg(select, q(m_table->name), w.sql, segs[i], order).arg(i);
                 params << w.params << segParams[i] << qint64(limit) + skip;
             }
             sql = parts.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(" LIMIT ? OFFSET ?");

@@ -651,6 +651,7 @@ QVector<Finding> runOnServer(Database* db, Depth depth)
         c.receiptsAndPurchases();
         c.receiptNumbers();
         c.financeLinks();
+    c.receiptLines();
     }
     return found;
 }

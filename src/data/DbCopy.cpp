@@ -235,6 +235,7 @@ QString emptyTarget(const QString& location, Database* open)
         for (const TableInfo& table : Schema::tables()) db->exec(QStringLiteral("DROP TABLE IF EXISTS %1 CASCADE").arg(quoted(table.name)));
         db->exec(QStringLiteral("DROP TABLE IF EXISTS veldoran_bilgi CASCADE"));
         db->exec(QStringLiteral("DROP FUNCTION IF EXISTS tr_like(text, text), tr_key(text), tr_fold(text), veldoran_degisti() CASCADE"));
+        db->exec(QStringLiteral("DROP AGGREGATE IF EXISTS total(numeric), total(double precision)"));
         t.commit();
     } catch (const AppError& e) {
         return QStringLiteral("Sunucuda oluşturulan boş tablolar kaldırılamadı (%1); veritabanını sunucuda silip yeniden "

@@ -118,7 +118,10 @@ private slots:
         Dataset d(env.db(), QStringLiteral("cariHareketleri"));
         d.open();
         QVERIFY_THROWS_EXCEPTION(DbError, d.setFilter(filter));
-        QVERIFY(env.db()->scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name='Musteriler'")).toInt() == 1);
+        const QString tableThere = env.db()->isServer()
+            ? QStringLiteral("SELECT count(*) FROM information_schema.tables WHERE table_name='musteriler'")
+            : QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name='Musteriler'");
+        QVERIFY(env.db()->scalar(tableThere).toInt() == 1);
     }
 
     void dayRangeIsInclusive()

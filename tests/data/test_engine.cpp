@@ -28,10 +28,17 @@ void addCustomers(Database* db, int n)
 }
 
 // The keys in the order SQL gives for the same sort (ties by key in the last key's direction).
-QVector<qint64> sqlOrder(Database* db, const QString& table, const QString& orderBy, const QString& where = QStringLiteral("1"))
+QVector<qint64> sqlOrder(Database* db, const QString& table, const QString& orderBy, const QString& where = QStringLiteral("1=1"))
 {
     QVector<qint64> out;
-    Statement st(db, QStringLiteral("SELECT rowid FROM \"%1\" WHERE %2 ORDER BY %3").arg(table, where, orderBy));
+    // each term the way the back end orders it: Turkish letters, empty values first ascending
+    QStringList terms;
+    for (const QString& term : orderBy.split(QLatin1Char(','))) {
+        const QStringList w = term.trimmed().split(QLatin1Char(' '));
+        const ColumnInfo* c = Schema::table(table)->column(w.value(0));
+        terms << db->orderTerm(w.value(0), c && c->isText(), w.value(1).compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0);
+    }
+    Statement st(db, QStringLiteral("SELECT rowid FROM \"%1\" WHERE %2 ORDER BY %3").arg(table, where, terms.join(QStringLiteral(", "))));
     while (st.step()) out << st.integer(0);
     return out;
 }
@@ -478,6 +485,13 @@ private slots:
     void failedBackupKeepsThePreviousOne()
     {
         TestEnv env;
+        if (env.db()->isServer()) {
+            // the server's backups are the server's own: a desk refuses, says so and writes nothing
+            const QString target = env.dir() + QStringLiteral("/yedek.mdb");
+            QVERIFY_THROWS_EXCEPTION(DbError, env.db()->backupTo(target));
+            QVERIFY(!QFile::exists(target));
+            return;
+        }
         addCustomers(env.db(), 3);
         const QString target = env.dir() + QStringLiteral("/yedek.mdb");
         env.db()->backupTo(target);

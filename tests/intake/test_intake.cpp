@@ -142,6 +142,7 @@ private slots:
     // operator in Turkish, stores nothing, keeps the boxes, and works once the file is free.
     void busyDatabaseIsReportedAndNothingStored()
     {
+        if (db->isServer()) QSKIP("the file's own write lock; the server's is tested in test_server");
         fill(QStringLiteral("A"), QStringLiteral("05321234567"));
         f->intake->Button3Click();
         const QStringList before = h->rows.dump();
