@@ -38,7 +38,7 @@ public:
     void once()
     {
         const QByteArray now = "2026-12-12 12:00:00";
-        const QByteArray no = QByteArray::number(++m_no);
+        const QByteArray no = QByteArray::number(-(++m_no));
         run("BEGIN");
         run("SELECT pg_advisory_xact_lock(1447382084)");
         run("UPDATE musteriler SET toplamborc = toplamborc - 1500000000 WHERE musterino = 17");
@@ -71,7 +71,7 @@ private:
         PQclear(r);
     }
     PGconn* m_c = nullptr;
-    qint64 m_no = 9000000;
+    qint64 m_no = 0;   // numbered downwards from -1: the intake draws its numbers above the highest
 };
 
 } // namespace
