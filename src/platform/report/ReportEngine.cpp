@@ -55,6 +55,7 @@ struct CompiledItem {
     bool constant = true;
     QString constantText;
     std::shared_ptr<ReportText::LineMeasure> measure;   // made when first needed
+    int constantStyle = -1;     // a constant text's fitting style, once measured (headings of every page)
 };
 
 // One printing of a band: its texts, sizes and styles.
@@ -514,7 +515,13 @@ private:
                 continue;
             }
             bi.texts[i] = evaluate(ci);
-            if (!it.stretch && !bi.texts[i].isEmpty()) bi.styles[i] = fittingStyle(ci, it.rect.size(), bi.texts[i]);
+            if (!it.stretch && !bi.texts[i].isEmpty()) {
+                if (!ci.constant) bi.styles[i] = fittingStyle(ci, it.rect.size(), bi.texts[i]);
+                else {
+                    if (ci.constantStyle < 0) ci.constantStyle = fittingStyle(ci, it.rect.size(), bi.texts[i]);
+                    bi.styles[i] = ci.constantStyle;
+                }
+            }
             if (it.stretch) {
                 bi.itemHeights[i] = ReportEngine::grownHeight(m_out.styles[ci.style], it.rect.size(), bi.texts[i]);
                 growth[i] = bi.itemHeights[i] - it.rect.height();
