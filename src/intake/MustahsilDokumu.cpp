@@ -94,6 +94,8 @@ Statement build(Database* db, const QDate& from, const QDate& to)
             "WHERE \"HizmetNo\" >= ? AND \"HizmetNo\" <= ? AND \"VerilisTarihi\" >= ? AND \"VerilisTarihi\" < ?"));
         st.bindAll({lowest, highest, sortable(from), sortable(to.addDays(1))});
         byNumber.reserve(int(lines.size() / 3) + 1);
+        // no more receipts than lines, nor than numbers between the lowest and highest
+        receipts.reserve(qsizetype(std::min<qint64>(qint64(lines.size()), highest - lowest + 1)));
         while (st.step()) {
             Row r;
             r.receiptNo = st.integer(0);
@@ -139,28 +141,15 @@ Statement build(Database* db, const QDate& from, const QDate& to)
         }
         r.net += l.amount;
     }
-    // receipts without money lines were entered without a day's price: not part of the statement
-    {
-        QVector<Row> kept;
-        kept.reserve(receipts.size());
-        QVector<int> moved(receipts.size(), -1);
-        for (int i = 0; i < receipts.size(); ++i)
-            if (hasLines[i]) {
-                moved[i] = int(kept.size());
-                kept.push_back(std::move(receipts[i]));
-            }
-        for (Cut& c : cuts) c.receipt = moved[c.receipt];
-        receipts.swap(kept);
-    }
     // more deduction names than the page has columns for: the last column takes the rest
     if (names.size() > Statement::kMaxColumns) {
         names = names.mid(0, Statement::kMaxColumns - 1);
         names << kOther;
     }
     s.deductionNames = names;
-    for (Row& r : receipts) r.deducted.fill(Money(), names.size());
-    for (const Cut& c : cuts)
-        if (c.receipt >= 0) receipts[c.receipt].deducted[std::min(c.name, int(names.size()) - 1)] += c.amount;
+    for (int i = 0; i < receipts.size(); ++i)
+        if (hasLines[i]) receipts[i].deducted.fill(Money(), names.size());
+    for (const Cut& c : cuts) receipts[c.receipt].deducted[std::min(c.name, int(names.size()) - 1)] += c.amount;
 
     // a producer's receipts together, producers in Turkish alphabetical order, each one's
     // receipts by moment
@@ -169,6 +158,9 @@ Statement build(Database* db, const QDate& from, const QDate& to)
     {
         QHash<QPair<qint64, QString>, int> byKey;
         for (int i = 0; i < receipts.size(); ++i) {
+            // receipts without money lines were entered without a day's price: not part of the
+            // statement
+            if (!hasLines[i]) continue;
             const QPair<qint64, QString> key(receipts[i].customerNo, receipts[i].producer);
             auto it = byKey.find(key);
             if (it == byKey.end()) {
