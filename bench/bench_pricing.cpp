@@ -194,8 +194,13 @@ void benchProducerStatement(const QString& dir)
     rows->setStatement(&s);
     report->setLayout(ReceiptLayouts::producerStatement(s.deductionNames));
     const double pagesCpu = cpuMs();
-    print("producer_statement_100k_pages_ms", timeMedian(3, [&] { report->PrepareReport(); }), "ms");
-    print("producer_statement_100k_pages_cpu_ms", (cpuMs() - pagesCpu) / 3, "ms");
+    const double pages = timeMedian(3, [&] { report->PrepareReport(); });
+    const double pagesCpuMs = (cpuMs() - pagesCpu) / 3;
+    print("producer_statement_100k_pages_ms", pages, "ms");
+    print("producer_statement_100k_pages_cpu_ms", pagesCpuMs, "ms");
+    // data and pages: the moment preview, print or PDF can start
+    print("producer_statement_100k_ready_ms", built + pages, "ms");
+    print("producer_statement_100k_ready_cpu_ms", cpu + pagesCpuMs, "ms");
     print("producer_statement_100k_pages", report->prepared().pages.size(), "pages");
     delete rows;
 }

@@ -61,7 +61,8 @@ Statement build(Database* db, const QDate& from, const QDate& to)
     // the receipt number's index; the two meet in memory. A join read the receipts in date order,
     // one scattered page at a time. Lines of cancelled receipts find no live receipt and drop out.
     struct Line { qint64 no; QString name; Money quantity, price, amount; };
-    QVector<Line> lines;
+    std::vector<Line> lines;
+    lines.reserve(4096);
     qint64 lowest = 0, highest = -1;
     {
         PreparedStatement st = db->prepared(QStringLiteral(
@@ -81,18 +82,20 @@ Statement build(Database* db, const QDate& from, const QDate& to)
             if (highest < lowest) lowest = highest = l.no;
             lowest = std::min(lowest, l.no);
             highest = std::max(highest, l.no);
-            lines << l;
+            lines.push_back(std::move(l));
         }
         st.reset();
     }
     QVector<Row> receipts;
     QHash<qint64, int> byNumber;
-    if (!lines.isEmpty()) {
+    if (!lines.empty()) {
         PreparedStatement st = db->prepared(QStringLiteral(
             "SELECT \"HizmetNo\", \"VerilisTarihi\", ifnull(\"MusteriNo\",0), \"MusteriAdi\", ifnull(\"RANDIMAN\",0) FROM \"uretim_hizmet\" "
             "WHERE \"HizmetNo\" >= ? AND \"HizmetNo\" <= ? AND \"VerilisTarihi\" >= ? AND \"VerilisTarihi\" < ?"));
         st.bindAll({lowest, highest, sortable(from), sortable(to.addDays(1))});
         byNumber.reserve(int(lines.size() / 3) + 1);
+        // no more receipts than lines, nor than numbers between the lowest and highest
+        receipts.reserve(qsizetype(std::min<qint64>(qint64(lines.size()), highest - lowest + 1)));
         while (st.step()) {
             Row r;
             r.receiptNo = st.integer(0);
@@ -104,7 +107,7 @@ Statement build(Database* db, const QDate& from, const QDate& to)
             r.yield = Money::fromUnits(st.integer(4));
             r.receipts = 1;
             byNumber.insert(r.receiptNo, int(receipts.size()));
-            receipts << r;
+            receipts.push_back(std::move(r));
         }
         st.reset();
     }
@@ -138,37 +141,27 @@ Statement build(Database* db, const QDate& from, const QDate& to)
         }
         r.net += l.amount;
     }
-    // receipts without money lines were entered without a day's price: not part of the statement
-    {
-        QVector<Row> kept;
-        kept.reserve(receipts.size());
-        QVector<int> moved(receipts.size(), -1);
-        for (int i = 0; i < receipts.size(); ++i)
-            if (hasLines[i]) {
-                moved[i] = int(kept.size());
-                kept << receipts[i];
-            }
-        for (Cut& c : cuts) c.receipt = moved[c.receipt];
-        receipts.swap(kept);
-    }
     // more deduction names than the page has columns for: the last column takes the rest
     if (names.size() > Statement::kMaxColumns) {
         names = names.mid(0, Statement::kMaxColumns - 1);
         names << kOther;
     }
     s.deductionNames = names;
-    for (Row& r : receipts) r.deducted.fill(Money(), names.size());
-    for (const Cut& c : cuts)
-        if (c.receipt >= 0) receipts[c.receipt].deducted[std::min(c.name, int(names.size()) - 1)] += c.amount;
+    for (int i = 0; i < receipts.size(); ++i)
+        if (hasLines[i]) receipts[i].deducted.fill(Money(), names.size());
+    for (const Cut& c : cuts) receipts[c.receipt].deducted[std::min(c.name, int(names.size()) - 1)] += c.amount;
 
     // a producer's receipts together, producers in Turkish alphabetical order, each one's
     // receipts by moment
     struct Producer { QString name; qint64 customerNo; QVector<int> receipts; };
     QVector<Producer> producers;
     {
-        QHash<QString, int> byKey;
+        QHash<QPair<qint64, QString>, int> byKey;
         for (int i = 0; i < receipts.size(); ++i) {
-            const QString key = QString::number(receipts[i].customerNo) + QChar(0x1f) + receipts[i].producer;
+            // receipts without money lines were entered without a day's price: not part of the
+            // statement
+            if (!hasLines[i]) continue;
+            const QPair<qint64, QString> key(receipts[i].customerNo, receipts[i].producer);
             auto it = byKey.find(key);
             if (it == byKey.end()) {
                 it = byKey.insert(key, int(producers.size()));
@@ -206,12 +199,12 @@ Statement build(Database* db, const QDate& from, const QDate& to)
         sub.deducted.fill(Money(), names.size());
         for (int i : p.receipts) {
             add(sub, receipts[i]);
-            s.rows << receipts[i];
+            s.rows.push_back(std::move(receipts[i]));
         }
         add(grand, sub);
-        s.rows << sub;
+        s.rows.push_back(std::move(sub));
     }
-    s.rows << grand;
+    s.rows.push_back(std::move(grand));
     return s;
 }
 

@@ -65,6 +65,9 @@ private:
 
 } // namespace MustahsilDokumu
 
+// a season's statement holds a hundred thousand rows: they move in memory, never copied one by one
+Q_DECLARE_TYPEINFO(MustahsilDokumu::Row, Q_RELOCATABLE_TYPE);
+
 // The window: period, preview, print, PDF and .xlsx.
 class TFormMustahsilDokumu : public ToolWindow {
     Q_OBJECT

@@ -19,17 +19,6 @@ qint64 checked(qint64 v)
     return v;
 }
 
-QString groupDigits(const QString& digits)
-{
-    QString out;
-    const int n = int(digits.size());
-    for (int i = 0; i < n; ++i) {
-        if (i > 0 && (n - i) % 3 == 0) out.append(QLatin1Char('.'));
-        out.append(digits.at(i));
-    }
-    return out;
-}
-
 enum class Parsed { Ok, Invalid, OutOfRange };
 
 // Sign, digits and at most one decimal comma. The whole part may carry the grouping dots the
@@ -122,33 +111,42 @@ Money Money::parse(const QString& text, const QString& boxCaption)
     throw ConvertError(QStringLiteral("%1 alanındaki '%2' geçerli bir sayı değil.").arg(boxCaption, text));
 }
 
-QString Money::fixedText(int decimals) const
+namespace {
+// The digits written from the right into a small buffer and made a text in one allocation: a
+// long report writes a million amounts.
+QString writtenOut(qint64 units, int decimals, bool grouped)
 {
     decimals = qBound(0, decimals, 4);
     qint64 step = 1;
     for (int i = decimals; i < 4; ++i) step *= 10;
-    const bool neg = m_units < 0;
+    const bool neg = units < 0;
     // magnitude in unsigned arithmetic: the most negative value has no positive twin
-    quint64 mag = neg ? quint64(0) - quint64(m_units) : quint64(m_units);
+    quint64 mag = neg ? quint64(0) - quint64(units) : quint64(units);
     mag = (mag + quint64(step / 2)) / quint64(step);   // half away from zero
-    quint64 div = 1;
-    for (int i = 0; i < decimals; ++i) div *= 10;
-    QString s = QString::number(mag / div);
-    if (decimals > 0)
-        s += QLatin1Char(',') + QString::number(mag % div).rightJustified(decimals, QLatin1Char('0'));
+    const bool nonzero = mag != 0;
+    char16_t buf[48];
+    int at = 48;
+    for (int i = 0; i < decimals; ++i) {
+        buf[--at] = char16_t(u'0' + mag % 10);
+        mag /= 10;
+    }
+    if (decimals > 0) buf[--at] = u',';
+    int digits = 0;
+    do {
+        if (grouped && digits > 0 && digits % 3 == 0) buf[--at] = u'.';
+        buf[--at] = char16_t(u'0' + mag % 10);
+        mag /= 10;
+        ++digits;
+    } while (mag != 0);
     // a rounded zero has no sign: "-0,00" reads wrongly at a desk
-    if (neg && mag != 0) s.prepend(QLatin1Char('-'));
-    return s;
+    if (neg && nonzero) buf[--at] = u'-';
+    return QString(reinterpret_cast<const QChar*>(buf + at), 48 - at);
 }
+} // namespace
 
-QString Money::text() const
-{
-    QString s = fixedText(2);
-    const bool neg = s.startsWith(u'-');
-    if (neg) s.remove(0, 1);
-    const int comma = int(s.indexOf(u','));
-    return (neg ? QStringLiteral("-") : QString()) + groupDigits(s.left(comma)) + s.mid(comma);
-}
+QString Money::fixedText(int decimals) const { return writtenOut(m_units, decimals, false); }
+
+QString Money::text() const { return writtenOut(m_units, 2, true); }
 
 QString Money::plainText() const
 {

@@ -175,6 +175,8 @@ private slots:
         QTest::newRow("largest") << Money::kMaxUnits << "99.999.999.999,99" << "99999999999,99";
         QTest::newRow("most negative") << -Money::kMaxUnits << "-99.999.999.999,99" << "-99999999999,99";
         QTest::newRow("all four places") << qint64(999999999999999) << "100.000.000.000,00" << "99999999999,9999";
+        QTest::newRow("rounding carries into a new group") << qint64(9999950) << "1.000,00" << "999,995";
+        QTest::newRow("three digits, no dot") << qint64(-9990000) << "-999,00" << "-999";
         QTest::newRow("the type's own end") << std::numeric_limits<qint64>::min() << "-922.337.203.685.477,58"
                                             << "-922337203685477,5808";
     }
@@ -188,6 +190,27 @@ private slots:
         QCOMPARE(m.plainText(), plain);
         QCOMPARE(QVariant::fromValue(m).toString(), plain);   // a value read as text anywhere
         if (m.inRange()) QCOMPARE(Money::parse(plain).units(), units);   // the plain text reads back
+    }
+
+    void fixedTexts_data()
+    {
+        QTest::addColumn<qint64>("units");
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("whole, rounded half away") << qint64(-25000) << 0 << "-3";
+        QTest::newRow("whole, below half") << qint64(4999) << 0 << "0";
+        QTest::newRow("negative rounding to zero") << qint64(-4999) << 0 << "0";
+        QTest::newRow("one place") << qint64(12345678) << 1 << "1234,6";
+        QTest::newRow("three places keep zeros") << qint64(10005) << 3 << "1,001";
+        QTest::newRow("four places, never grouped") << qint64(-12345678901) << 4 << "-1234567,8901";
+        QTest::newRow("more than four is four") << qint64(7) << 9 << "0,0007";
+    }
+    void fixedTexts()
+    {
+        QFETCH(qint64, units);
+        QFETCH(int, decimals);
+        QFETCH(QString, text);
+        QCOMPARE(Money::fromUnits(units).fixedText(decimals), text);
     }
 
     void arithmeticIsCheckedNeverWrapped()

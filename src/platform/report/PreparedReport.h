@@ -34,6 +34,10 @@ struct PreparedPage {
     bool operator==(const PreparedPage&) const = default;
 };
 
+// pages of a long list hold a million items: grown by moving memory, not item by item
+Q_DECLARE_TYPEINFO(PreparedItem, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(PreparedPage, Q_RELOCATABLE_TYPE);
+
 // The result of preparing a report: pages of positioned texts, lines, fills and pictures.
 struct PreparedReport {
     QString name;

@@ -55,12 +55,26 @@ struct CompiledItem {
     bool constant = true;
     QString constantText;
     std::shared_ptr<ReportText::LineMeasure> measure;   // made when first needed
+    int constantStyle = -1;     // a constant text's fitting style, once measured (headings of every page)
+};
+
+// One printing of a band: its texts, sizes and styles.
+struct BandInstance {
+    double height = 0;
+    QVector<QString> texts;          // per item
+    QVector<double> itemHeights;     // per item
+    QVector<double> shifts;          // per item: moved down below cells that grew
+    QVector<int> styles;             // per item: its style, or a smaller one its text fits in
+    QVector<double> growth;          // per item: how much taller than designed
 };
 
 struct CompiledBand {
     const ReportBand* band = nullptr;
     QVector<CompiledItem> items;
     bool stretches = false;
+    // the band's last printing, its vectors kept for the next one: a long list prints the
+    // master band a hundred thousand times
+    BandInstance instance;
 };
 
 class Compiler {
@@ -463,14 +477,6 @@ private:
         return out;
     }
 
-    struct BandInstance {
-        double height = 0;
-        QVector<QString> texts;          // per item
-        QVector<double> itemHeights;     // per item
-        QVector<double> shifts;          // per item: moved down below cells that grew
-        QVector<int> styles;             // per item: its style, or a smaller one its text fits in
-    };
-
     // A text that does not fit its cell is printed smaller, never cut: the style of the item at
     // the largest size it fits in (one style per item and size, shared by every copy).
     int fittingStyle(CompiledItem& ci, const QSizeF& cell, const QString& text) {
@@ -489,23 +495,33 @@ private:
         return m_out.styles.size() - 1;
     }
 
-    BandInstance instantiate(CompiledBand& cb) {
-        BandInstance bi;
+    const BandInstance& instantiate(CompiledBand& cb) {
+        BandInstance& bi = cb.instance;
         bi.height = cb.band->height;
         const int n = cb.items.size();
         bi.texts.resize(n);
         bi.itemHeights.resize(n);
         bi.shifts.fill(0.0, n);
         bi.styles.resize(n);
-        QVector<double> growth(n, 0.0);
+        bi.growth.fill(0.0, n);
+        QVector<double>& growth = bi.growth;
         for (int i = 0; i < n; ++i) {
             CompiledItem& ci = cb.items[i];
             const ReportItem& it = *ci.item;
             bi.itemHeights[i] = it.rect.height();
             bi.styles[i] = ci.style;
-            if (it.kind != ItemKind::Text) continue;
+            if (it.kind != ItemKind::Text) {
+                bi.texts[i].clear();
+                continue;
+            }
             bi.texts[i] = evaluate(ci);
-            if (!it.stretch && !bi.texts[i].isEmpty()) bi.styles[i] = fittingStyle(ci, it.rect.size(), bi.texts[i]);
+            if (!it.stretch && !bi.texts[i].isEmpty()) {
+                if (!ci.constant) bi.styles[i] = fittingStyle(ci, it.rect.size(), bi.texts[i]);
+                else {
+                    if (ci.constantStyle < 0) ci.constantStyle = fittingStyle(ci, it.rect.size(), bi.texts[i]);
+                    bi.styles[i] = ci.constantStyle;
+                }
+            }
             if (it.stretch) {
                 bi.itemHeights[i] = ReportEngine::grownHeight(m_out.styles[ci.style], it.rect.size(), bi.texts[i]);
                 growth[i] = bi.itemHeights[i] - it.rect.height();
@@ -557,14 +573,14 @@ private:
 
     // Title and page header: at the current position, no page break.
     void emitBand(CompiledBand& cb) {
-        const BandInstance bi = instantiate(cb);
+        const BandInstance& bi = instantiate(cb);
         put(cb, bi, m_y);
         m_y += bi.height;
     }
 
     // Master data and summary: on a new page when the band does not fit.
     void placeBand(CompiledBand& cb) {
-        const BandInstance bi = instantiate(cb);
+        const BandInstance& bi = instantiate(cb);
         if (m_y + bi.height > m_limit + 1e-6 && m_bodyOnPage) {
             newPage();
         }
@@ -574,7 +590,10 @@ private:
     }
 
     void startPage() {
+        // a page takes about as many items as the one before: grown once, not step by step
+        const qsizetype expected = m_out.pages.isEmpty() ? 0 : m_out.pages.last().items.size();
         m_out.pages.push_back(PreparedPage());
+        m_out.pages.last().items.reserve(expected + expected / 8);
         m_y = m_layout.marginTop;
         m_bodyOnPage = false;
     }
@@ -584,7 +603,7 @@ private:
         // the footer shows the last row printed on its page, not the row that did not fit
         const int row = m_row;
         if (m_printedRow >= 0) m_row = m_printedRow;
-        const BandInstance bi = instantiate(*m_footer);
+        const BandInstance& bi = instantiate(*m_footer);
         m_row = row;
         put(*m_footer, bi, m_layout.pageHeight - m_layout.marginBottom - bi.height);
     }
