@@ -228,6 +228,7 @@ public:
 
 private:
     Database();
+    static std::unique_ptr<Database> connectedToServer(const QString& location);
     static std::unique_ptr<Database> openServer(const QString& location);
     static void createServer(const QString& location);
     void serverBegin();

@@ -551,7 +551,9 @@ QString Database::tryServer(const QString& location, const QString& password)
     return out;
 }
 
-std::unique_ptr<Database> Database::openServer(const QString& location)
+// A connection of the program's own session, asking once for a password the password file
+// does not hold; the answer is kept for this run's reconnects only.
+std::unique_ptr<Database> Database::connectedToServer(const QString& location)
 {
     std::unique_ptr<Database> d(new Database);
     d->m_path = location;
@@ -571,6 +573,14 @@ std::unique_ptr<Database> Database::openServer(const QString& location)
     if (!e.isEmpty()) throw DbError(QStringLiteral("Veritabanı sunucusu açılamadı: %1 (%2)").arg(e, shown));
     d->m_pgc->conn = c;
     d->m_pgc->pid = PQbackendPID(c);
+    return d;
+}
+
+std::unique_ptr<Database> Database::openServer(const QString& location)
+{
+    std::unique_ptr<Database> d = connectedToServer(location);
+    const QString shown = shownLocation(location);
+    PGconn* c = d->m_pgc->conn;
     const int v = storedVersion(c);
     if (v < 0) throw DbError(QStringLiteral("Veritabanı açılamadı: sunucudaki veritabanı bu programın değil (%1)").arg(shown));
     if (v > Schema::version())
@@ -990,24 +1000,9 @@ QStringList keyCounterStatements()
 
 std::unique_ptr<Database> Database::openServerForReading(const QString& location)
 {
-    std::unique_ptr<Database> d(new Database);
-    d->m_path = location;
-    d->m_pgc = std::make_unique<PgConnection>();
-    d->m_pgc->location = location;
+    std::unique_ptr<Database> d = connectedToServer(location);
     const QString shown = shownLocation(location);
-    PGconn* c = nullptr;
-    bool needsPassword = false;
-    QString e = connectServer(location, QByteArray(), &c, &needsPassword);
-    if (needsPassword && g_prompt) {
-        const QString pw = g_prompt(shown);
-        if (!pw.isEmpty()) {
-            d->m_pgc->password = pw.toUtf8();
-            e = connectServer(location, d->m_pgc->password, &c, nullptr);
-        }
-    }
-    if (!e.isEmpty()) throw DbError(QStringLiteral("Veritabanı sunucusu açılamadı: %1 (%2)").arg(e, shown));
-    d->m_pgc->conn = c;
-    d->m_pgc->pid = PQbackendPID(c);
+    PGconn* c = d->m_pgc->conn;
     PGresult* r = PQexec(c, "SET default_transaction_read_only = on");
     const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
     const QString x = serverText(c, r);

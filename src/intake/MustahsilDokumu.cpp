@@ -247,10 +247,10 @@ void writeXlsx(const Statement& s, const QString& path)
         }
         w.setText(row, 3, producerText(r));
         if (!r.tcKimlik.isEmpty() && r.kind != RowKind::GrandTotal) w.setText(row, 4, r.tcKimlik);
-        w.setNumber(row, 5, r.quantity.toDouble(), QStringLiteral("#,##0.00"));
+        w.setMoney(row, 5, r.quantity, QStringLiteral("#,##0.00"));
         if (r.kind == RowKind::Receipt) {
-            w.setNumber(row, 6, r.yield.toDouble(), QStringLiteral("0.00"));
-            w.setNumber(row, 7, r.unitPrice.toDouble(), QStringLiteral("#,##0.00##"));
+            w.setMoney(row, 6, r.yield, QStringLiteral("0.00"));
+            w.setMoney(row, 7, r.unitPrice, QStringLiteral("#,##0.00##"));
         }
         w.setMoney(row, 8, r.gross);
         for (int i = 0; i < s.deductionNames.size(); ++i) w.setMoney(row, 9 + i, r.deducted[i]);

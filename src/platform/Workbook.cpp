@@ -719,10 +719,10 @@ void Writer::setNumber(int row, int column, double value, const QString& format)
     d->note(column, QString::number(value, 'f', 2).size() + 4);
 }
 
-void Writer::setMoney(int row, int column, Money value)
+void Writer::setMoney(int row, int column, Money value, const QString& format)
 {
     // one correctly rounded division: the nearest double to the exact decimal amount
-    setNumber(row, column, double(value.units()) / double(Money::kScale), kMoneyFormat);
+    setNumber(row, column, double(value.units()) / double(Money::kScale), format.isEmpty() ? kMoneyFormat : format);
 }
 
 void Writer::setDate(int row, int column, const QDate& date, const QString& format)

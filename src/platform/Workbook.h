@@ -84,8 +84,9 @@ public:
     void setText(int row, int column, const QString& text);
     // A number cell shown with `format` (an Excel number format such as "#,##0.00").
     void setNumber(int row, int column, double value, const QString& format = QString());
-    // A money amount as a currency number cell (two decimals, grouped).
-    void setMoney(int row, int column, Money value);
+    // A money amount as a currency number cell (two decimals, grouped unless `format` says
+    // otherwise); kilograms and yields, held as Money, go the same exact way.
+    void setMoney(int row, int column, Money value, const QString& format = QString());
     // A date cell shown as dd.mm.yyyy.
     void setDate(int row, int column, const QDate& date, const QString& format = QStringLiteral("dd.mm.yyyy"));
     void setColumnWidth(int column, double width);   // in characters
