@@ -60,7 +60,7 @@ void ensureBenchDatabase(const BenchConfig& cfg)
             "DetayliTarih, KullaniciAdi, KullaniciTuru, HizmetTutar, FindikMiktari, RANDIMAN) VALUES (?,'FINDIK ALIMI',?,0,?,?,'FINDIK',?,?,?,?,'','',?,?,?)"));
         const int days = (cfg.receipts + kDaily - 1) / kDaily;
         for (int i = 0; i < cfg.receipts; ++i) {
-            const int ci = (i * 7919) % cfg.customers;
+            const int ci = int((qint64(i) * 7919) % cfg.customers);   // 64-bit: i * 7919 passes the int range
             const BenchCustomer c = benchCustomer(cfg, ci);
             const QDate day = benchToday().addDays(-(days - 1 - i / kDaily));
             const QDateTime when(day, QTime(6, 0).addSecs((i % kDaily) * 100));
@@ -91,7 +91,7 @@ void ensureBenchDatabase(const BenchConfig& cfg)
             "SiparisNotu, RANDIMAN) VALUES (?,?,?,?,0,?,0,0,?,?,?,'',0,?,'FINDIK ALIMI',?,?,?,?,?)"));
         const int cdays = std::max(1, (cfg.cancelled + 49) / 50);
         for (int i = 0; i < cfg.cancelled; ++i) {
-            const int ci = (i * 104729) % cfg.customers;
+            const int ci = int((qint64(i) * 104729) % cfg.customers);
             const BenchCustomer c = benchCustomer(cfg, ci);
             const QDate day = benchToday().addDays(-(cdays - 1 - i / 50));
             const QString ts = QDateTime(day, QTime(7, 0).addSecs((i % 50) * 600)).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));

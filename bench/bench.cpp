@@ -410,7 +410,7 @@ int main(int argc, char** argv)
         return 1;
     }
     if (cfg.path.isEmpty())
-        cfg.path = folder + QStringLiteral("/veldoran-bench-%1-%2-iptal%3.mdb").arg(cfg.receipts).arg(cfg.customers).arg(cfg.cancelled);
+        cfg.path = folder + QStringLiteral("/veldoran-bench-%1-%2-iptal%3-g2.mdb").arg(cfg.receipts).arg(cfg.customers).arg(cfg.cancelled);
     if (only == QLatin1String("receipts")) {
         ensureBenchDatabase(cfg);
         Clock::setFixed(QDateTime(benchToday(), QTime(12, 0, 0)));

@@ -33,6 +33,10 @@ public:
     {
         m_c = PQconnectdb(location.toUtf8().constData());
         if (PQstatus(m_c) != CONNECTION_OK) std::fprintf(stderr, "bare connection: %s\n", PQerrorMessage(m_c));
+        // below every number already there, also those of an earlier run on the same database
+        PGresult* r = PQexec(m_c, "SELECT least(0, coalesce(min(hizmetno), 0)) FROM uretim_hizmet");
+        if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1) m_no = -QByteArray(PQgetvalue(r, 0, 0)).toLongLong();
+        PQclear(r);
     }
     ~BareWriter() { PQfinish(m_c); }
     void once()
@@ -74,17 +78,37 @@ private:
     qint64 m_no = 0;   // numbered downwards from -1: the intake draws its numbers above the highest
 };
 
+// A database left by an earlier run of this bench (at least the generated receipts and
+// customers) is used as it is: copying a million receipts again costs minutes.
+bool alreadyCopied(const BenchConfig& cfg, const QString& server)
+{
+    PGconn* c = PQconnectdb(server.toUtf8().constData());
+    bool done = false;
+    if (PQstatus(c) == CONNECTION_OK) {
+        PGresult* r = PQexec(c, "SELECT (SELECT count(*) FROM uretim_hizmet), (SELECT count(*) FROM musteriler)");
+        if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1)
+            done = QByteArray(PQgetvalue(r, 0, 0)).toLongLong() >= cfg.receipts && QByteArray(PQgetvalue(r, 0, 1)).toLongLong() >= cfg.customers;
+        PQclear(r);
+    }
+    PQfinish(c);
+    return done;
+}
+
 } // namespace
 
 int benchServer(BenchConfig cfg, const QString& server)
 {
     ensureBenchDatabase(cfg);
-    QElapsedTimer copied;
-    copied.start();
-    const DbCopy::Result r = DbCopy::copy(cfg.path, server);
-    for (const QString& line : r.report) std::fprintf(stderr, "%s\n", qPrintable(line));
-    if (r.exitCode == 2) return 1;
-    std::fprintf(stderr, "copied onto the server in %.1f s\n", copied.elapsed() / 1000.0);
+    if (alreadyCopied(cfg, server)) {
+        std::fprintf(stderr, "the server already holds the generated rows: not copied again\n");
+    } else {
+        QElapsedTimer copied;
+        copied.start();
+        const DbCopy::Result r = DbCopy::copy(cfg.path, server);
+        for (const QString& line : r.report) std::fprintf(stderr, "%s\n", qPrintable(line));
+        if (r.exitCode == 2) return 1;
+        std::fprintf(stderr, "copied onto the server in %.1f s\n", copied.elapsed() / 1000.0);
+    }
 
     figurePrefix() = "pg_";
     Clock::setFixed(QDateTime(benchToday(), QTime(12, 0, 0)));

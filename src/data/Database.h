@@ -142,9 +142,11 @@ public:
     // SQL that differs between the back ends, for the code that writes SQL itself:
     //   textKey: the value that orders and compares a text the Turkish way (letters folded,
     //            Ç after C, ...); the embedded engine does it through the column's collation
-    //   nullsFirst/nullsLast: where empty values go in an ORDER BY term (as the embedded engine)
+    //   orderTerm: an ORDER BY term with empty values where the embedded engine puts them (first
+    //            in ascending order); a column that is never empty (a key) gets no such clause,
+    //            so that the server walks its plain index in order
     QString textKey(const QString& expr) const;
-    QString orderTerm(const QString& expr, bool isText, bool desc) const;
+    QString orderTerm(const QString& expr, bool isText, bool desc, bool neverEmpty = false) const;
     // The statement's text as the server takes it: parameters numbered, names of the schema
     // quoted as stored, the row key named, an INSERT returning its new key.
     static QString serverSql(const QString& sql);

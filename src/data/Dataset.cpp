@@ -353,9 +353,15 @@ Dataset::Where Dataset::baseWhere() const
     if (!m_queryWhere.sql.isEmpty()) { parts << m_queryWhere.sql; w.params << m_queryWhere.params; }
     if (m_filtered && !m_filterWhere.sql.isEmpty()) { parts << m_filterWhere.sql; w.params << m_filterWhere.params; }
     // rows added after the view fixed its rows stay out; while there are none (the newest key
-    // is still the bound, found once per statement) no row needs the check
-    parts << QStringLiteral("((SELECT max(rowid) FROM %1) <= ? OR +rowid <= ?)").arg(q(m_table->name));
-    w.params << m_bound << m_bound;
+    // is still the bound, found once per statement) no row needs the check. The server's
+    // planner weighs a plain range on the key correctly and needs no such help.
+    if (m_db->isServer()) {
+        parts << QStringLiteral("rowid <= ?");
+        w.params << m_bound;
+    } else {
+        parts << QStringLiteral("((SELECT max(rowid) FROM %1) <= ? OR +rowid <= ?)").arg(q(m_table->name));
+        w.params << m_bound << m_bound;
+    }
     w.sql = parts.join(QStringLiteral(" AND "));
     return w;
 }
@@ -376,7 +382,7 @@ QString Dataset::orderBy(bool reversed) const
         const ColumnInfo& c = m_table->columns[k.col];
         parts << m_db->orderTerm(q(c.name), c.isText(), k.desc != reversed);
     }
-    parts << m_db->orderTerm(QStringLiteral("rowid"), false, tieDesc() != reversed);
+    parts << m_db->orderTerm(QStringLiteral("rowid"), false, tieDesc() != reversed, true);
     return parts.join(QStringLiteral(", "));
 }
 
@@ -1376,8 +1382,18 @@ QVariantList Dataset::aggregates(const QVector<AggSpec>& specs)
             break;
         case Agg::SumOfProducts: {
             const ColumnInfo& b = m_table->columns[fieldIndex(a.field2)];
-            sel << QStringLiteral("total(%1)").arg(narrowed(FilterExpression::columnValueSql(c) + QLatin1Char('*') +
-                                                             FilterExpression::columnValueSql(b)));
+            if (m_db->isServer()) {
+                // in double precision, as the embedded engine does it: the server's decimal
+                // arithmetic costs many times more over a season of rows
+                auto asDouble = [](const ColumnInfo& x) {
+                    const QString n = QStringLiteral("CAST(%1 AS double precision)").arg(q(x.name));
+                    return x.type == ColType::Money ? QStringLiteral("(%1/10000)").arg(n) : n;
+                };
+                sel << QStringLiteral("total(%1)").arg(narrowed(asDouble(c) + QLatin1Char('*') + asDouble(b)));
+            } else {
+                sel << QStringLiteral("total(%1)").arg(narrowed(FilterExpression::columnValueSql(c) + QLatin1Char('*') +
+                                                                 FilterExpression::columnValueSql(b)));
+            }
             break;
         }
         }

@@ -1,6 +1,7 @@
 #include "data/DbCopy.h"
 #include "data/Database.h"
 #include "data/DbCheck.h"
+#include "data/PgBackend.h"
 #include "data/Schema.h"
 #include "platform/Money.h"
 #include <QDir>
@@ -333,6 +334,13 @@ Result copy(const QString& file, const QString& location)
         const QString left = emptyTarget(location, db.get());
         report << (left.isEmpty() ? QStringLiteral("Hiçbir şey kopyalanmadı; sunucudaki veritabanı boş bırakıldı.") : left);
         return r;
+    }
+    // the planner's figures of the new rows: without them the first desks get plans made for
+    // empty tables until the server's own housekeeping comes round
+    try {
+        db->exec(PgSql::statisticsStatement(true));
+    } catch (const AppError&) {
+        report << QStringLiteral("Not: sunucunun tablo istatistikleri güncellenemedi; sunucu bunu kendisi de zamanla yapar.");
     }
     report << QStringLiteral("Kopyalanan satırlar:") << copied;
     report << QStringLiteral("Anahtarlar olduğu gibi kopyalandı; otomatik numaralar en büyük anahtardan ve dosyanın verdiği son numaradan sonra devam eder.");

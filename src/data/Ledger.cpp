@@ -100,7 +100,7 @@ qint64 Ledger::drawReceiptNumber()
             no = 1 + m_db->scalar(QStringLiteral(
                          "SELECT max(m) FROM (SELECT max(\"HizmetNo\") AS m FROM \"uretim_hizmet\" "
                          "UNION ALL SELECT max(\"HizmetNo\") FROM \"uretim_hizmet_iptal\" "
-                         "UNION ALL SELECT max(\"HizmetNo\") FROM \"uretim_hizmette_islemler\")")).toLongLong();
+                         "UNION ALL SELECT max(\"HizmetNo\") FROM \"uretim_hizmette_islemler\") AS enbuyukler")).toLongLong();
             break;
         }
         ++no;

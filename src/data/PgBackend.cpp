@@ -314,9 +314,9 @@ QString Database::textKey(const QString& expr) const
     return isServer() ? QStringLiteral("tr_key(%1)").arg(expr) : expr;
 }
 
-QString Database::orderTerm(const QString& expr, bool isText, bool desc) const
+QString Database::orderTerm(const QString& expr, bool isText, bool desc, bool neverEmpty) const
 {
-    if (!isServer()) return expr + (desc ? QStringLiteral(" DESC") : QStringLiteral(" ASC"));
+    if (!isServer() || neverEmpty) return expr + (desc ? QStringLiteral(" DESC") : QStringLiteral(" ASC"));
     // the embedded engine puts empty values first in ascending order
     return (isText ? textKey(expr) : expr) + (desc ? QStringLiteral(" DESC NULLS LAST") : QStringLiteral(" ASC NULLS FIRST"));
 }
@@ -498,6 +498,54 @@ int storedVersion(PGconn* c)
     return v;
 }
 
+// How the program's indexes are built; a database whose indexes are of an older build (or a new
+// one, which holds no revision) gets them built again when a desk first opens it.
+constexpr int kIndexRevision = 2;
+
+int storedIndexRevision(Database* d)
+{
+    const QVariant v = d->scalar(QStringLiteral("SELECT deger FROM veldoran_bilgi WHERE anahtar = 'dizinler'"));
+    return v.isNull() ? 1 : v.toInt();
+}
+
+// Text columns the windows search for a part of ("%ALİ%"): on the server these get an index of
+// the letter triples of their folded value, so that such a search does not read every row.
+struct SearchedColumn {
+    const char* table;
+    const char* column;
+};
+constexpr SearchedColumn kSearchedColumns[] = {
+    {"musteriler", "adisoyadi"},        {"musteriler", "telefonnumarasi"},
+    {"uretim_hizmet", "musteriadi"},    {"uretim_hizmet", "musteritelefon"},
+    {"uretim_hizmet_iptal", "musteriadi"}, {"uretim_hizmet_iptal", "musteritelefon"},
+};
+
+// The letter-triple indexes need the server's pg_trgm extension, which the database's owner may
+// add (it is marked trusted). Where the server lacks it or the role may not add it, the searches
+// work as before, reading the rows; nothing else changes. Runs inside the caller's transaction.
+void buildSearchIndexes(Database* d)
+{
+    d->exec(QStringLiteral("SAVEPOINT arama_dizinleri"));
+    try {
+        d->exec(QStringLiteral("CREATE SCHEMA IF NOT EXISTS veldoran_ek"));
+        d->exec(QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_trgm WITH SCHEMA veldoran_ek"));
+        d->exec(QStringLiteral("RELEASE SAVEPOINT arama_dizinleri"));
+    } catch (const DbError&) {
+        d->exec(QStringLiteral("ROLLBACK TO SAVEPOINT arama_dizinleri"));
+        d->exec(QStringLiteral("RELEASE SAVEPOINT arama_dizinleri"));
+    }
+    // the extension may have been added before, by an administrator, into a schema of their choice
+    const QVariant schema = d->scalar(QStringLiteral("SELECT n.nspname FROM pg_extension e JOIN pg_namespace n ON n.oid = e.extnamespace "
+                                                     "WHERE e.extname = 'pg_trgm'"));
+    if (schema.isNull()) return;
+    const QString ops = quotedName(schema.toString()) + QStringLiteral(".gin_trgm_ops");
+    for (const SearchedColumn& sc : kSearchedColumns) {
+        const QString t = QString::fromLatin1(sc.table), c = QString::fromLatin1(sc.column);
+        d->exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 USING gin (tr_fold(%3) %4)")
+                    .arg(quotedName(QStringLiteral("ax_%1_%2").arg(t, c)), quotedName(t), quotedName(c), ops));
+    }
+}
+
 bool emptyDatabase(PGconn* c)
 {
     PGresult* r = PQexec(c, "SELECT count(*) FROM pg_class k JOIN pg_namespace s ON s.oid = k.relnamespace "
@@ -509,7 +557,10 @@ bool emptyDatabase(PGconn* c)
 
 QString foreignServerLayout(PGconn* c)
 {
-    PGresult* r = PQexec(c, "SELECT table_name, column_name FROM information_schema.columns WHERE table_schema = current_schema()");
+    // the catalogue itself: the information schema's view of it costs tens of milliseconds
+    PGresult* r = PQexec(c, "SELECT k.relname, a.attname FROM pg_attribute a JOIN pg_class k ON k.oid = a.attrelid "
+                            "JOIN pg_namespace s ON s.oid = k.relnamespace WHERE s.nspname = current_schema() "
+                            "AND k.relkind IN ('r','p','v','f') AND a.attnum > 0 AND NOT a.attisdropped");
     if (PQresultStatus(r) != PGRES_TUPLES_OK) {
         const QString e = serverText(c, r);
         PQclear(r);
@@ -598,6 +649,27 @@ std::unique_ptr<Database> Database::openServer(const QString& location)
             t.commit();
         } catch (const DbError& x) {
             throw DbError(QStringLiteral("Veritabanı güncellenemedi: %1 (%2)").arg(x.text(), shown));
+        }
+    }
+    if (storedIndexRevision(d.get()) < kIndexRevision) {
+        try {
+            // under the write lock, looked at again: another desk may have just done it
+            Transaction t(d.get());
+            if (storedIndexRevision(d.get()) < kIndexRevision) {
+                for (const QString& s : PgSql::indexRebuildStatements()) d->exec(s);
+                buildSearchIndexes(d.get());
+                d->exec(QStringLiteral("DELETE FROM veldoran_bilgi WHERE anahtar = 'dizinler'"));
+                d->exec(QStringLiteral("INSERT INTO veldoran_bilgi VALUES ('dizinler', ?)"), {QString::number(kIndexRevision)});
+            }
+            t.commit();
+        } catch (const DbError& x) {
+            throw DbError(QStringLiteral("Veritabanı güncellenemedi: %1 (%2)").arg(x.text(), shown));
+        }
+        // the planner's figures for the new indexes; the server's own housekeeping would come
+        // round to it later
+        try {
+            d->exec(PgSql::statisticsStatement(false));
+        } catch (const DbError&) {
         }
     }
     return d;
@@ -880,16 +952,34 @@ QString serverType(const ColumnInfo& c)
     return n;
 }
 
-// Index terms: a text column by its Turkish key, so that ordering and equality use the index.
+// Index terms: a text column by its Turkish key, so that ordering and equality use the index;
+// empty values first, as the views order them (walked backwards, the same index serves the
+// descending order with empty values last).
 QString indexTerms(const TableInfo& t, const QStringList& cols)
 {
     QStringList out;
     for (const QString& c : cols) {
         const ColumnInfo* col = t.column(c);
         const QString n = quotedName(asciiLower(c));
-        out << ((col && col->isText()) ? QStringLiteral("tr_key(%1)").arg(n) : n);
+        out << ((col && col->isText()) ? QStringLiteral("tr_key(%1)").arg(n) : n) + QStringLiteral(" NULLS FIRST");
     }
     return out.join(QStringLiteral(", "));
+}
+
+QString indexName(const QString& prefix, const TableInfo& t, const QStringList& idx)
+{
+    return quotedName(asciiLower(QStringLiteral("%1_%2_%3").arg(prefix, t.name, idx.join(QLatin1Char('_')))));
+}
+
+QStringList indexStatements(const TableInfo& t)
+{
+    QStringList s;
+    const QString tn = quotedName(asciiLower(t.name));
+    for (const QStringList& idx : t.indexes)
+        s << QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)").arg(indexName(QStringLiteral("ix"), t, idx), tn, indexTerms(t, idx));
+    for (const QStringList& idx : t.uniqueIndexes)
+        s << QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS %1 ON %2 (%3)").arg(indexName(QStringLiteral("ux"), t, idx), tn, indexTerms(t, idx));
+    return s;
 }
 
 QStringList tableAndIndexStatements(bool ifMissing)
@@ -901,12 +991,7 @@ QStringList tableAndIndexStatements(bool ifMissing)
         for (const ColumnInfo& c : t.columns) cols << serverType(c);
         const QString tn = quotedName(asciiLower(t.name));
         s << QStringLiteral("CREATE TABLE %1%2 (%3)").arg(ine, tn, cols.join(QStringLiteral(", ")));
-        for (const QStringList& idx : t.indexes)
-            s << QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
-                     .arg(quotedName(asciiLower(QStringLiteral("ix_%1_%2").arg(t.name, idx.join(QLatin1Char('_'))))), tn, indexTerms(t, idx));
-        for (const QStringList& idx : t.uniqueIndexes)
-            s << QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS %1 ON %2 (%3)")
-                     .arg(quotedName(asciiLower(QStringLiteral("ux_%1_%2").arg(t.name, idx.join(QLatin1Char('_'))))), tn, indexTerms(t, idx));
+        s << indexStatements(t);
         // every desk hears of every commit that changed this table
         s << QStringLiteral("DROP TRIGGER IF EXISTS veldoran_degisim ON %1").arg(tn);
         s << QStringLiteral("CREATE TRIGGER veldoran_degisim AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON %1 "
@@ -979,6 +1064,26 @@ QStringList upgradeStatements(int)
     QStringList s = functionStatements();
     s << tableAndIndexStatements(true);
     return s;
+}
+
+QStringList indexRebuildStatements()
+{
+    QStringList s;
+    for (const TableInfo& t : Schema::tables()) {
+        for (const QStringList& idx : t.indexes) s << QStringLiteral("DROP INDEX IF EXISTS %1").arg(indexName(QStringLiteral("ix"), t, idx));
+        for (const QStringList& idx : t.uniqueIndexes) s << QStringLiteral("DROP INDEX IF EXISTS %1").arg(indexName(QStringLiteral("ux"), t, idx));
+        s << indexStatements(t);
+    }
+    return s;
+}
+
+QString statisticsStatement(bool vacuum)
+{
+    // the program's own tables only: the database-wide form walks the server's catalogue too,
+    // which only a superuser may, with a warning for each
+    QStringList names;
+    for (const TableInfo& t : Schema::tables()) names << quotedName(asciiLower(t.name));
+    return (vacuum ? QStringLiteral("VACUUM ANALYZE ") : QStringLiteral("ANALYZE ")) + names.join(QStringLiteral(", "));
 }
 
 QStringList keyCounterStatements()

@@ -60,6 +60,10 @@ QStringList createStatements();
 QStringList functionStatements();
 // What a database of an older layout version lacks: created where missing.
 QStringList upgradeStatements(int fromVersion);
+// The program's indexes dropped and built again as this build makes them.
+QStringList indexRebuildStatements();
+// Refreshes the planner's figures of the program's tables (and, with vacuum, their visibility).
+QString statisticsStatement(bool vacuum);
 // Moves each auto-number past the highest stored key.
 QStringList keyCounterStatements();
 }

@@ -162,16 +162,33 @@ private slots:
             for (const QString& t : texts) expected += TextRules::compare(t, probe) == 0;
             QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM Musteriler WHERE tr_key(AdiSoyadi) = tr_key(?)"), {probe}).toInt(), expected);
         }
-        // LIKE
-        for (int k = 0; k < 150; ++k) {
-            const QString pattern = randomPattern(r);
-            int expected = 0;
-            for (const QString& t : texts) expected += TextRules::like(t, pattern);
-            const int got = db->scalar(QStringLiteral("SELECT count(*) FROM Musteriler WHERE tr_fold(AdiSoyadi) ~ ?"),
-                                       {PgSql::likeRegex(pattern)}).toInt();
-            QVERIFY2(got == expected, qPrintable(QStringLiteral("%1: server %2, program %3 (%4)").arg(pattern).arg(got).arg(expected)
-                                                      .arg(PgSql::likeRegex(pattern))));
-        }
+        // LIKE, read row by row and then through the index of letter triples that serves a search
+        // for a part of a name on a large table
+        QStringList patterns;
+        for (int k = 0; k < 150; ++k) patterns << randomPattern(r);
+        patterns << QStringLiteral("%ışı%") << QStringLiteral("%İSMA%") << QStringLiteral("%ÇAĞ%") << QStringLiteral("%Ü_ET%");
+        auto likeAgrees = [&](const char* how) {
+            for (const QString& pattern : patterns) {
+                int expected = 0;
+                for (const QString& t : texts) expected += TextRules::like(t, pattern);
+                const int got = db->scalar(QStringLiteral("SELECT count(*) FROM Musteriler WHERE tr_fold(AdiSoyadi) ~ ?"),
+                                           {PgSql::likeRegex(pattern)}).toInt();
+                QVERIFY2(got == expected, qPrintable(QStringLiteral("%1 (%5): server %2, program %3 (%4)").arg(pattern).arg(got).arg(expected)
+                                                          .arg(PgSql::likeRegex(pattern), QLatin1String(how))));
+            }
+        };
+        likeAgrees("as planned");
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM pg_indexes WHERE indexname = 'ax_musteriler_adisoyadi'")).toInt(), 1);
+        db->exec(QStringLiteral("SET enable_seqscan = off"));
+        db->exec(QStringLiteral("SET enable_indexscan = off"));
+        QString plan;
+        Statement ex(db, QStringLiteral("EXPLAIN SELECT count(*) FROM Musteriler WHERE tr_fold(AdiSoyadi) ~ ?"));
+        ex.bind(1, PgSql::likeRegex(QStringLiteral("%İSMA%")));
+        while (ex.step()) plan += ex.text(0) + QLatin1Char('\n');
+        QVERIFY2(plan.contains(QLatin1String("ax_musteriler_adisoyadi")), qPrintable(plan));
+        likeAgrees("through the index");
+        db->exec(QStringLiteral("RESET enable_seqscan"));
+        db->exec(QStringLiteral("RESET enable_indexscan"));
     }
 
     // A second desk's commit is seen by the first without it asking for rows: views drop what they

@@ -114,6 +114,21 @@ private slots:
         QCOMPARE(db->scalar(QStringLiteral("SELECT ToplamBorc FROM Musteriler")).toLongLong(), qint64(-2505000));
     }
 
+    // a counter far behind a long run of taken numbers (another desk's, an old settings file)
+    // jumps past the highest number in any table instead of walking the run
+    void counterFarBehindJumpsPastTheHighestNumber()
+    {
+        Transaction t(db);
+        for (qint64 n = 7000003; n <= 7000060; ++n) db->exec(QStringLiteral("INSERT INTO uretim_hizmet (HizmetNo) VALUES (?)"), {n});
+        db->exec(QStringLiteral("INSERT INTO uretim_hizmet_iptal (HizmetNo) VALUES (7000075)"));
+        t.commit();
+        Settings::write(QStringLiteral("HizmetNo"), QStringLiteral("7000002"));
+        fill(QStringLiteral("A"), QStringLiteral("05321234567"));
+        f->intake->Button3Click();
+        QCOMPARE(Messages::shownTexts(), QStringList());
+        QCOMPARE(db->scalar(QStringLiteral("SELECT max(HizmetNo) FROM uretim_hizmet")).toLongLong(), qint64(7000076));
+    }
+
     void emptyReceiptTableRestarts()
     {
         Settings::write(QStringLiteral("HizmetNo"), QStringLiteral("7000099"));
