@@ -9,6 +9,7 @@
 #include "platform/Clock.h"
 #include "platform/Messages.h"
 #include "platform/report/Report.h"
+#include "security/FormGuvenlik.h"
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QSettings>
@@ -102,6 +103,18 @@ void printPhase(const char* tag, const Phase& p)
     print(name("gui_cpu_ms_per_s").constData(), p.guiCpuMsPerS, "ms");
 }
 
+// The main window shown and its keypad lock passed with the factory password, as the operator
+// starts the day: while the lock holds the window, everything behind it is drawn blurred.
+void showUnlocked(TMdiForm& f)
+{
+    f.show();
+    if (FormGUVENLIK) {
+        FormGUVENLIK->BitBtn1->click();    // "1"
+        FormGUVENLIK->BitBtn11->click();   // "SİSTEME GİR"
+    }
+    QCoreApplication::processEvents();
+}
+
 } // namespace
 
 void benchScale(const BenchConfig& cfg, int seconds)
@@ -123,7 +136,7 @@ void benchScale(const BenchConfig& cfg, int seconds)
     Phase off;
     {
         TMdiForm f(Database::open(copyOff));
-        f.show();
+        showUnlocked(f);
         off = deskWork(f, seconds, customer);
     }
 
@@ -140,17 +153,29 @@ void benchScale(const BenchConfig& cfg, int seconds)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
     });
-    Phase on;
+    Phase on, locked;
     {
         TMdiForm f(Database::open(copyOn));
-        f.show();
+        showUnlocked(f);
         on = deskWork(f, seconds, customer);
+    }
+    {
+        // the desk left behind the keypad lock, the indicator still sending, nobody working
+        TMdiForm f(Database::open(copyOn));
+        f.show();
+        QCoreApplication::processEvents();
+        const double cpu0 = threadCpuMs();
+        QElapsedTimer t;
+        t.start();
+        runEventsFor(std::max(1000, seconds * 250));
+        locked.guiCpuMsPerS = (threadCpuMs() - cpu0) / (ms(t) / 1000.0);
     }
     stop = true;
     sender.join();
 
     printPhase("off", off);
     printPhase("on", on);
+    print("scale_locked_gui_cpu_ms_per_s", locked.guiCpuMsPerS, "ms");
     print("scale_lines_read", on.lines, "lines");
     // one line understood, alone
     const ScaleLineParser parser;

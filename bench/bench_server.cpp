@@ -16,6 +16,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <libpq-fe.h>
+#include <sys/resource.h>
 #include <cstdio>
 
 double startupViews(const QString& path);                                      // bench.cpp
@@ -24,6 +25,14 @@ void benchNameSearch(const BenchConfig& cfg, Session* v);                      /
 void benchReceiptWindows(const BenchConfig& cfg, Session* session);            // bench_receipts.cpp
 
 namespace {
+
+// processor time of this process (all its threads), ms
+double processCpuMs()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
+}
 
 // The intake's rows written by hand through libpq: one transaction with the same lock, the same
 // balance change and the same two rows, nothing else.
@@ -133,12 +142,16 @@ int benchServer(BenchConfig cfg, const QString& server)
         int i = 0;
         saveThroughIntake(f, cfg, i++);
         bare.once();
-        std::vector<double> saves, bares;
+        std::vector<double> saves, bares, cpus, statements;
         for (int run = 0; run < 31; ++run) {
             QElapsedTimer t;
+            const double cpu0 = processCpuMs();
+            const quint64 st0 = Statement::executions();
             t.start();
             saveThroughIntake(f, cfg, i++);
             saves.push_back(ms(t));
+            cpus.push_back(processCpuMs() - cpu0);
+            statements.push_back(double(Statement::executions() - st0));
             t.restart();
             bare.once();
             bares.push_back(ms(t));
@@ -147,6 +160,9 @@ int benchServer(BenchConfig cfg, const QString& server)
         print("intake_save_ms", save, "ms");
         print("bare_libpq_save_ms", b, "ms");
         print("intake_save_ratio", b > 0 ? save / b : 0, "x");
+        // what the save costs this program's processor, and how many statements it sends
+        print("intake_save_cpu_ms", median(cpus), "ms");
+        print("intake_save_statements", median(statements), "statements");
     }
     figurePrefix() = "";
     return 0;

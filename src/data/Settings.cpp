@@ -117,7 +117,12 @@ public:
         std::lock_guard<std::mutex> l(m_mutex);
         m_values.insert(name, value);
         ++m_queued;
-        if (!m_thread.joinable()) m_thread = std::thread([this] { run(); });
+        if (!m_thread.joinable()) {
+            m_thread = std::thread([this] { run(); });
+            // what waits is written while the application object, and with it the settings
+            // machinery, still stands: after it the writer would find them gone
+            if (QCoreApplication::instance()) qAddPostRoutine([] { Pending::instance().flush(); });
+        }
         m_wake.notify_all();
     }
     void drop(const QString& name)

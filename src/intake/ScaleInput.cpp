@@ -5,6 +5,7 @@
 #include "platform/MoneyBox.h"
 #include "platform/WidgetStyle.h"
 #include <QHBoxLayout>
+#include <QEvent>
 #include <QPainter>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
@@ -62,11 +63,20 @@ void ScaleDisplay::showReading(const QString& weight, const QString& mark, const
     m_mark = mark;
     m_markColour = markColour;
     setToolTip(mark);
+    // behind a tool window or the keypad lock the main window is drawn blurred, and each repaint
+    // of a part of it blurs the whole again: the newest reading is painted when it is back
+    if (!isEnabled()) return;
     if (m_repaint->isActive()) return;
     constexpr qint64 kEvery = 200;
     const qint64 since = m_painted.isValid() ? m_painted.elapsed() : kEvery;
     if (since >= kEvery) update();
     else m_repaint->start(int(kEvery - since));
+}
+
+void ScaleDisplay::changeEvent(QEvent* e)
+{
+    QWidget::changeEvent(e);
+    if (e->type() == QEvent::EnabledChange && isEnabled()) update();
 }
 
 void ScaleDisplay::paintEvent(QPaintEvent*)

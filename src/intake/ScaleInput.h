@@ -25,6 +25,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* e) override;
+    void changeEvent(QEvent* e) override;
 
 private:
     QString m_weight = QStringLiteral("---"), m_mark;
