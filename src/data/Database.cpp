@@ -1042,6 +1042,15 @@ void Database::setFailingWrite(const QString& fragment)
 void Database::setFailingBackupRename(bool on) { g_failingBackupRename = on; }
 
 namespace PgSql {
+QString foldedMatch(const QString& expr)
+{
+    // Under the database's own collation, not the columns' byte order: the regular expression
+    // then sorts letters into word and non-word characters as the letter-triple index does
+    // (under "C" a Ç is no letter to it, and the index would miss names that hold one). The
+    // expression only uses literal letters, '.' and ranges, which match alike under both.
+    return QStringLiteral("(tr_fold(%1) COLLATE \"default\" ~ ?)").arg(expr);
+}
+
 QString likeRegex(const QString& pattern)
 {
     auto esc = [](char32_t c, bool inClass) {

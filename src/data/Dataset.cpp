@@ -375,6 +375,18 @@ bool Dataset::tieDesc() const
     return !k.isEmpty() && k.last().desc;
 }
 
+QString Dataset::withAddedRows(QString where) const
+{
+    // rows appended through this view lie above the bound, the last condition of baseWhere()
+    if (m_added.empty()) return where;
+    QStringList extra;
+    for (qint64 k : m_added) extra << QString::number(k);
+    const QString bound = m_db->isServer() ? QStringLiteral("rowid <= ?") : QStringLiteral("+rowid <= ?");
+    const qsizetype at = where.lastIndexOf(bound);
+    if (at >= 0) where.replace(at, bound.size(), QStringLiteral("(%1 OR rowid IN (%2))").arg(bound, extra.join(QLatin1Char(','))));
+    return where;
+}
+
 QString Dataset::orderBy(bool reversed) const
 {
     QStringList parts;
@@ -1258,20 +1270,14 @@ bool Dataset::locate(const QString& fields, const QVariantList& values)
         return fieldIndex(name);
     };
     Where w = baseWhere();
-    QStringList conds{w.sql};
+    QStringList conds{withAddedRows(w.sql)};
     for (int i = 0; i < names.size(); ++i) {
         const ColumnInfo& c = m_table->columns[column(names[i].trimmed())];
         QVariant stored;
         try { stored = toStorage(c, values[i]); } catch (const ConvertError&) { return false; }
         conds << storageCompare(m_db, c, stored, w.params);
     }
-    // rows appended through this view lie above the snapshot bound
-    QString where = conds.join(QStringLiteral(" AND "));
-    if (!m_added.empty()) {
-        QStringList extra;
-        for (qint64 k : m_added) extra << QString::number(k);
-        where.replace(QStringLiteral("+rowid <= ?"), QStringLiteral("(+rowid <= ? OR rowid IN (%1))").arg(extra.join(QLatin1Char(','))));
-    }
+    const QString where = conds.join(QStringLiteral(" AND "));
     PreparedStatement st = m_db->prepared(QStringLiteral("SELECT rowid FROM %1 WHERE %2 ORDER BY %3 LIMIT 1").arg(q(m_table->name), where, orderBy()));
     st.bindAll(w.params);
     const bool found = st.step();
@@ -1335,12 +1341,16 @@ QVariantList Dataset::aggregates(const QVector<AggSpec>& specs)
         QStringList keys;
         for (qint64 k : m_keys) keys << QString::number(k);
         for (qint64 k : m_added) keys << QString::number(k);
-        where = QStringLiteral("rowid IN (%1)").arg(keys.join(QLatin1Char(',')));
         w.params.clear();
-    } else if (!m_added.empty()) {
-        QStringList extra;
-        for (qint64 k : m_added) extra << QString::number(k);
-        where.replace(QStringLiteral("+rowid <= ?"), QStringLiteral("(+rowid <= ? OR rowid IN (%1))").arg(extra.join(QLatin1Char(','))));
+        if (m_db->isServer()) {
+            // one statement whatever the keys: the server plans a new text anew each time
+            where = QStringLiteral("rowid = ANY(CAST(? AS bigint[]))");
+            w.params << QVariant(QLatin1Char('{') + keys.join(QLatin1Char(',')) + QLatin1Char('}'));
+        } else {
+            where = QStringLiteral("rowid IN (%1)").arg(keys.join(QLatin1Char(',')));
+        }
+    } else {
+        where = withAddedRows(where);
     }
     // each answer's expression; a condition narrows only its own answer
     QStringList sel;

@@ -295,14 +295,13 @@ private:
             else { m_params << (b.literal.kind == Tok::Null ? QVariant() : QVariant(b.literal.text)); rhs = QStringLiteral("?"); }
             if (m_server) {
                 // the server matches the folded value against the pattern made a regular expression
-                const QString v = QStringLiteral("tr_fold(%1)").arg(lhs);
                 QString cond;
                 if (b.column) {
                     cond = QStringLiteral("tr_like(%1, %2)").arg(lhs, rhs);
                 } else {
                     QVariant& pat = m_params.last();
                     if (!pat.isNull()) pat = PgSql::likeRegex(pat.toString());
-                    cond = QStringLiteral("%1 ~ ?").arg(v);
+                    cond = PgSql::foldedMatch(lhs);
                 }
                 return QStringLiteral("(%1(%2))").arg(negLike ? QStringLiteral("NOT ") : QString(), cond);
             }

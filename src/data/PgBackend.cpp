@@ -509,7 +509,8 @@ int storedIndexRevision(Database* d)
 }
 
 // Text columns the windows search for a part of ("%ALİ%"): on the server these get an index of
-// the letter triples of their folded value, so that such a search does not read every row.
+// the letter triples of their folded value, so that such a search does not read every row. The
+// value is indexed as PgSql::foldedMatch compares it.
 struct SearchedColumn {
     const char* table;
     const char* column;
@@ -541,7 +542,7 @@ void buildSearchIndexes(Database* d)
     const QString ops = quotedName(schema.toString()) + QStringLiteral(".gin_trgm_ops");
     for (const SearchedColumn& sc : kSearchedColumns) {
         const QString t = QString::fromLatin1(sc.table), c = QString::fromLatin1(sc.column);
-        d->exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 USING gin (tr_fold(%3) %4)")
+        d->exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 USING gin ((tr_fold(%3) COLLATE \"default\") %4)")
                     .arg(quotedName(QStringLiteral("ax_%1_%2").arg(t, c)), quotedName(t), quotedName(c), ops));
     }
 }

@@ -55,6 +55,9 @@ Translated translate(const QString& sql);
 // Folded LIKE pattern ('%', '_', [class], [!class], [a-z] by Turkish letter order) as an anchored
 // regular expression the server matches against tr_fold(value).
 QString likeRegex(const QString& pattern);
+// "the folded value of `expr` matches the regular expression bound to the next parameter", in
+// the form the letter-triple indexes serve.
+QString foldedMatch(const QString& expr);
 // The server's own functions, tables, indexes and triggers, and the shipped rows.
 QStringList createStatements();
 QStringList functionStatements();

@@ -138,7 +138,7 @@ private slots:
         QRandomGenerator r(20261213);
         QStringList texts;
         for (int i = 0; i < 600; ++i) texts << randomText(r, 6);
-        texts << kNames;
+        texts << kNames << QStringLiteral("MERYEM KOÇ 10") << QStringLiteral("Ayşe Öztürk-Çelik") << QStringLiteral("HAVVA KOÇ 10");
         Database* db = env.db();
         {
             Transaction t(db);
@@ -166,12 +166,14 @@ private slots:
         // for a part of a name on a large table
         QStringList patterns;
         for (int k = 0; k < 150; ++k) patterns << randomPattern(r);
-        patterns << QStringLiteral("%ışı%") << QStringLiteral("%İSMA%") << QStringLiteral("%ÇAĞ%") << QStringLiteral("%Ü_ET%");
+        patterns << QStringLiteral("%ışı%") << QStringLiteral("%İSMA%") << QStringLiteral("%ÇAĞ%") << QStringLiteral("%Ü_ET%")
+                 << QStringLiteral("%M KOÇ%") << QStringLiteral("%EM KOÇ 1%") << QStringLiteral("%meryem koç 10%")
+                 << QStringLiteral("%E ÖZTÜRK-Ç%") << QStringLiteral("%K[Oo]Ç 1_") << QStringLiteral("%a koç%");
         auto likeAgrees = [&](const char* how) {
             for (const QString& pattern : patterns) {
                 int expected = 0;
                 for (const QString& t : texts) expected += TextRules::like(t, pattern);
-                const int got = db->scalar(QStringLiteral("SELECT count(*) FROM Musteriler WHERE tr_fold(AdiSoyadi) ~ ?"),
+                const int got = db->scalar(QStringLiteral("SELECT count(*) FROM Musteriler WHERE ") + PgSql::foldedMatch(QStringLiteral("AdiSoyadi")),
                                            {PgSql::likeRegex(pattern)}).toInt();
                 QVERIFY2(got == expected, qPrintable(QStringLiteral("%1 (%5): server %2, program %3 (%4)").arg(pattern).arg(got).arg(expected)
                                                           .arg(PgSql::likeRegex(pattern), QLatin1String(how))));
@@ -181,14 +183,16 @@ private slots:
         QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM pg_indexes WHERE indexname = 'ax_musteriler_adisoyadi'")).toInt(), 1);
         db->exec(QStringLiteral("SET enable_seqscan = off"));
         db->exec(QStringLiteral("SET enable_indexscan = off"));
+        db->exec(QStringLiteral("DISCARD PLANS"));   // the statements above keep the plans made before
         QString plan;
-        Statement ex(db, QStringLiteral("EXPLAIN SELECT count(*) FROM Musteriler WHERE tr_fold(AdiSoyadi) ~ ?"));
+        Statement ex(db, QStringLiteral("EXPLAIN SELECT count(*) FROM Musteriler WHERE ") + PgSql::foldedMatch(QStringLiteral("AdiSoyadi")));
         ex.bind(1, PgSql::likeRegex(QStringLiteral("%İSMA%")));
         while (ex.step()) plan += ex.text(0) + QLatin1Char('\n');
         QVERIFY2(plan.contains(QLatin1String("ax_musteriler_adisoyadi")), qPrintable(plan));
         likeAgrees("through the index");
         db->exec(QStringLiteral("RESET enable_seqscan"));
         db->exec(QStringLiteral("RESET enable_indexscan"));
+        db->exec(QStringLiteral("DISCARD PLANS"));
     }
 
     // A second desk's commit is seen by the first without it asking for rows: views drop what they
