@@ -1,6 +1,7 @@
 #include "data/Dataset.h"
 #include "data/FilterExpression.h"
 #include "platform/Regional.h"
+#include <QMetaMethod>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
@@ -639,6 +640,7 @@ void Dataset::resetCursorState()
     m_eof = m_bof = true;
     m_pending.clear();
     m_rows.clear();
+    m_refreshDue = false;   // the rows are fixed anew from here on
 }
 
 void Dataset::open()
@@ -683,6 +685,15 @@ void Dataset::refresh()
 {
     close();
     open();
+}
+
+void Dataset::refreshWhenUsed()
+{
+    if (!isOpen() || m_state != State::Browse || isSignalConnected(QMetaMethod::fromSignal(&RowSource::rowsReset))) {
+        refresh();
+        return;
+    }
+    m_refreshDue = true;
 }
 
 void Dataset::reapply()
@@ -797,6 +808,7 @@ int Dataset::snapshotCount()
 
 int Dataset::recordCount()
 {
+    catchUp();
     if (!isOpen()) return 0;
     return snapshotCount() + int(m_added.size());
 }
@@ -826,6 +838,7 @@ qint64 Dataset::keyAt(int index)
 
 void Dataset::prefetch(int firstRow, int count)
 {
+    catchUp();
     if (!isOpen() || count <= 0) return;
     const int n = recordCount();
     const int from = std::max(firstRow, 0);
@@ -908,6 +921,7 @@ void Dataset::requireBrowse(const char* op) const
 
 void Dataset::first()
 {
+    catchUp();
     checkBrowse("first");
     requireBrowse("first");
     moveTo(0);
@@ -917,6 +931,7 @@ void Dataset::first()
 
 void Dataset::last()
 {
+    catchUp();
     checkBrowse("last");
     requireBrowse("last");
     const int n = recordCount();
@@ -927,6 +942,7 @@ void Dataset::last()
 
 void Dataset::next()
 {
+    catchUp();
     checkBrowse("next");
     requireBrowse("next");
     if (m_curKey < 0) { m_eof = true; return; }
@@ -941,6 +957,7 @@ void Dataset::next()
 
 void Dataset::prior()
 {
+    catchUp();
     checkBrowse("prior");
     requireBrowse("prior");
     if (m_curKey < 0) { m_bof = true; return; }
@@ -955,17 +972,20 @@ void Dataset::prior()
 
 void Dataset::moveBy(int n)
 {
+    catchUp();
     if (n > 0) for (int i = 0; i < n && !m_eof; ++i) next();
     else for (int i = 0; i < -n && !m_bof; ++i) prior();
 }
 
 int Dataset::recNo()
 {
+    catchUp();
     return m_curKey < 0 ? 0 : resolvePos() + 1;
 }
 
 void Dataset::setRecNo(int recNo)
 {
+    catchUp();
     checkBrowse("recno");
     requireBrowse("recno");
     moveTo(recNo - 1);
@@ -974,13 +994,22 @@ void Dataset::setRecNo(int recNo)
 
 void Dataset::setCurrentRow(int row)
 {
+    catchUp();
     if (!isOpen() || row == m_pos) return;
     setRecNo(row + 1);
 }
 
-int Dataset::currentRow() { return m_curKey < 0 ? -1 : resolvePos(); }
+int Dataset::currentRow()
+{
+    catchUp();
+    return m_curKey < 0 ? -1 : resolvePos();
+}
 
-qint64 Dataset::currentKey() { return m_curKey; }
+qint64 Dataset::currentKey()
+{
+    catchUp();
+    return m_curKey;
+}
 
 int Dataset::fieldIndex(const QString& name) const
 {
@@ -1059,6 +1088,7 @@ void Dataset::loadRows(const std::vector<qint64>& keys)
 
 QVariant Dataset::columnValue(int col)
 {
+    catchUp();
     if (m_state == State::Edit || m_state == State::Insert) {
         auto it = m_pending.find(col);
         if (it != m_pending.end()) return fromStorage(m_table->columns[col], it.value());
@@ -1080,6 +1110,7 @@ void Dataset::setColumnValue(int col, const QVariant& v)
 
 QVariant Dataset::storedColumnValue(int col)
 {
+    catchUp();
     if (m_state == State::Edit || m_state == State::Insert) {
         auto it = m_pending.find(col);
         if (it != m_pending.end()) return it.value();
@@ -1091,6 +1122,7 @@ QVariant Dataset::storedColumnValue(int col)
 
 QVariant Dataset::valueAt(int row, const QString& field)
 {
+    catchUp();
     const int col = fieldIndex(field);
     if (row == m_pos && (m_state == State::Edit || m_state == State::Insert)) return columnValue(col);
     const qint64 k = keyAt(row);
@@ -1100,6 +1132,7 @@ QVariant Dataset::valueAt(int row, const QString& field)
 
 void Dataset::append()
 {
+    catchUp();
     checkBrowse("append");
     requireBrowse("append");
     m_savedKey = m_curKey;
@@ -1110,6 +1143,7 @@ void Dataset::append()
 
 void Dataset::edit()
 {
+    catchUp();
     checkBrowse("edit");
     if (m_state == State::Edit) return;
     requireBrowse("edit");
@@ -1204,6 +1238,7 @@ void Dataset::post()
 
 void Dataset::remove()
 {
+    catchUp();
     checkBrowse("delete");
     requireBrowse("delete");
     if (m_curKey < 0) throw DbError(QStringLiteral("Silinecek kayıt yok (%1).").arg(m_table->name));
@@ -1239,6 +1274,7 @@ static QString storageCompare(const Database* db, const ColumnInfo& c, const QVa
 
 bool Dataset::locate(const QString& fields, const QVariantList& values)
 {
+    catchUp();
     checkBrowse("locate");
     requireBrowse("locate");
     const QStringList names = fields.split(QLatin1Char(';'));
@@ -1281,12 +1317,14 @@ bool Dataset::locate(const QString& fields, const QVariantList& values)
 
 bool Dataset::gotoKey(qint64 key)
 {
+    catchUp();
     if (key < 0) return false;
     return locate(m_table->keyColumn(), {key});
 }
 
 QVariant Dataset::lookup(const QString& keyField, const QVariant& value, const QString& resultFields)
 {
+    catchUp();
     checkBrowse("lookup");
     const ColumnInfo& kc = m_table->columns[fieldIndex(keyField)];
     QVariant stored;
@@ -1319,6 +1357,7 @@ QString Dataset::countMemoKey(const Where& w) const
 
 QVariantList Dataset::aggregates(const QVector<AggSpec>& specs)
 {
+    catchUp();
     checkBrowse("aggregate");
     if (specs.isEmpty()) return {};
     Where w = baseWhere();
@@ -1435,6 +1474,7 @@ double Dataset::sumOfProducts(const QString& fieldA, const QString& fieldB, cons
 
 QVariant Dataset::total(Total fn, const QString& field)
 {
+    catchUp();
     const ColumnInfo& c = m_table->columns[fieldIndex(field)];
     const bool inSql = isOpen() && m_state == State::Browse &&
                        (fn == Total::Count || c.type == ColType::Money || c.type == ColType::Integer ||

@@ -207,16 +207,41 @@ private:
 
 namespace Settings {
 
+static QString storedText(QSettings& s, const QString& name)
+{
+    const QVariant v = s.value(name);
+    if (!v.isValid() || v.isNull()) return QString();
+    if (v.typeId() == QMetaType::QByteArray) return QString::fromUtf8(v.toByteArray());
+    return v.toString();
+}
+
 QString read(const QString& name)
 {
     QString pending;
     if (Pending::instance().value(name, pending)) return pending;
     std::unique_ptr<QSettings> s(openCurrent());
     s->sync();   // pick up what another reader or process wrote
-    const QVariant v = s->value(name);
-    if (!v.isValid() || v.isNull()) return QString();
-    if (v.typeId() == QMetaType::QByteArray) return QString::fromUtf8(v.toByteArray());
-    return v.toString();
+    return storedText(*s, name);
+}
+
+QStringList read(const QStringList& names)
+{
+    QStringList out;
+    out.reserve(names.size());
+    std::unique_ptr<QSettings> s;
+    for (const QString& name : names) {
+        QString pending;
+        if (Pending::instance().value(name, pending)) {
+            out << pending;
+            continue;
+        }
+        if (!s) {
+            s.reset(openCurrent());
+            s->sync();
+        }
+        out << storedText(*s, name);
+    }
+    return out;
 }
 
 void write(const QString& name, const QString& value)

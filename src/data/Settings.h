@@ -1,10 +1,13 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 
 // The workstation settings key (ZEMRA/VELDORAN). Every access opens the store afresh, so a value
 // written by one window is read by the next reader at once.
 namespace Settings {
 QString read(const QString& name);                   // empty when absent
+// Several values with one opening of the store, in the order of `names`.
+QStringList read(const QStringList& names);
 void write(const QString& name, const QString& value);
 bool contains(const QString& name);
 void remove(const QString& name);

@@ -123,13 +123,15 @@ IntakeReceiptTexts storedReceiptTexts(Dataset* receipts) {
 }
 
 void printNewIntakeReceipt(Report* report, Dataset* tablo3, const IntakeReceiptTexts& texts) {
+    // read at every save (another window may have changed them), the printer's only when printing
     const QString mode = Settings::read(QStringLiteral("TamamlaSatisFisi"));
-    const QString printer = Settings::read(QStringLiteral("FisYazicisi2"));
-    const QString template_ = Settings::read(QStringLiteral("FisTasarim2"));
-    QString copies = Settings::read(QStringLiteral("YazdirmaAdedi"));
-    if (copies.isEmpty()) copies = QStringLiteral("1");
-
     if (mode == QLatin1String("4")) return;   // no print; the buffer keeps its last row
+    const QStringList printing = Settings::read(QStringList{QStringLiteral("FisYazicisi2"), QStringLiteral("FisTasarim2"),
+                                                            QStringLiteral("YazdirmaAdedi")});
+    const QString printer = printing[0];
+    const QString template_ = printing[1];
+    QString copies = printing[2];
+    if (copies.isEmpty()) copies = QStringLiteral("1");
 
     fillIntakeBuffer(tablo3, texts);
     applyReceiptSettings(report, template_, printer);
