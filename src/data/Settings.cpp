@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSettings>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -20,6 +21,8 @@
 #endif
 
 namespace {
+std::atomic<quint64> g_changes{0};   // see Settings::changes
+
 // Only the user's own key: a value missing there reads empty, never one from a machine-wide
 // or organisation-wide fallback.
 QSettings* openCurrent()
@@ -244,8 +247,11 @@ QStringList read(const QStringList& names)
     return out;
 }
 
+quint64 changes() { return g_changes.load(); }
+
 void write(const QString& name, const QString& value)
 {
+    ++g_changes;
     // an older background value of the same name must not land after this one
     Pending::instance().drop(name);
     Pending::instance().flush();
@@ -273,6 +279,7 @@ bool contains(const QString& name)
 
 void remove(const QString& name)
 {
+    ++g_changes;
     Pending::instance().drop(name);
     Pending::instance().flush();
     StoreLock lock(storeFile());
@@ -296,6 +303,7 @@ QString legacyKeyPath() { return QStringLiteral("Software\\BELTUK\\FINDIK"); }
 
 void AnahtarTasi()
 {
+    ++g_changes;
     QSettings legacy(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("BELTUK"), QStringLiteral("FINDIK"));
     legacy.setFallbacksEnabled(false);
 #ifdef Q_OS_WIN

@@ -17,6 +17,10 @@ void remove(const QString& name);
 void writeSoon(const QString& name, const QString& value);
 // Waits until every background write has reached the file (exit, tests).
 void flush();
+// Moves on with every value this program writes or removes here or through AnahtarTasi (the
+// receipt counter's background writes aside): a reader may keep a value read while this stays
+// the same. Only the one running program (one a user) writes the store.
+quint64 changes();
 // Removes what a killed program may have left beside the settings file (a lock file that would
 // make the next write wait, temporary files). Safe at any time: it runs under the store's own
 // lock, which the system drops when its holder dies.

@@ -642,7 +642,12 @@ void IntakePanel::Button3Click()
         fis.tarih = Regional::dateTimeText(simdi);
         fis.agirliklar = agirliklar;
         try {
-            printNewIntakeReceipt(m_session->frxUretimHizmetFormu, m_session->dsTABLO3, fis);
+            // read again only after a setting was written (the settings window)
+            if (m_printSettingsAt != Settings::changes()) {
+                m_printSettingsAt = Settings::changes();
+                m_printSettings = readIntakePrintSettings();
+            }
+            printNewIntakeReceipt(m_session->frxUretimHizmetFormu, m_session->dsTABLO3, fis, m_printSettings);
         } catch (const std::exception& e) {
             // the purchase is stored: clear the boxes so it is not entered twice, and say so,
             // or the operator takes the print failure for a failed save

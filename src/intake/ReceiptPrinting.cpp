@@ -122,16 +122,23 @@ IntakeReceiptTexts storedReceiptTexts(Dataset* receipts) {
     return t;
 }
 
+IntakePrintSettings readIntakePrintSettings() {
+    const QStringList v = Settings::read(QStringList{QStringLiteral("TamamlaSatisFisi"), QStringLiteral("FisYazicisi2"),
+                                                     QStringLiteral("FisTasarim2"), QStringLiteral("YazdirmaAdedi")});
+    return {v[0], v[1], v[2], v[3].isEmpty() ? QStringLiteral("1") : v[3]};
+}
+
 void printNewIntakeReceipt(Report* report, Dataset* tablo3, const IntakeReceiptTexts& texts) {
-    // read at every save (another window may have changed them), the printer's only when printing
-    const QString mode = Settings::read(QStringLiteral("TamamlaSatisFisi"));
+    printNewIntakeReceipt(report, tablo3, texts, readIntakePrintSettings());
+}
+
+void printNewIntakeReceipt(Report* report, Dataset* tablo3, const IntakeReceiptTexts& texts, const IntakePrintSettings& settings) {
+    const QString& mode = settings.mode;
+    const QString& printer = settings.printer;
+    const QString& template_ = settings.template_;
+    const QString& copies = settings.copies;
+
     if (mode == QLatin1String("4")) return;   // no print; the buffer keeps its last row
-    const QStringList printing = Settings::read(QStringList{QStringLiteral("FisYazicisi2"), QStringLiteral("FisTasarim2"),
-                                                            QStringLiteral("YazdirmaAdedi")});
-    const QString printer = printing[0];
-    const QString template_ = printing[1];
-    QString copies = printing[2];
-    if (copies.isEmpty()) copies = QStringLiteral("1");
 
     fillIntakeBuffer(tablo3, texts);
     applyReceiptSettings(report, template_, printer);

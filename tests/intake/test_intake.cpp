@@ -8,6 +8,7 @@
 #include "data/Settings.h"
 #include "platform/DataGrid.h"
 #include "platform/Messages.h"
+#include "platform/report/Report.h"
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -110,6 +111,34 @@ private slots:
         QVERIFY(!customers->filtered());
         QCOMPARE(customers->recordCount(), 2);
         QCOMPARE(receipts->valueAt(2, QStringLiteral("MusteriAdi")).toString(), QStringLiteral("MEVCUT"));
+    }
+
+    // The panel keeps the receipt print settings between saves: a setting written in between
+    // (the settings window) is the one the next save prints by.
+    void printSettingChangedBetweenSavesIsTheNextOnesRule()
+    {
+        ReportOutput::setTestMode(true);
+        ReportOutput::clear();
+        fill(QStringLiteral("ALİ VELİ"), QStringLiteral("05321234567"));
+        f->intake->Button3Click();
+        QCOMPARE(ReportOutput::count(ReportOutput::Kind::Print) + ReportOutput::count(ReportOutput::Kind::Preview), 0);
+        Settings::write(QStringLiteral("TamamlaSatisFisi"), QStringLiteral("1"));
+        fill(QStringLiteral("ALİ VELİ"), QStringLiteral("05321234567"));
+        f->intake->Button3Click();
+        QCOMPARE(Messages::shownTexts(), QStringList());
+        QCOMPARE(ReportOutput::count(ReportOutput::Kind::Print), 1);
+        QCOMPARE(ReportOutput::count(ReportOutput::Kind::Preview), 0);
+        Settings::write(QStringLiteral("TamamlaSatisFisi"), QStringLiteral("2"));
+        fill(QStringLiteral("ALİ VELİ"), QStringLiteral("05321234567"));
+        f->intake->Button3Click();
+        QCOMPARE(ReportOutput::count(ReportOutput::Kind::Preview), 1);
+        Settings::remove(QStringLiteral("TamamlaSatisFisi"));
+        Settings::write(QStringLiteral("TamamlaSatisFisi"), QStringLiteral("4"));
+        fill(QStringLiteral("ALİ VELİ"), QStringLiteral("05321234567"));
+        f->intake->Button3Click();
+        QCOMPARE(ReportOutput::count(ReportOutput::Kind::Print), 1);
+        QCOMPARE(ReportOutput::count(ReportOutput::Kind::Preview), 1);
+        ReportOutput::clear();
     }
 
     // A direct print that fails after the save must not look like a failed save: the operator
