@@ -387,6 +387,13 @@ QString Statement::text(int c) const
     const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, c));
     return p ? QString::fromUtf8(p, sqlite3_column_bytes(m_stmt, c)) : QString();
 }
+bool Statement::utf8(int c, QByteArrayView* out) const
+{
+    if (m_pg) return false;
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, c));
+    *out = p ? QByteArrayView(p, sqlite3_column_bytes(m_stmt, c)) : QByteArrayView();
+    return true;
+}
 QVariant Statement::value(int c) const
 {
     if (m_pg) return pgValue(c);

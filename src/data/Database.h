@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/Errors.h"
 #include "data/Schema.h"
+#include <QByteArrayView>
 #include <QHash>
 #include <QString>
 #include <QVariant>
@@ -35,6 +36,10 @@ public:
     qint64 integer(int col) const;
     double real(int col) const;
     QString text(int col) const;
+    // A text column's bytes as the embedded engine holds them (UTF-8, none for null), valid
+    // until the next step or reset: a reader of many rows can match repeated texts without
+    // converting each. False on the server, where text() is the way.
+    bool utf8(int col, QByteArrayView* out) const;
     bool isNull(int col) const;
     QString columnName(int col) const;
     sqlite3_stmt* handle() const { return m_stmt; }       // null on the server

@@ -1,6 +1,7 @@
 #include "data/Dataset.h"
 #include "data/FilterExpression.h"
 #include "platform/Regional.h"
+#include <QMetaMethod>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
@@ -657,6 +658,7 @@ void Dataset::resetCursorState()
     m_eof = m_bof = true;
     m_pending.clear();
     m_rows.clear();
+    m_refreshDue = false;   // the rows are fixed anew from here on
 }
 
 void Dataset::open()
@@ -701,6 +703,15 @@ void Dataset::refresh()
 {
     close();
     open();
+}
+
+void Dataset::refreshWhenUsed()
+{
+    if (!isOpen() || m_state != State::Browse || isSignalConnected(QMetaMethod::fromSignal(&RowSource::rowsReset))) {
+        refresh();
+        return;
+    }
+    m_refreshDue = true;
 }
 
 void Dataset::reapply()
@@ -815,6 +826,7 @@ int Dataset::snapshotCount()
 
 int Dataset::recordCount()
 {
+    catchUp();
     if (!isOpen()) return 0;
     return snapshotCount() + int(m_added.size());
 }
@@ -844,6 +856,7 @@ qint64 Dataset::keyAt(int index)
 
 void Dataset::prefetch(int firstRow, int count)
 {
+    catchUp();
     if (!isOpen() || count <= 0) return;
     const int n = recordCount();
     const int from = std::max(firstRow, 0);
@@ -926,6 +939,7 @@ void Dataset::requireBrowse(const char* op) const
 
 void Dataset::first()
 {
+    catchUp();
     checkBrowse("first");
     requireBrowse("first");
     moveTo(0);
@@ -935,6 +949,7 @@ void Dataset::first()
 
 void Dataset::last()
 {
+    catchUp();
     checkBrowse("last");
     requireBrowse("last");
     const int n = recordCount();
@@ -945,6 +960,7 @@ void Dataset::last()
 
 void Dataset::next()
 {
+    catchUp();
     checkBrowse("next");
     requireBrowse("next");
     if (m_curKey < 0) { m_eof = true; return; }
@@ -959,6 +975,7 @@ void Dataset::next()
 
 void Dataset::prior()
 {
+    catchUp();
     checkBrowse("prior");
     requireBrowse("prior");
     if (m_curKey < 0) { m_bof = true; return; }
@@ -973,17 +990,20 @@ void Dataset::prior()
 
 void Dataset::moveBy(int n)
 {
+    catchUp();
     if (n > 0) for (int i = 0; i < n && !m_eof; ++i) next();
     else for (int i = 0; i < -n && !m_bof; ++i) prior();
 }
 
 int Dataset::recNo()
 {
+    catchUp();
     return m_curKey < 0 ? 0 : resolvePos() + 1;
 }
 
 void Dataset::setRecNo(int recNo)
 {
+    catchUp();
     checkBrowse("recno");
     requireBrowse("recno");
     moveTo(recNo - 1);
@@ -992,13 +1012,22 @@ void Dataset::setRecNo(int recNo)
 
 void Dataset::setCurrentRow(int row)
 {
+    catchUp();
     if (!isOpen() || row == m_pos) return;
     setRecNo(row + 1);
 }
 
-int Dataset::currentRow() { return m_curKey < 0 ? -1 : resolvePos(); }
+int Dataset::currentRow()
+{
+    catchUp();
+    return m_curKey < 0 ? -1 : resolvePos();
+}
 
-qint64 Dataset::currentKey() { return m_curKey; }
+qint64 Dataset::currentKey()
+{
+    catchUp();
+    return m_curKey;
+}
 
 int Dataset::fieldIndex(const QString& name) const
 {
@@ -1077,6 +1106,7 @@ void Dataset::loadRows(const std::vector<qint64>& keys)
 
 QVariant Dataset::columnValue(int col)
 {
+    catchUp();
     if (m_state == State::Edit || m_state == State::Insert) {
         auto it = m_pending.find(col);
         if (it != m_pending.end()) return fromStorage(m_table->columns[col], it.value());
@@ -1098,6 +1128,7 @@ void Dataset::setColumnValue(int col, const QVariant& v)
 
 QVariant Dataset::storedColumnValue(int col)
 {
+    catchUp();
     if (m_state == State::Edit || m_state == State::Insert) {
         auto it = m_pending.find(col);
         if (it != m_pending.end()) return it.value();
@@ -1109,6 +1140,7 @@ QVariant Dataset::storedColumnValue(int col)
 
 QVariant Dataset::valueAt(int row, const QString& field)
 {
+    catchUp();
     const int col = fieldIndex(field);
     if (row == m_pos && (m_state == State::Edit || m_state == State::Insert)) return columnValue(col);
     const qint64 k = keyAt(row);
@@ -1118,6 +1150,7 @@ QVariant Dataset::valueAt(int row, const QString& field)
 
 void Dataset::append()
 {
+    catchUp();
     checkBrowse("append");
     requireBrowse("append");
     m_savedKey = m_curKey;
@@ -1128,6 +1161,7 @@ void Dataset::append()
 
 void Dataset::edit()
 {
+    catchUp();
     checkBrowse("edit");
     if (m_state == State::Edit) return;
     requireBrowse("edit");
@@ -1222,6 +1256,7 @@ void Dataset::post()
 
 void Dataset::remove()
 {
+    catchUp();
     checkBrowse("delete");
     requireBrowse("delete");
     if (m_curKey < 0) throw DbError(QStringLiteral("Silinecek kayıt yok (%1).").arg(m_table->name));
@@ -1257,6 +1292,7 @@ static QString storageCompare(const Database* db, const ColumnInfo& c, const QVa
 
 bool Dataset::locate(const QString& fields, const QVariantList& values)
 {
+    catchUp();
     checkBrowse("locate");
     requireBrowse("locate");
     const QStringList names = fields.split(QLatin1Char(';'));
@@ -1293,12 +1329,14 @@ bool Dataset::locate(const QString& fields, const QVariantList& values)
 
 bool Dataset::gotoKey(qint64 key)
 {
+    catchUp();
     if (key < 0) return false;
     return locate(m_table->keyColumn(), {key});
 }
 
 QVariant Dataset::lookup(const QString& keyField, const QVariant& value, const QString& resultFields)
 {
+    catchUp();
     checkBrowse("lookup");
     const ColumnInfo& kc = m_table->columns[fieldIndex(keyField)];
     QVariant stored;
@@ -1331,6 +1369,7 @@ QString Dataset::countMemoKey(const Where& w) const
 
 QVariantList Dataset::aggregates(const QVector<AggSpec>& specs)
 {
+    catchUp();
     checkBrowse("aggregate");
     if (specs.isEmpty()) return {};
     Where w = baseWhere();
@@ -1461,6 +1500,7 @@ double Dataset::sumOfProducts(const QString& fieldA, const QString& fieldB, cons
 
 QVariant Dataset::total(Total fn, const QString& field)
 {
+    catchUp();
     const ColumnInfo& c = m_table->columns[fieldIndex(field)];
     const bool inSql = isOpen() && m_state == State::Browse &&
                        (fn == Total::Count || c.type == ColType::Money || c.type == ColType::Integer ||

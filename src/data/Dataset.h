@@ -60,6 +60,10 @@ public:
     void close();
     bool isOpen() const { return m_state != State::Inactive; }
     void refresh();                                   // close and open, keeping filter and sort
+    // refresh() put off until the view is next used, for a view nobody watches: a write that
+    // leaves shared views behind needn't list them all again at once. A closed view, one a grid
+    // or other listener watches, or one with a row being edited or added is refreshed at once.
+    void refreshWhenUsed();
     void refreshKeepingRow();                         // refresh, back on the same row while it exists
     void setCommandText(const QString& sql);          // query views: close, set, (caller opens)
     QString commandText() const { return m_command; }
@@ -76,12 +80,12 @@ public:
     void next();
     void prior();
     void moveBy(int n);
-    bool eof() const { return m_eof; }
-    bool bof() const { return m_bof; }
+    bool eof() { catchUp(); return m_eof; }
+    bool bof() { catchUp(); return m_bof; }
     int recordCount();
     int recNo();                                      // 1-based; 0 when empty
     void setRecNo(int recNo);
-    bool isEmpty() { return !isOpen() || keyAt(0) < 0; }
+    bool isEmpty() { catchUp(); return !isOpen() || keyAt(0) < 0; }
 
     // Whole-value, Turkish case-insensitive match on several columns ("AdiSoyadi;TelefonNumarasi").
     bool locate(const QString& fields, const QVariantList& values);
@@ -167,6 +171,7 @@ private:
     qint64 knownKey(int index) const;           // -1 out of range, -2 not fetched yet
     QVariantList sortValuesOf(const QVariantList& row) const;
     void resetCursorState();
+    void catchUp() { if (m_refreshDue) refresh(); }   // a put-off refresh, before the view is used
     void reapply();                             // filter or sort changed: fix the rows again
     void requireBrowse(const char* op) const;   // raises while a row is being edited or added
     void dropEdit();
@@ -215,6 +220,7 @@ private:
     int m_savedPos = -1;
     bool m_eof = true;
     bool m_bof = true;
+    bool m_refreshDue = false;                  // refreshWhenUsed: rows to be fixed anew at the next use
 
     QHash<qint64, QVariantList> m_rows;         // stored values by key, while m_rowsGen holds
     quint64 m_rowsGen = 0;

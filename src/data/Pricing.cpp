@@ -28,7 +28,8 @@ Wide unitPrice8(const DayPrice& p, Money yield)
 }
 
 QVariant stored(Money m) { return QVariant(qint64(m.checkedRange().units())); }
-QVariant stored(const QDateTime& dt) { return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
+QVariant stored(const QDateTime& dt) { return Ledger::momentText(dt); }
+QDateTime storedMoment(const QString& text) { return Ledger::momentOf(text); }
 
 } // namespace
 
@@ -206,7 +207,7 @@ std::optional<DayPrice> PriceBook::inForceAt(const QDateTime& at) const
             return std::nullopt;
         }
         id = st.integer(0);
-        from = QDateTime::fromString(st.text(1), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        from = storedMoment(st.text(1));
         price = Money::fromUnits(st.integer(2));
         step = Money::fromUnits(st.integer(3));
         st.reset();
@@ -223,7 +224,7 @@ QVector<DayPrice> PriceBook::history() const
             "SELECT \"FiyatNo\",\"GecerliTarih\",ifnull(\"Fiyat\",0),ifnull(\"PuanFarki\",0) FROM \"GunlukFiyat\" "
             "ORDER BY \"GecerliTarih\" DESC, \"FiyatNo\" DESC"));
         while (st.step())
-            heads << Head{st.integer(0), QDateTime::fromString(st.text(1), QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+            heads << Head{st.integer(0), storedMoment(st.text(1)),
                           Money::fromUnits(st.integer(2)), Money::fromUnits(st.integer(3))};
         st.reset();
     }

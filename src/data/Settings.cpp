@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSettings>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -20,6 +21,8 @@
 #endif
 
 namespace {
+std::atomic<quint64> g_changes{0};   // see Settings::changes
+
 // Only the user's own key: a value missing there reads empty, never one from a machine-wide
 // or organisation-wide fallback.
 QSettings* openCurrent()
@@ -212,20 +215,48 @@ private:
 
 namespace Settings {
 
+static QString storedText(QSettings& s, const QString& name)
+{
+    const QVariant v = s.value(name);
+    if (!v.isValid() || v.isNull()) return QString();
+    if (v.typeId() == QMetaType::QByteArray) return QString::fromUtf8(v.toByteArray());
+    return v.toString();
+}
+
 QString read(const QString& name)
 {
     QString pending;
     if (Pending::instance().value(name, pending)) return pending;
     std::unique_ptr<QSettings> s(openCurrent());
     s->sync();   // pick up what another reader or process wrote
-    const QVariant v = s->value(name);
-    if (!v.isValid() || v.isNull()) return QString();
-    if (v.typeId() == QMetaType::QByteArray) return QString::fromUtf8(v.toByteArray());
-    return v.toString();
+    return storedText(*s, name);
 }
+
+QStringList read(const QStringList& names)
+{
+    QStringList out;
+    out.reserve(names.size());
+    std::unique_ptr<QSettings> s;
+    for (const QString& name : names) {
+        QString pending;
+        if (Pending::instance().value(name, pending)) {
+            out << pending;
+            continue;
+        }
+        if (!s) {
+            s.reset(openCurrent());
+            s->sync();
+        }
+        out << storedText(*s, name);
+    }
+    return out;
+}
+
+quint64 changes() { return g_changes.load(); }
 
 void write(const QString& name, const QString& value)
 {
+    ++g_changes;
     // an older background value of the same name must not land after this one
     Pending::instance().drop(name);
     Pending::instance().flush();
@@ -253,6 +284,7 @@ bool contains(const QString& name)
 
 void remove(const QString& name)
 {
+    ++g_changes;
     Pending::instance().drop(name);
     Pending::instance().flush();
     StoreLock lock(storeFile());
@@ -276,6 +308,7 @@ QString legacyKeyPath() { return QStringLiteral("Software\\BELTUK\\FINDIK"); }
 
 void AnahtarTasi()
 {
+    ++g_changes;
     QSettings legacy(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("BELTUK"), QStringLiteral("FINDIK"));
     legacy.setFallbacksEnabled(false);
 #ifdef Q_OS_WIN

@@ -1,5 +1,7 @@
 #include "intake/FisToplamlari.h"
 #include "data/Dataset.h"
+#include "data/FilterExpression.h"
+#include "data/Schema.h"
 #include "platform/Regional.h"
 
 namespace {
@@ -36,6 +38,49 @@ FisToplamlariSonuc FisToplamlari(Dataset& rows)
     if (!rows.isOpen()) return {};
     const QVariantList v = rows.aggregates(fisSpecs());
     return fromAnswers(v[0].toLongLong(), v[1].value<Money>(), v[2].toDouble());
+}
+
+FisToplamlariSonuc GunFisToplamlari(Database* db, const QDate& ilk, const QDate& son)
+{
+    // the statement a view of the receipts narrowed to the days would run for FisToplamlari: the
+    // same condition, sums and product, so both give the same figures
+    const TableInfo& t = *Schema::table(QStringLiteral("uretim_hizmet"));
+    const bool server = db->isServer();
+    // the day box asks after every save: the condition is compiled once a day, the statement
+    // text stays the same (the database keeps it prepared)
+    struct Asked { QDate ilk, son; bool server = false; QString sql; QVariantList params; };
+    static Asked last;
+    if (last.sql.isEmpty() || last.ilk != ilk || last.son != son || last.server != server) {
+        const CompiledFilter f = FilterExpression::compile(t, GunAraligiKosulu(ilk, son), server);
+        auto column = [&](const char* name) -> const ColumnInfo& {
+            for (const ColumnInfo& c : t.columns)
+                if (c.name.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) return c;
+            throw DbError(QStringLiteral("'%1' alanı bulunamadı.").arg(QLatin1String(name)));
+        };
+        // kg × yield as the views sum it: in double precision on either engine
+        auto value = [&](const ColumnInfo& c) {
+            if (!server) return FilterExpression::columnValueSql(c);
+            const QString n = QStringLiteral("CAST(\"%1\" AS double precision)").arg(c.name);
+            return c.type == ColType::Money ? QStringLiteral("(%1/10000)").arg(n) : n;
+        };
+        const ColumnInfo& miktar = column("FindikMiktari");
+        const ColumnInfo& randiman = column("RANDIMAN");
+        last = {ilk, son, server,
+                QStringLiteral("SELECT count(*),coalesce(sum(\"%1\"),0),total(%2*%3) FROM \"%4\" WHERE %5")
+                    .arg(miktar.name, value(miktar), value(randiman), t.name, f.sql),
+                f.params};
+    }
+    PreparedStatement st = db->prepared(last.sql);
+    st.bindAll(last.params);
+    qint64 adet = 0, units = 0;
+    double agirlikli = 0;
+    if (st.step()) {
+        adet = st.value(0).toLongLong();
+        units = st.value(1).toLongLong();
+        agirlikli = st.value(2).toDouble();
+    }
+    st.reset();
+    return fromAnswers(adet, Money::fromUnits(units), agirlikli);
 }
 
 TutarToplamlari FisTutarToplamlari(Dataset& rows)

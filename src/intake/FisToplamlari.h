@@ -3,6 +3,7 @@
 #include <QString>
 #include "platform/Money.h"
 
+class Database;
 class Dataset;
 
 // Receipt totals over the rows a view holds: count, quantity and quantity-weighted yield.
@@ -19,6 +20,9 @@ struct TutarToplamlari {
 };
 
 FisToplamlariSonuc FisToplamlari(Dataset& rows);
+// The same totals over every stored receipt given between the two days (both whole), asked of
+// the database in one statement: no shared view is narrowed or fixed again for it.
+FisToplamlariSonuc GunFisToplamlari(Database* db, const QDate& ilk, const QDate& son);
 TutarToplamlari FisTutarToplamlari(Dataset& rows);
 
 // Both in one pass over the rows.

@@ -611,18 +611,20 @@ void IntakePanel::Button3Click()
         const QString agirliklar = kantarPaneli->printText(miktar);
         const Ledger::PurchaseDone done = m_session->ledger->savePurchase(p);
         const qint64 no = done.receiptNo;
-        // the shared views list every stored row again; a new customer is the main view's row
+        // the shared views list every stored row again (when next used: the operator sees
+        // none of them here); a new customer is the main view's row
         Dataset& m = *m_session->tableMusteriler;
-        m.setFiltered(false);
-        m.refresh();
         if (done.newCustomer) {
-            m_session->dsMUSTERILERIM->refresh();
+            m_session->dsMUSTERILERIM->refreshWhenUsed();
             m.setFilter(QStringLiteral("[MusteriNo]=") + quoted(done.customerNo));
             m.setFiltered(true);
         }
-        for (Dataset* d : {m_session->tableUretimHizmet, m_session->tableCariHareketleri}) {
+        for (Dataset* d : {&m, m_session->tableUretimHizmet, m_session->tableCariHareketleri}) {
+            if (d == &m && done.newCustomer) continue;
+            // an open narrowed view fixes its rows anew as it widens; a closed one opens
+            const bool widened = d->filtered() && d->isOpen();
             d->setFiltered(false);
-            d->refresh();
+            if (!widened) d->refreshWhenUsed();
         }
 
         // the customer panel belongs to the receipt just stored
@@ -640,7 +642,12 @@ void IntakePanel::Button3Click()
         fis.tarih = Regional::dateTimeText(simdi);
         fis.agirliklar = agirliklar;
         try {
-            printNewIntakeReceipt(m_session->frxUretimHizmetFormu, m_session->dsTABLO3, fis);
+            // read again only after a setting was written (the settings window)
+            if (m_printSettingsAt != Settings::changes()) {
+                m_printSettingsAt = Settings::changes();
+                m_printSettings = readIntakePrintSettings();
+            }
+            printNewIntakeReceipt(m_session->frxUretimHizmetFormu, m_session->dsTABLO3, fis, m_printSettings);
         } catch (const std::exception& e) {
             // the purchase is stored: clear the boxes so it is not entered twice, and say so,
             // or the operator takes the print failure for a failed save
@@ -681,8 +688,7 @@ void IntakePanel::clearIntakeFields()
 
 void IntakePanel::refreshDayBox()
 {
-    ViewScope today(m_session->tableUretimHizmet, GunAraligiKosulu(Clock::today(), Clock::today()));
-    const FisToplamlariSonuc t = FisToplamlari(*today);
+    const FisToplamlariSonuc t = GunFisToplamlari(m_session->baglanti, Clock::today(), Clock::today());
     Label14->setText(MiktarMetni(t.toplamMiktar) + QStringLiteral(" / ") + RandimanMetni(t.genelRandiman));
 }
 

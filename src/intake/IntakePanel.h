@@ -1,4 +1,5 @@
 #pragma once
+#include "intake/ReceiptPrinting.h"
 #include "platform/Money.h"
 #include <QFrame>
 #include <QGroupBox>
@@ -94,6 +95,9 @@ private:
     Session* m_session;
     QString m_pickedName;          // the customer the customer box describes
     QString m_pickedTelephone;
+    // the receipt print settings as last read, and Settings::changes() then
+    IntakePrintSettings m_printSettings;
+    quint64 m_printSettingsAt = ~quint64(0);
     bool m_telephoneClicked = false;
     int m_namePixels = 0;          // the name box's own letter size, before a long name shrinks it
     void fitNameFont();

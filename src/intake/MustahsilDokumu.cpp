@@ -45,6 +45,38 @@ static QDate dayOf(const QString& moment)
     return QDate(n(0, 4), n(5, 2), n(8, 2));
 }
 
+// The texts of a column read as one shared copy per distinct text, converted once: a season's
+// 400.000 money lines carry a handful of names, its 100.000 receipts a few thousand producers.
+// Texts are kept under a number (0 for a column of few values, the customer for producers):
+// the last text kept under it is the one usually met again.
+class TextReader {
+public:
+    QString read(const PreparedStatement& st, int col, qint64 under = 0)
+    {
+        QByteArrayView v;
+        if (!st->utf8(col, &v)) return st.text(col);
+        if (v.data() == nullptr) return QString();
+        auto it = m_last.find(under);
+        if (it != m_last.end() && QByteArrayView(it->bytes) == v) return it->text;
+        // a column of few values: every text met is kept
+        if (under == 0)
+            for (const Kept& k : m_few)
+                if (QByteArrayView(k.bytes) == v) {
+                    m_last.insert(under, k);
+                    return k.text;
+                }
+        Kept k{QByteArray(v.data(), v.size()), QString::fromUtf8(v.data(), v.size())};
+        if (under == 0 && m_few.size() < 64) m_few.push_back(k);
+        m_last.insert(under, k);
+        return k.text;
+    }
+
+private:
+    struct Kept { QByteArray bytes; QString text; };
+    QHash<qint64, Kept> m_last;
+    QVector<Kept> m_few;
+};
+
 Statement build(Database* db, const QDate& from, const QDate& to)
 {
     Statement s;
@@ -69,13 +101,11 @@ Statement build(Database* db, const QDate& from, const QDate& to)
             "SELECT \"HizmetNo\", \"IslemAdi\", ifnull(\"miktar\",0), ifnull(\"fiyat\",0), \"tutar\" FROM \"uretim_hizmette_islemler\" "
             "WHERE \"tutar\" IS NOT NULL AND \"tarih\" >= ? AND \"tarih\" < ?"));
         st.bindAll({sortable(from), sortable(to.addDays(1))});
-        QString lastName;
+        TextReader names;
         while (st.step()) {
             Line l;
             l.no = st.integer(0);
-            const QString name = st.text(1);
-            if (name != lastName) lastName = name;   // one shared copy for a run of the same name
-            l.name = lastName;
+            l.name = names.read(st, 1);
             l.quantity = Money::fromUnits(st.integer(2));
             l.price = Money::fromUnits(st.integer(3));
             l.amount = Money::fromUnits(st.integer(4));
@@ -87,26 +117,33 @@ Statement build(Database* db, const QDate& from, const QDate& to)
         st.reset();
     }
     QVector<Row> receipts;
+    // receipt numbers run on one after another: where they lie close together the receipt of a
+    // number is found by its place in the range, otherwise through a hash
     QHash<qint64, int> byNumber;
+    std::vector<int> byPlace;
+    const bool dense = !lines.empty() && highest - lowest < qint64(lines.size()) * 4 + 1024;
+    if (dense) byPlace.assign(size_t(highest - lowest + 1), -1);
     if (!lines.empty()) {
         PreparedStatement st = db->prepared(QStringLiteral(
             "SELECT \"HizmetNo\", \"VerilisTarihi\", ifnull(\"MusteriNo\",0), \"MusteriAdi\", ifnull(\"RANDIMAN\",0) FROM \"uretim_hizmet\" "
             "WHERE \"HizmetNo\" >= ? AND \"HizmetNo\" <= ? AND \"VerilisTarihi\" >= ? AND \"VerilisTarihi\" < ?"));
         st.bindAll({lowest, highest, sortable(from), sortable(to.addDays(1))});
-        byNumber.reserve(int(lines.size() / 3) + 1);
+        if (!dense) byNumber.reserve(int(lines.size() / 3) + 1);
         // no more receipts than lines, nor than numbers between the lowest and highest
         receipts.reserve(qsizetype(std::min<qint64>(qint64(lines.size()), highest - lowest + 1)));
+        TextReader producers;
         while (st.step()) {
             Row r;
             r.receiptNo = st.integer(0);
             r.moment = st.text(1);
             r.date = dayOf(r.moment);
             r.customerNo = st.integer(2);
-            r.producer = st.text(3);
+            r.producer = producers.read(st, 3, r.customerNo);
             r.tcKimlik = tc.value(r.customerNo);
             r.yield = Money::fromUnits(st.integer(4));
             r.receipts = 1;
-            byNumber.insert(r.receiptNo, int(receipts.size()));
+            if (dense) byPlace[size_t(r.receiptNo - lowest)] = int(receipts.size());
+            else byNumber.insert(r.receiptNo, int(receipts.size()));
             receipts.push_back(std::move(r));
         }
         st.reset();
@@ -116,28 +153,41 @@ Statement build(Database* db, const QDate& from, const QDate& to)
     QStringList names;
     const QString hazelnut = Pricing::hazelnutLineName();
     QVector<bool> priced(receipts.size(), false), hasLines(receipts.size(), false);
-    QString lastName;
-    int lastNameIndex = -1;
+    // a line's name as a column: -1 for the hazelnut line, else its place in `names`; the lines'
+    // names are shared copies, known again by where their letters lie
+    struct Seen { const QChar* letters; qsizetype size; int column; };
+    QVector<Seen> seen;
+    auto deductionColumn = [&](const QString& name) {
+        int column = int(names.indexOf(name));
+        if (column < 0) {
+            column = int(names.size());
+            names << name;
+        }
+        return column;
+    };
+    auto columnOf = [&](const QString& name) {
+        for (const Seen& k : seen)
+            if (k.letters == name.constData() && k.size == name.size()) return k.column;
+        const int column = name == hazelnut ? -1 : deductionColumn(name);
+        if (seen.size() < 16) seen.push_back({name.constData(), name.size(), column});
+        return column;
+    };
     for (const Line& l : lines) {
-        const auto it = byNumber.constFind(l.no);
-        if (it == byNumber.constEnd()) continue;
-        Row& r = receipts[*it];
-        hasLines[*it] = true;
-        if (l.name == hazelnut && !priced[*it]) {
-            priced[*it] = true;
+        int at = -1;
+        if (dense) at = byPlace[size_t(l.no - lowest)];
+        else if (const auto found = byNumber.constFind(l.no); found != byNumber.constEnd()) at = *found;
+        if (at < 0) continue;
+        Row& r = receipts[at];
+        hasLines[at] = true;
+        const int column = columnOf(l.name);
+        if (column < 0 && !priced[at]) {
+            priced[at] = true;
             r.quantity = l.quantity;
             r.unitPrice = l.price;
             r.gross = l.amount;
         } else {
-            if (l.name != lastName) {
-                lastName = l.name;
-                lastNameIndex = int(names.indexOf(l.name));
-                if (lastNameIndex < 0) {
-                    lastNameIndex = int(names.size());
-                    names << l.name;
-                }
-            }
-            cuts.push_back({*it, lastNameIndex, -l.amount});
+            // a second hazelnut line of one receipt is a deduction column of its own name
+            cuts.push_back({at, column >= 0 ? column : deductionColumn(l.name), -l.amount});
         }
         r.net += l.amount;
     }
@@ -268,6 +318,10 @@ void Rows::setStatement(const Statement* s)
 {
     m_s = s;
     m_current = s && !s->rows.isEmpty() ? 0 : -1;
+    m_dayTexts.clear();
+    m_quantityTexts.clear();
+    m_yieldTexts.clear();
+    m_unitPriceTexts.clear();
     emit rowsReset();
 }
 
@@ -288,28 +342,66 @@ bool Rows::isMoneyField(const QString& field)
            || field.startsWith(QLatin1String("Kesinti"), Qt::CaseInsensitive);
 }
 
-QVariant Rows::valueAt(int row, const QString& field)
+namespace {
+// the fields by number; the deductions follow from kDeduction on, one number each
+enum FieldNo { kTarih, kFisNo, kUretici, kTCKimlikNo, kMiktar, kRandiman, kBirimFiyat, kBrut, kNet, kDonem, kDeduction };
+
+// a text made once per value
+template <typename Make>
+const QString& textOnce(QHash<qint64, QString>& texts, qint64 value, Make make)
 {
-    if (!m_s || row < 0 || row >= m_s->rows.size()) return QVariant();
-    const Row& r = m_s->rows[row];
-    const bool receipt = r.kind == RowKind::Receipt;
-    auto is = [&](const char* n) { return field.compare(QLatin1String(n), Qt::CaseInsensitive) == 0; };
-    if (is("Tarih")) return receipt ? Regional::dateText(r.date) : QString();
-    if (is("FisNo")) return receipt ? QString::number(r.receiptNo) : QString();
-    if (is("Uretici")) return producerText(r);
-    if (is("TCKimlikNo")) return r.kind == RowKind::GrandTotal ? QString() : r.tcKimlik;
-    if (is("Miktar")) return r.quantity.text();
-    if (is("Randiman")) return receipt ? r.yield.plainText() : QString();
-    if (is("BirimFiyat")) return receipt ? PriceTexts::unitPrice(r.unitPrice) : QString();
-    if (is("Brut")) return QVariant::fromValue(r.gross);
-    if (is("Net")) return QVariant::fromValue(r.net);
-    if (is("Donem")) return m_s->periodText();
+    auto it = texts.find(value);
+    if (it == texts.end()) it = texts.insert(value, make());
+    return *it;
+}
+} // namespace
+
+int Rows::fieldKey(const QString& field)
+{
+    static const char* const names[] = {"Tarih", "FisNo", "Uretici", "TCKimlikNo", "Miktar", "Randiman", "BirimFiyat", "Brut", "Net", "Donem"};
+    for (int k = 0; k < kDeduction; ++k)
+        if (field.compare(QLatin1String(names[k]), Qt::CaseInsensitive) == 0) return k;
     if (field.startsWith(QLatin1String("Kesinti"), Qt::CaseInsensitive)) {
         bool ok = false;
         const int i = field.mid(7).toInt(&ok);
-        if (ok && i >= 1 && i <= r.deducted.size()) return QVariant::fromValue(r.deducted[i - 1]);
+        if (ok && i >= 1) return kDeduction + i - 1;
     }
-    return QVariant();
+    return -1;
+}
+
+QVariant Rows::valueAt(int row, const QString& field) { return valueAtKey(row, fieldKey(field)); }
+
+QVariant Rows::valueAtKey(int row, int key)
+{
+    if (!m_s || row < 0 || row >= m_s->rows.size() || key < 0) return QVariant();
+    const Row& r = m_s->rows[row];
+    const bool receipt = r.kind == RowKind::Receipt;
+    switch (key) {
+    case kTarih:
+        if (!receipt) return QString();
+        return textOnce(m_dayTexts, r.date.toJulianDay(), [&] { return Regional::dateText(r.date); });
+    case kFisNo: return receipt ? QString::number(r.receiptNo) : QString();
+    case kUretici: return producerText(r);
+    case kTCKimlikNo: return r.kind == RowKind::GrandTotal ? QString() : r.tcKimlik;
+    case kMiktar:
+        // a receipt's weight repeats across the season; the totals' are their own
+        if (!receipt) return r.quantity.text();
+        return textOnce(m_quantityTexts, r.quantity.units(), [&] { return r.quantity.text(); });
+    case kRandiman:
+        if (!receipt) return QString();
+        return textOnce(m_yieldTexts, r.yield.units(), [&] { return r.yield.plainText(); });
+    case kBirimFiyat:
+        if (!receipt) return QString();
+        return textOnce(m_unitPriceTexts, r.unitPrice.units(), [&] { return PriceTexts::unitPrice(r.unitPrice); });
+    case kBrut: return QVariant::fromValue(r.gross);
+    case kNet: return QVariant::fromValue(r.net);
+    case kDonem: return m_s->periodText();
+    default: {
+        const int i = key - kDeduction;
+        if (i < r.deducted.size()) return QVariant::fromValue(r.deducted[i]);
+        return QVariant();
+    }
+    }
 }
 
 } // namespace MustahsilDokumu

@@ -4,6 +4,7 @@
 #include "platform/ToolWindow.h"
 #include <QDate>
 #include <QDateEdit>
+#include <QHash>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -54,6 +55,8 @@ public:
     void setStatement(const Statement* s);
     int rowCount() override;
     QVariant valueAt(int row, const QString& field) override;
+    int fieldKey(const QString& field) override;
+    QVariant valueAtKey(int row, int key) override;
     int currentRow() override { return m_current; }
     void setCurrentRow(int row) override { m_current = row; }
     QStringList fieldNames() override;
@@ -61,6 +64,9 @@ public:
 private:
     const Statement* m_s = nullptr;
     int m_current = -1;
+    // texts of values that repeat down a season (its days, weights, yields and unit prices):
+    // made once, shared by every row that prints them
+    QHash<qint64, QString> m_dayTexts, m_quantityTexts, m_yieldTexts, m_unitPriceTexts;
 };
 
 } // namespace MustahsilDokumu

@@ -122,12 +122,21 @@ IntakeReceiptTexts storedReceiptTexts(Dataset* receipts) {
     return t;
 }
 
+IntakePrintSettings readIntakePrintSettings() {
+    const QStringList v = Settings::read(QStringList{QStringLiteral("TamamlaSatisFisi"), QStringLiteral("FisYazicisi2"),
+                                                     QStringLiteral("FisTasarim2"), QStringLiteral("YazdirmaAdedi")});
+    return {v[0], v[1], v[2], v[3].isEmpty() ? QStringLiteral("1") : v[3]};
+}
+
 void printNewIntakeReceipt(Report* report, Dataset* tablo3, const IntakeReceiptTexts& texts) {
-    const QString mode = Settings::read(QStringLiteral("TamamlaSatisFisi"));
-    const QString printer = Settings::read(QStringLiteral("FisYazicisi2"));
-    const QString template_ = Settings::read(QStringLiteral("FisTasarim2"));
-    QString copies = Settings::read(QStringLiteral("YazdirmaAdedi"));
-    if (copies.isEmpty()) copies = QStringLiteral("1");
+    printNewIntakeReceipt(report, tablo3, texts, readIntakePrintSettings());
+}
+
+void printNewIntakeReceipt(Report* report, Dataset* tablo3, const IntakeReceiptTexts& texts, const IntakePrintSettings& settings) {
+    const QString& mode = settings.mode;
+    const QString& printer = settings.printer;
+    const QString& template_ = settings.template_;
+    const QString& copies = settings.copies;
 
     if (mode == QLatin1String("4")) return;   // no print; the buffer keeps its last row
 

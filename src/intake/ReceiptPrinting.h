@@ -35,6 +35,16 @@ IntakeReceiptTexts storedReceiptTexts(Dataset* receipts);
 // directory) and `FisYazicisi2` (printer). Raises ConvertError for copies that are not a whole
 // number (the buffer row is stored by then).
 void printNewIntakeReceipt(Report* report, Dataset* tablo3, const IntakeReceiptTexts& texts);
+// Those settings, read in one go; a caller printing receipt after receipt keeps them while
+// Settings::changes() stays the same.
+struct IntakePrintSettings {
+    QString mode;        // TamamlaSatisFisi
+    QString printer;     // FisYazicisi2
+    QString template_;   // FisTasarim2
+    QString copies;      // YazdirmaAdedi, "1" when not set
+};
+IntakePrintSettings readIntakePrintSettings();
+void printNewIntakeReceipt(Report* report, Dataset* tablo3, const IntakeReceiptTexts& texts, const IntakePrintSettings& settings);
 // A stored receipt (the current row of `receipts`): always a preview, with the template and
 // printer of the settings; `Tablo3` is emptied when the preview closes.
 void reprintStoredReceipt(Report* report, Dataset* tablo3, Dataset* receipts);

@@ -19,6 +19,12 @@ public:
     virtual QStringList fieldNames() = 0;
     virtual bool isMoneyField(const QString& field) { Q_UNUSED(field); return false; }
 
+    // A field named once and read many times (a report prints every row): a source may hand out
+    // a number for the name, >= 0, and read values by it; -1 keeps the reader on valueAt by name.
+    // A number stays good until the source's fields change (rowsReset).
+    virtual int fieldKey(const QString& field) { Q_UNUSED(field); return -1; }
+    virtual QVariant valueAtKey(int row, int key) { Q_UNUSED(row); Q_UNUSED(key); return QVariant(); }
+
     // An answer over all the rows of the source. Count: the number of non-empty values
     // (qint64). Sum: the exact sum as Money (money values, integers and number texts such as
     // "12,5" join it exactly; other texts and empty values add nothing), or a double once a

@@ -406,6 +406,75 @@ private slots:
         QCOMPARE(a.recordCount(), 2);
     }
 
+    // A refresh put off until the view is used: whatever the view is used for first sees the
+    // rows stored since, as after refresh(); nothing is read before that.
+    void refreshWhenUsedCatchesUpAtFirstUse_data()
+    {
+        QTest::addColumn<int>("use");
+        QTest::newRow("recordCount") << 0;
+        QTest::newRow("eof") << 1;
+        QTest::newRow("isEmpty") << 2;
+        QTest::newRow("current key") << 3;
+        QTest::newRow("field of the current row") << 4;
+        QTest::newRow("aggregate") << 5;
+        QTest::newRow("valueAt") << 6;
+        QTest::newRow("locate") << 7;
+        QTest::newRow("currentRow") << 8;
+        QTest::newRow("walk") << 9;
+    }
+    void refreshWhenUsedCatchesUpAtFirstUse()
+    {
+        QFETCH(int, use);
+        TestEnv env;
+        Dataset d(env.db(), QStringLiteral("Musteriler"));
+        d.open();
+        QVERIFY(d.eof());
+        const qint64 b = addCustomer(env.db(), QStringLiteral("B"), QStringLiteral("2"));
+        const quint64 before = Statement::executions();
+        d.refreshWhenUsed();
+        QCOMPARE(Statement::executions(), before);   // put off: nothing read yet
+        switch (use) {
+        case 0: QCOMPARE(d.recordCount(), 1); break;
+        case 1: QVERIFY(!d.eof()); break;
+        case 2: QVERIFY(!d.isEmpty()); break;
+        case 3: QCOMPARE(d.currentKey(), b); break;
+        case 4: QCOMPARE(d[QStringLiteral("AdiSoyadi")].asString(), QStringLiteral("B")); break;
+        case 5: QCOMPARE(d.aggregate(Dataset::Agg::Count).toLongLong(), qint64(1)); break;
+        case 6: QCOMPARE(d.valueAt(0, QStringLiteral("AdiSoyadi")).toString(), QStringLiteral("B")); break;
+        case 7: QVERIFY(d.locate(QStringLiteral("AdiSoyadi"), {QStringLiteral("B")})); break;
+        case 8: QCOMPARE(d.currentRow(), 0); break;
+        case 9: QCOMPARE(count(d), 1); break;
+        }
+        QVERIFY(Statement::executions() > before);
+        // caught up once: the view is a snapshot again
+        addCustomer(env.db(), QStringLiteral("C"), QStringLiteral("3"));
+        QCOMPARE(d.recordCount(), 1);
+    }
+
+    // Views that can't wait: one a listener watches (a grid repaints from rowsReset), a closed
+    // one (its users ask isOpen first) and one with a row being added are refreshed at once.
+    void refreshWhenUsedAtOnceWhereItCannotWait()
+    {
+        TestEnv env;
+        addCustomer(env.db(), QStringLiteral("A"), QStringLiteral("1"));
+        Dataset watched(env.db(), QStringLiteral("Musteriler"));
+        watched.open();
+        int resets = 0;
+        connect(&watched, &RowSource::rowsReset, this, [&] { ++resets; });
+        Dataset closed(env.db(), QStringLiteral("Musteriler"));
+        Dataset adding(env.db(), QStringLiteral("Musteriler"));
+        adding.open();
+        adding.append();
+        addCustomer(env.db(), QStringLiteral("B"), QStringLiteral("2"));
+        watched.refreshWhenUsed();
+        QVERIFY(resets > 0);
+        closed.refreshWhenUsed();
+        QVERIFY(closed.isOpen());
+        adding.refreshWhenUsed();
+        QCOMPARE(adding.state(), Dataset::State::Browse);
+        for (Dataset* d : {&watched, &closed, &adding}) QCOMPARE(d->recordCount(), 2);
+    }
+
     void walkSortLocateDeleteOnLargeTable()
     {
         TestEnv env;

@@ -49,6 +49,33 @@ class TestLedger : public QObject {
     }
 
 private slots:
+    // The stored form of a moment, both ways, as the general date formatter and parser give it.
+    void momentsStoredAndReadBack_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("a save") << "2026-12-12 10:00:00" << true;
+        QTest::newRow("last second of a year") << "2026-12-31 23:59:59" << true;
+        QTest::newRow("leap day") << "2028-02-29 07:08:09" << true;
+        QTest::newRow("early year") << "0999-01-01 00:00:00" << true;
+        QTest::newRow("no leap day") << "2027-02-29 07:08:09" << false;
+        QTest::newRow("hour 24") << "2026-12-12 24:00:00" << false;
+        QTest::newRow("date only") << "2026-12-12" << false;
+        QTest::newRow("letters") << "2026-1a-12 10:00:00" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void momentsStoredAndReadBack()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, valid);
+        const QString format = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+        const QDateTime at = Ledger::momentOf(text);
+        QCOMPARE(at.isValid(), valid);
+        QCOMPARE(at, QDateTime::fromString(text, format));
+        QCOMPARE(Ledger::momentText(at), at.toString(format));
+        if (valid) QCOMPARE(Ledger::momentText(at), text);
+    }
+
     void purchaseStoresReceiptMovementAndBalance()
     {
         TestEnv env;

@@ -126,6 +126,25 @@ private slots:
         QCOMPARE(Settings::read(QStringLiteral("HizmetNo")), QStringLiteral("7000007"));
     }
 
+    // Several values in one reading: in the order asked, a value waiting for its background
+    // write as this program sees it, a stored one as the file has it, an absent one empty.
+    void severalValuesReadTogether()
+    {
+        TestEnv env;
+        Settings::write(QStringLiteral("FisYazicisi2"), QStringLiteral("KASA"));
+        Settings::write(QStringLiteral("HizmetNo"), QStringLiteral("7000001"));
+        Settings::writeSoon(QStringLiteral("HizmetNo"), QStringLiteral("7000002"));
+        QCOMPARE(Settings::read(QStringList{QStringLiteral("HizmetNo"), QStringLiteral("YokBoyleAyar"), QStringLiteral("FisYazicisi2")}),
+                 (QStringList{QStringLiteral("7000002"), QString(), QStringLiteral("KASA")}));
+        // written around this module meanwhile: read afresh, not remembered
+        {
+            QSettings other(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("ZEMRA"), QStringLiteral("VELDORAN"));
+            other.setValue(QStringLiteral("FisYazicisi2"), QStringLiteral("DEPO"));
+        }
+        QCOMPARE(Settings::read(QStringList{QStringLiteral("FisYazicisi2")}), QStringList{QStringLiteral("DEPO")});
+        Settings::flush();
+    }
+
     // A background write that fails is told to the operator: once, from the GUI thread's event
     // loop (not from the writer), however often it fails; after a write succeeds again, the next
     // failure is told again.

@@ -57,6 +57,11 @@ private slots:
         QCOMPARE(r.adet, kgs.size());
         QCOMPARE(MiktarMetni(r.toplamMiktar), quantity);
         QCOMPARE(RandimanMetni(r.genelRandiman), yield);
+        // the day's totals asked of the database directly are the same figures
+        const FisToplamlariSonuc day = GunFisToplamlari(env.db(), TestEnv::fixedNow().date(), TestEnv::fixedNow().date());
+        QCOMPARE(day.adet, r.adet);
+        QCOMPARE(day.toplamMiktar.units(), r.toplamMiktar.units());
+        QCOMPARE(RandimanMetni(day.genelRandiman), yield);
     }
 
     void amountsAndDayRange()
@@ -79,6 +84,19 @@ private slots:
         QCOMPARE(TutarMetni(t.odenen), QStringLiteral("234,50"));
         d.setFilter(GunAraligiKosulu(today.addDays(5), today.addDays(5)));
         QCOMPARE(TutarMetni(FisTutarToplamlari(d).odenen), QStringLiteral("0,00"));
+        // the day box's totals: both ends of the day in, the days around it out, one day after
+        // another (the condition is kept between calls)
+        struct Day { QDate from, to; int count; QString text; };
+        const Day days[] = {{today, today, 2, QStringLiteral("400,00 kg / 57,50 %")},
+                            {today.addDays(-1), today.addDays(-1), 1, QStringLiteral("500,00 kg / 10,00 %")},
+                            {today, today, 2, QStringLiteral("400,00 kg / 57,50 %")},
+                            {today.addDays(-1), today.addDays(1), 4, QStringLiteral("1,40 ton / 23,57 %")},
+                            {today.addDays(5), today.addDays(5), 0, QStringLiteral("0,00 kg / 0,00 %")}};
+        for (const Day& day : days) {
+            const FisToplamlariSonuc g = GunFisToplamlari(env.db(), day.from, day.to);
+            QCOMPARE(g.adet, day.count);
+            QCOMPARE(MiktarMetni(g.toplamMiktar) + QStringLiteral(" / ") + RandimanMetni(g.genelRandiman), day.text);
+        }
     }
 };
 

@@ -1,12 +1,14 @@
 #include "MainWindowHarness.h"
 #include "accounts/FormCariListesi.h"
 #include "app/MdiForm.h"
+#include "data/Dataset.h"
 #include "data/Session.h"
 #include "intake/IntakePanel.h"
 #include "platform/Regional.h"
 #include "data/Settings.h"
 #include "platform/DataGrid.h"
 #include "platform/Messages.h"
+#include "platform/report/Report.h"
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -71,6 +73,72 @@ private slots:
         QCOMPARE(f->intake->Edit5->text(), QString());
         QCOMPARE(f->intake->Edit26->text(), QStringLiteral("50"));
         QCOMPARE(f->intake->Label14->text(), QStringLiteral("200,00 kg / 50,00 %"));
+    }
+
+    // The save leaves the shared views to list its rows when they are next used: whatever a
+    // window or report then asks of them (count, walk, a field, a sum) includes the new receipt,
+    // its movement and its customer, and the day box counts it at once.
+    void sharedViewsListTheSaveWhenNextUsed()
+    {
+        addCustomer(QStringLiteral("MEVCUT"), QStringLiteral("05320000007"));
+        Dataset* receipts = f->session->tableUretimHizmet;
+        Dataset* movements = f->session->tableCariHareketleri;
+        Dataset* customers = f->session->tableMusteriler;
+        customers->refresh();
+        QCOMPARE(receipts->recordCount(), 0);
+        QCOMPARE(movements->recordCount(), 0);
+        fill(QStringLiteral("MEVCUT"), QStringLiteral("05320000007"), QStringLiteral("100"), QStringLiteral("50"));
+        f->intake->Button3Click();
+        QCOMPARE(Messages::shownTexts(), QStringList());
+        QCOMPARE(f->intake->Label14->text(), QStringLiteral("100,00 kg / 50,00 %"));
+        QCOMPARE(receipts->recordCount(), 1);
+        QCOMPARE(receipts->fieldByName(QStringLiteral("MusteriAdi")).asString(), QStringLiteral("MEVCUT"));
+        int walked = 0;
+        for (movements->first(); !movements->eof(); movements->next()) ++walked;
+        QCOMPARE(walked, 1);
+        // a second receipt and a new customer: the customers view is filtered to him at once
+        fill(QStringLiteral("YENİ"), QStringLiteral("05320000008"), QStringLiteral("300"), QStringLiteral("60"));
+        f->intake->Button3Click();
+        QCOMPARE(Messages::shownTexts(), QStringList());
+        QCOMPARE(f->intake->Label14->text(), QStringLiteral("400,00 kg / 57,50 %"));
+        QCOMPARE(receipts->sum(QStringLiteral("FindikMiktari")).units(), qint64(400) * Money::kScale);
+        QCOMPARE(movements->aggregate(Dataset::Agg::Count).toLongLong(), qint64(2));
+        QVERIFY(customers->filtered());
+        QCOMPARE(customers->fieldByName(QStringLiteral("AdiSoyadi")).asString(), QStringLiteral("YENİ"));
+        // a third receipt of the first customer widens the customers view again: both listed
+        fill(QStringLiteral("MEVCUT"), QStringLiteral("05320000007"));
+        f->intake->Button3Click();
+        QVERIFY(!customers->filtered());
+        QCOMPARE(customers->recordCount(), 2);
+        QCOMPARE(receipts->valueAt(2, QStringLiteral("MusteriAdi")).toString(), QStringLiteral("MEVCUT"));
+    }
+
+    // The panel keeps the receipt print settings between saves: a setting written in between
+    // (the settings window) is the one the next save prints by.
+    void printSettingChangedBetweenSavesIsTheNextOnesRule()
+    {
+        ReportOutput::setTestMode(true);
+        ReportOutput::clear();
+        fill(QStringLiteral("ALİ VELİ"), QStringLiteral("05321234567"));
+        f->intake->Button3Click();
+        QCOMPARE(ReportOutput::count(ReportOutput::Kind::Print) + ReportOutput::count(ReportOutput::Kind::Preview), 0);
+        Settings::write(QStringLiteral("TamamlaSatisFisi"), QStringLiteral("1"));
+        fill(QStringLiteral("ALİ VELİ"), QStringLiteral("05321234567"));
+        f->intake->Button3Click();
+        QCOMPARE(Messages::shownTexts(), QStringList());
+        QCOMPARE(ReportOutput::count(ReportOutput::Kind::Print), 1);
+        QCOMPARE(ReportOutput::count(ReportOutput::Kind::Preview), 0);
+        Settings::write(QStringLiteral("TamamlaSatisFisi"), QStringLiteral("2"));
+        fill(QStringLiteral("ALİ VELİ"), QStringLiteral("05321234567"));
+        f->intake->Button3Click();
+        QCOMPARE(ReportOutput::count(ReportOutput::Kind::Preview), 1);
+        Settings::remove(QStringLiteral("TamamlaSatisFisi"));
+        Settings::write(QStringLiteral("TamamlaSatisFisi"), QStringLiteral("4"));
+        fill(QStringLiteral("ALİ VELİ"), QStringLiteral("05321234567"));
+        f->intake->Button3Click();
+        QCOMPARE(ReportOutput::count(ReportOutput::Kind::Print), 1);
+        QCOMPARE(ReportOutput::count(ReportOutput::Kind::Preview), 1);
+        ReportOutput::clear();
     }
 
     // A direct print that fails after the save must not look like a failed save: the operator

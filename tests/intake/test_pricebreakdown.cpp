@@ -175,6 +175,46 @@ private slots:
         QCOMPARE(s.grandTotal().net.units(), linesSum(first) + linesSum(third));
     }
 
+    // Receipts and lines as another version or a hand may have stored them: a producer renamed
+    // under the same customer number is two producers, each receipt under the name it was given;
+    // a second hazelnut line of one receipt is a deduction column of that name; line names in
+    // any order and case of arrival keep the order they were first met.
+    void statementTakesStoredNamesAsTheyAre()
+    {
+        const QString at = Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        const QString hazelnut = Pricing::hazelnutLineName();
+        struct Receipt { qint64 no; qint64 customer; const char* name; QVector<QPair<QString, qint64>> lines; };
+        const Receipt receipts[] = {
+            {7000001, 5, "ALİ", {{hazelnut, 1000}, {QStringLiteral("Bağ-Kur Kesintisi"), -10}}},
+            {7000002, 5, "ALİ VELİ", {{QStringLiteral("Stopaj"), -20}, {hazelnut, 2000}}},
+            {7000003, 5, "ALİ", {{hazelnut, 3000}, {hazelnut, 400}, {QStringLiteral("Stopaj"), -30}}},
+            {7000004, 6, "ALİ", {{hazelnut, 4000}}},
+        };
+        for (const Receipt& r : receipts) {
+            db->exec(QStringLiteral("INSERT INTO uretim_hizmet (HizmetNo, MusteriNo, MusteriAdi, FindikMiktari, Tutar, RANDIMAN, islemTipi, VerilisTarihi, Tarih) "
+                                    "VALUES (?,?,?,0,0,0,'FINDIK ALIMI',?,?)"),
+                     {r.no, r.customer, QString::fromUtf8(r.name), at, at});
+            for (const auto& [name, amount] : r.lines)
+                db->exec(QStringLiteral("INSERT INTO uretim_hizmette_islemler (IslemAdi, miktar, fiyat, tutar, HizmetNo, tarih) VALUES (?,0,0,?,?,?)"),
+                         {name, amount * Money::kScale, r.no, at});
+        }
+        const MustahsilDokumu::Statement s = MustahsilDokumu::build(db, Clock::today(), Clock::today());
+        QCOMPARE(s.deductionNames, (QStringList{QStringLiteral("Bağ-Kur Kesintisi"), QStringLiteral("Stopaj"), hazelnut}));
+        // ALİ (5): 7000001 and 7000003, ALİ (6): 7000004, ALİ VELİ (5): 7000002, each with a subtotal
+        QStringList seen;
+        for (const MustahsilDokumu::Row& r : s.rows)
+            seen << QStringLiteral("%1 %2 %3").arg(int(r.kind)).arg(r.producer).arg(r.kind == MustahsilDokumu::RowKind::Receipt ? r.receiptNo : r.receipts);
+        QCOMPARE(seen, (QStringList{QStringLiteral("0 ALİ 7000001"), QStringLiteral("0 ALİ 7000003"), QStringLiteral("1 ALİ 2"),
+                                    QStringLiteral("0 ALİ 7000004"), QStringLiteral("1 ALİ 1"),
+                                    QStringLiteral("0 ALİ VELİ 7000002"), QStringLiteral("1 ALİ VELİ 1"), QStringLiteral("2  4")}));
+        const MustahsilDokumu::Row& third = s.rows[1];
+        QCOMPARE(third.gross.units(), qint64(3000) * Money::kScale);
+        QCOMPARE(third.deducted[1].units(), qint64(30) * Money::kScale);
+        QCOMPARE(third.deducted[2].units(), qint64(-400) * Money::kScale);
+        QCOMPARE(third.net.units(), qint64(3370) * Money::kScale);
+        QCOMPARE(s.grandTotal().net.units(), qint64(1000 - 10 - 20 + 2000 + 3000 + 400 - 30 + 4000) * Money::kScale);
+    }
+
     // The report's workbook read back by an independent reader, and its PDF.
     void reportWorkbookAndPdf()
     {

@@ -72,6 +72,7 @@ private slots:
     void stretchingCellsGrowTheirRow();
     void grownCellPushesWhatIsBelowIt();
     void emptyMasterPrintsTitleAndFooter();
+    void numberedFieldsPrintAsNamedOnes();
     void preparationIsLinearAndFast();
     void textsShrinkToFitTheirCells_data();
     void textsShrinkToFitTheirCells();
@@ -330,6 +331,44 @@ void TestReportEngine::grownCellPushesWhatIsBelowIt() {
     QCOMPARE(r.textsOf("baslik").first().rect.top(), 5 + 15 + growth);   // below it: moved down
     QCOMPARE(r.textsOf("yan").first().rect.top(), 20.0);                  // beside it: stays
     QCOMPARE(r.textsOf("satir").first().rect.top(), 5 + 26 + growth);     // the band grew as much
+}
+
+// Rows that give numbers for some of their fields are read by number for those (every cell of
+// every row), by name for the rest, and print the same pages as rows read by name only.
+void TestReportEngine::numberedFieldsPrintAsNamedOnes() {
+    class NumberedRows : public MemoryRows {
+    public:
+        NumberedRows(QStringList numbered) : MemoryRows({"Ad", "Tutar"}), m_numbered(std::move(numbered)) {}
+        int keyed = 0;
+        int fieldKey(const QString& field) override {
+            for (int i = 0; i < m_numbered.size(); ++i)
+                if (m_numbered[i].compare(field, Qt::CaseInsensitive) == 0) return i;
+            return -1;
+        }
+        QVariant valueAtKey(int row, int key) override {
+            ++keyed;
+            return MemoryRows::valueAt(row, m_numbered[key]);
+        }
+    private:
+        QStringList m_numbered;
+    };
+    // the list without its summary (a sum over all the rows is the source's own answer), with
+    // the last name and a running sum at the foot of each page
+    ReportLayout l = listLayout();
+    l.bands.removeIf([](const ReportBand& b) { return b.type == BandType::Summary; });
+    l.band(BandType::PageFooter)->items[0].text = "Sayfa {page} son: {t.ad} ara toplam {sum(T.Tutar)}";
+    MemoryRows named({"Ad", "Tutar"});
+    NumberedRows both({"tutar", "AD"}), one({"Tutar"});
+    for (MemoryRows* rows : {&named, static_cast<MemoryRows*>(&both), static_cast<MemoryRows*>(&one)})
+        for (int i = 0; i < 100; ++i) rows->add({QString("Müşteri %1").arg(i + 1), QString::number(i) + ",25"});
+    const PreparedReport expected = ReportEngine::prepare(l, bind({{"T", &named}}), kNow);
+    QVERIFY(expected.textsOf("Sayfa", 2).first().text.startsWith("Sayfa 3 son: Müşteri 100 ara toplam 4975"));
+    QVERIFY(ReportEngine::prepare(l, bind({{"T", &both}}), kNow) == expected);
+    QVERIFY(both.keyed >= 2 * 100);
+    QCOMPARE(both.reads() - both.keyed, 0);
+    QVERIFY(ReportEngine::prepare(l, bind({{"T", &one}}), kNow) == expected);
+    QVERIFY(one.keyed >= 2 * 100);                  // each row's amount and the running sum
+    QVERIFY(one.reads() - one.keyed >= 100);        // the names by name
 }
 
 void TestReportEngine::emptyMasterPrintsTitleAndFooter() {

@@ -18,6 +18,7 @@ struct Term {
     int sign = 1;
     int dataset = -1;       // Field, Sum, Count
     QString field;
+    int key = -1;           // Field: the source's number for the field, when it gives one
     int sum = -1;           // Sum, Count: accumulator index
     Money number;
 };
@@ -43,6 +44,7 @@ struct DatasetInfo {
 struct SumInfo {
     int dataset = -1;
     QString field;
+    int key = -1;           // the source's number for the field, when it gives one
     RowSource::Total fn = RowSource::Total::Sum;
     bool running = false;
     QVariant value;
@@ -390,6 +392,15 @@ private:
                     t.dataset = -1;
         for (SumInfo& s : m_compiler.sums)
             if (s.dataset >= 0 && !has(s.dataset, s.field)) s.dataset = -1;
+        // a source that numbers its fields is read by number, not by name, for every row
+        auto keyOf = [&](int ds, const QString& field) {
+            RowSource* src = ds >= 0 ? m_compiler.datasets[ds].source.data() : nullptr;
+            return src ? src->fieldKey(field) : -1;
+        };
+        for (Expr& e : m_compiler.exprs)
+            for (Term& t : e.terms)
+                if (t.kind == TermKind::Field) t.key = keyOf(t.dataset, t.field);
+        for (SumInfo& s : m_compiler.sums) s.key = keyOf(s.dataset, s.field);
     }
 
     void resolveRows() {
@@ -418,25 +429,25 @@ private:
     void accumulate(RowSource* src, int row) {
         for (int i : m_masterSums) {
             SumInfo& s = m_compiler.sums[i];
-            const QVariant v = src->valueAt(row, s.field);
+            const QVariant v = s.key >= 0 ? src->valueAtKey(row, s.key) : src->valueAt(row, s.field);
             if (s.fn == RowSource::Total::Sum) RowSource::addToSum(s.value, v);
             else if (v.isValid() && !v.isNull()) s.value = s.value.toLongLong() + 1;
         }
     }
 
-    QVariant fieldValue(int dataset, const QString& field) const {
+    QVariant fieldValue(int dataset, const QString& field, int key) const {
         if (dataset < 0) return QVariant();
         const DatasetInfo& d = m_compiler.datasets[dataset];
         RowSource* src = d.source.data();
         if (!src) return QVariant();
         const int row = dataset == m_masterDataset ? m_row : d.fixedRow;
         if (row < 0) return QVariant();
-        return src->valueAt(row, field);
+        return key >= 0 ? src->valueAtKey(row, key) : src->valueAt(row, field);
     }
 
     QVariant termValue(const Term& t) const {
         switch (t.kind) {
-        case TermKind::Field: return fieldValue(t.dataset, t.field);
+        case TermKind::Field: return fieldValue(t.dataset, t.field, t.key);
         case TermKind::Sum:
         case TermKind::Count: return m_compiler.sums[t.sum].value;
         case TermKind::Date: return Regional::dateText(m_now.date());
