@@ -123,23 +123,44 @@ void Ledger::moveBalance(qint64 customerNo, Money delta)
 // whatever number of desks save at once; the unique index is the last guard.
 qint64 Ledger::drawReceiptNumber()
 {
+    // a number once given stays given: live, cancelled or with operations recorded against it
+    const QString used = QStringLiteral(
+        "EXISTS(SELECT 1 FROM \"uretim_hizmet\" WHERE \"HizmetNo\"=?1) "
+        "OR EXISTS(SELECT 1 FROM \"uretim_hizmet_iptal\" WHERE \"HizmetNo\"=?1) "
+        "OR EXISTS(SELECT 1 FROM \"uretim_hizmette_islemler\" WHERE \"HizmetNo\"=?1)");
     const QString counter = Settings::read(QStringLiteral("HizmetNo"));
+    const qint64 next = counter.isEmpty() ? 0 : Regional::toInteger(counter) + 1;
+    // whether any receipt is stored, and whether the counter's next number is taken, asked together
+    bool any = false, nextUsed = false;
+    {
+        PreparedStatement st = m_db->prepared(QStringLiteral("SELECT EXISTS(SELECT 1 FROM \"uretim_hizmet\"), ") + used);
+        st.bind(1, next);
+        if (st.step()) {
+            any = st.integer(0) != 0;
+            nextUsed = st.integer(1) != 0;
+        }
+        st.reset();
+    }
     qint64 no;
-    if (m_db->scalar(QStringLiteral("SELECT EXISTS(SELECT 1 FROM \"uretim_hizmet\")")).toLongLong() == 0) {
+    bool known = false;   // whether nextUsed answers for `no`
+    if (!any) {
         no = 7000001;
     } else if (!counter.isEmpty()) {
-        no = Regional::toInteger(counter) + 1;
+        no = next;
+        known = true;
     } else {
         const qint64 a = m_db->scalar(QStringLiteral("SELECT max(\"HizmetNo\") FROM \"uretim_hizmet\"")).toLongLong();
         const qint64 b = m_db->scalar(QStringLiteral("SELECT max(\"HizmetNo\") FROM \"uretim_hizmette_islemler\"")).toLongLong();
         no = 1 + std::max(a, b);
     }
-    // a number once given stays given: live, cancelled or with operations recorded against it
-    const QString used = QStringLiteral(
-        "SELECT EXISTS(SELECT 1 FROM \"uretim_hizmet\" WHERE \"HizmetNo\"=?1) "
-        "OR EXISTS(SELECT 1 FROM \"uretim_hizmet_iptal\" WHERE \"HizmetNo\"=?1) "
-        "OR EXISTS(SELECT 1 FROM \"uretim_hizmette_islemler\" WHERE \"HizmetNo\"=?1)");
-    for (int step = 0; m_db->scalar(used, {no}).toLongLong() != 0; ++step) {
+    auto isUsed = [&](qint64 n) {
+        if (known) {
+            known = false;
+            return nextUsed;
+        }
+        return m_db->scalar(QStringLiteral("SELECT ") + used, {n}).toLongLong() != 0;
+    };
+    for (int step = 0; isUsed(no); ++step) {
         // a counter far behind the tables (another desk's, or a lost write) would walk a long run
         // of taken numbers one by one: past a few, continue after the highest number in any table
         if (step == 32) {
@@ -169,20 +190,27 @@ Ledger::PurchaseDone Ledger::savePurchase(const Purchase& p)
         // the customer of this name and telephone (Turkish case-insensitive) loses the amount
         // from his balance; a new name and telephone opens a customer with it
         QVariant found;
+        Money before;
         {
             PreparedStatement st = m_db->prepared(
-                QStringLiteral("SELECT \"MusteriNo\" FROM \"Musteriler\" WHERE %1=%2 AND %3=%4 ORDER BY \"MusteriNo\" LIMIT 1")
+                QStringLiteral("SELECT \"MusteriNo\", ifnull(\"ToplamBorc\",0) FROM \"Musteriler\" WHERE %1=%2 AND %3=%4 "
+                               "ORDER BY \"MusteriNo\" LIMIT 1")
                     .arg(m_db->textKey(QStringLiteral("\"AdiSoyadi\"")), m_db->textKey(QStringLiteral("?1")),
                          m_db->textKey(QStringLiteral("\"TelefonNumarasi\"")), m_db->textKey(QStringLiteral("?2"))));
             st.bindAll({p.name, p.phone});
-            if (st.step()) found = st.integer(0);
+            if (st.step()) {
+                found = st.integer(0);
+                before = Money::fromUnits(st.integer(1));
+            }
             st.reset();
         }
         if (!found.isNull()) {
+            // read under the write lock: nobody else moves the balance before this transaction ends
             done.customerNo = found.toLongLong();
-            moveBalance(done.customerNo, -p.amount);
-            bool exists = false;
-            done.balance = balanceOf(done.customerNo, &exists);
+            done.balance = (before - p.amount).checkedRange();
+            const qint64 n = m_db->exec(QStringLiteral("UPDATE \"Musteriler\" SET \"ToplamBorc\"=ifnull(\"ToplamBorc\",0)+?1 WHERE \"MusteriNo\"=?2"),
+                                        {qint64((-p.amount).units()), done.customerNo});
+            if (n != 1) throw LedgerConflict(customerGone());
         } else {
             m_db->exec(QStringLiteral("INSERT INTO \"Musteriler\" (\"AdiSoyadi\",\"TelefonNumarasi\",\"ToplamBorc\") VALUES (?,?,?)"),
                        {p.name, p.phone, stored(-p.amount)});

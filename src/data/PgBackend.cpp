@@ -751,18 +751,13 @@ void Database::serverBegin()
     ensureConnected(this, m_pgc.get(), false);
     PGconn* c = m_pgc->conn;
     // the write lock of the whole database is taken before anything is read: the same order of
-    // postings as one file gives, waited for at most the lock timeout
-    PGresult* r = PQexec(c, "BEGIN");
-    if (PQresultStatus(r) != PGRES_COMMAND_OK) {
-        struct Clear { PGresult* r; ~Clear() { PQclear(r); } } clr{r};
-        throwFailure(c, r);
-    }
-    PQclear(r);
-    const QByteArray lock = "SELECT pg_advisory_xact_lock(" + QByteArray::number(kWriteLock) + ")";
-    r = PQexec(c, lock.constData());
+    // postings as one file gives, waited for at most the lock timeout. Both go in one message:
+    // the transaction stays open after it, and a failure of either comes back as its answer.
+    static const QByteArray beginAndLock = "BEGIN; SELECT pg_advisory_xact_lock(" + QByteArray::number(kWriteLock) + ")";
+    PGresult* r = PQexec(c, beginAndLock.constData());
     if (PQresultStatus(r) != PGRES_TUPLES_OK) {
         struct Clear { PGresult* r; ~Clear() { PQclear(r); } } clr{r};
-        PQclear(PQexec(c, "ROLLBACK"));
+        if (PQtransactionStatus(c) != PQTRANS_IDLE) PQclear(PQexec(c, "ROLLBACK"));
         throwFailure(c, r);
     }
     PQclear(r);

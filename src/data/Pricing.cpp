@@ -215,6 +215,16 @@ std::optional<DayPrice> PriceBook::inForceAt(const QDateTime& at) const
     return read(id, from, price, step);
 }
 
+QDateTime PriceBook::nextChangeAfter(const QDateTime& at) const
+{
+    PreparedStatement st = m_db->prepared(QStringLiteral("SELECT min(\"GecerliTarih\") FROM \"GunlukFiyat\" WHERE \"GecerliTarih\">?"));
+    st.bind(1, stored(at));
+    QDateTime next;
+    if (st.step() && !st.isNull(0)) next = storedMoment(st.text(0));
+    st.reset();
+    return next;
+}
+
 QVector<DayPrice> PriceBook::history() const
 {
     struct Head { qint64 id; QDateTime from; Money price, step; };

@@ -82,6 +82,8 @@ public:
     explicit PriceBook(Database* db) : m_db(db) {}
     // The price in force at this moment: the latest one from that moment or before.
     std::optional<DayPrice> inForceAt(const QDateTime& at) const;
+    // The moment the next stored price after `at` comes into force; invalid when there is none.
+    QDateTime nextChangeAfter(const QDateTime& at) const;
     // Every stored price, newest first.
     QVector<DayPrice> history() const;
     // Stores a new price with its deductions in one transaction; its number. Raises AppError for a

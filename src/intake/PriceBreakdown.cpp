@@ -79,7 +79,7 @@ PriceBreakdown::PriceBreakdown(Database* db, QLineEdit* quantity, QLineEdit* yie
 
 void PriceBreakdown::recompute()
 {
-    m_price = Pricing::PriceBook(m_db).inForceAt(Clock::now());
+    m_price = priceAt(Clock::now());
     setVisible(m_price.has_value());
     if (!m_price) {
         show(std::nullopt);
@@ -104,6 +104,20 @@ void PriceBreakdown::recompute()
         m_writing = false;
         show(std::nullopt);
     }
+}
+
+std::optional<Pricing::DayPrice> PriceBreakdown::priceAt(const QDateTime& at) const
+{
+    const quint64 generation = m_db->generation();
+    if (m_cached && generation == m_cachedGeneration && at >= m_cachedFrom && (!m_cachedUntil.isValid() || at < m_cachedUntil))
+        return m_cachedPrice;
+    const Pricing::PriceBook book(m_db);
+    m_cachedPrice = book.inForceAt(at);
+    m_cachedUntil = book.nextChangeAfter(at);
+    m_cachedFrom = at;
+    m_cachedGeneration = generation;
+    m_cached = true;
+    return m_cachedPrice;
 }
 
 void PriceBreakdown::follow()
@@ -137,7 +151,7 @@ void PriceBreakdown::show(const std::optional<Pricing::Breakdown>& b)
 
 QVector<Ledger::ReceiptLine> PriceBreakdown::linesFor(Money quantity, Money yield, Money amount, const QDateTime& at) const
 {
-    const std::optional<Pricing::DayPrice> price = Pricing::PriceBook(m_db).inForceAt(at);
+    const std::optional<Pricing::DayPrice> price = priceAt(at);
     if (!price) return {};
     return Pricing::receiptLines(Pricing::forAmount(*price, quantity, yield, amount));
 }

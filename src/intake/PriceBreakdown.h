@@ -42,6 +42,13 @@ private:
     QLineEdit* m_yield;
     QLineEdit* m_amount;
     std::optional<Pricing::DayPrice> m_price;
+    // The price in force at `at`, looked up again only when something was written to the
+    // database (here or at another desk) or the moment passes into another price's time.
+    std::optional<Pricing::DayPrice> priceAt(const QDateTime& at) const;
+    mutable std::optional<Pricing::DayPrice> m_cachedPrice;
+    mutable QDateTime m_cachedFrom, m_cachedUntil;   // [looked up at, next price's moment)
+    mutable quint64 m_cachedGeneration = 0;
+    mutable bool m_cached = false;
     std::optional<Pricing::Breakdown> m_shown;
     QString m_computedText;        // the net this box last wrote into "TUTAR"
     bool m_writing = false;

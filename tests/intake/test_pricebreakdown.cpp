@@ -128,6 +128,37 @@ private slots:
         QCOMPARE(Pricing::storedLines(db, no)[0].amount.units(), u("12500"));
     }
 
+    // The price the panel works with follows one that comes into force as the clock passes its
+    // moment, and one that another desk stores, with nothing written at this desk in between.
+    void panelFollowsPricesComingIntoForceAndSetElsewhere()
+    {
+        setPrice("124", {}, TestEnv::fixedNow().addDays(-1));
+        setPrice("130", {}, TestEnv::fixedNow().addSecs(3600));
+        enter(QStringLiteral("ALİ VELİ"), QStringLiteral("05321234567"), QStringLiteral("100"), QStringLiteral("50"));
+        QCOMPARE(f->intake->Edit1->text(), QStringLiteral("12400,00"));
+        Clock::setFixed(TestEnv::fixedNow().addSecs(3601));
+        f->intake->Edit6->setText(QStringLiteral("10"));
+        QCOMPARE(f->intake->Edit1->text(), QStringLiteral("1300,00"));
+        {
+            auto other = Database::open(h->env.dbPath());
+            Pricing::DayPrice p;
+            p.price = m("140");
+            p.step = Pricing::defaultStep(p.price);
+            p.from = Clock::now();
+            Pricing::PriceBook(other.get()).save(p, QString(), p.from);
+        }
+        // the other desk's commit reaches this one as a notice (at once on the embedded file)
+        int typed = 0;
+        auto retyped = [&] {
+            f->intake->Edit6->setText((++typed % 2) ? QStringLiteral("100") : QStringLiteral("100,0"));
+            return f->intake->Edit1->text();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(retyped(), QStringLiteral("14000,00"), 5000);
+        f->intake->Button3Click();
+        QCOMPARE(Messages::shownTexts(), QStringList());
+        QCOMPARE(Pricing::storedLines(db, lastReceipt())[0].price.units(), u("140"));
+    }
+
     // A price changed between two receipts: each keeps its own; a cancel keeps the lines with the
     // cancelled copy; the report's totals are the sums of the stored lines.
     void eachReceiptKeepsItsPrice()
