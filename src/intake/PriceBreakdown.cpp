@@ -108,15 +108,18 @@ void PriceBreakdown::recompute()
 
 std::optional<Pricing::DayPrice> PriceBreakdown::priceAt(const QDateTime& at) const
 {
-    const quint64 generation = m_db->generation();
-    if (m_cached && generation == m_cachedGeneration && at >= m_cachedFrom && (!m_cachedUntil.isValid() || at < m_cachedUntil))
+    // this desk's own postings don't touch the prices: only a price saved here counts
+    const quint64 elsewhere = m_db->externalChanges(), here = Pricing::PriceBook::writesHere();
+    if (m_cachedAge.isValid() && m_cachedAge.elapsed() < 30000 && elsewhere == m_cachedElsewhere && here == m_cachedHere
+        && at >= m_cachedFrom && (!m_cachedUntil.isValid() || at < m_cachedUntil))
         return m_cachedPrice;
     const Pricing::PriceBook book(m_db);
     m_cachedPrice = book.inForceAt(at);
     m_cachedUntil = book.nextChangeAfter(at);
     m_cachedFrom = at;
-    m_cachedGeneration = generation;
-    m_cached = true;
+    m_cachedElsewhere = elsewhere;
+    m_cachedHere = here;
+    m_cachedAge.start();
     return m_cachedPrice;
 }
 

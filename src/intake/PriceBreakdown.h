@@ -1,6 +1,7 @@
 #pragma once
 #include "data/Ledger.h"
 #include "data/Pricing.h"
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -42,13 +43,13 @@ private:
     QLineEdit* m_yield;
     QLineEdit* m_amount;
     std::optional<Pricing::DayPrice> m_price;
-    // The price in force at `at`, looked up again only when something was written to the
-    // database (here or at another desk) or the moment passes into another price's time.
+    // The price in force at `at`, looked up again only when a price was saved here, another desk
+    // committed anything, the moment passes into another price's time, or half a minute went by.
     std::optional<Pricing::DayPrice> priceAt(const QDateTime& at) const;
     mutable std::optional<Pricing::DayPrice> m_cachedPrice;
     mutable QDateTime m_cachedFrom, m_cachedUntil;   // [looked up at, next price's moment)
-    mutable quint64 m_cachedGeneration = 0;
-    mutable bool m_cached = false;
+    mutable quint64 m_cachedElsewhere = 0, m_cachedHere = 0;
+    mutable QElapsedTimer m_cachedAge;
     std::optional<Pricing::Breakdown> m_shown;
     QString m_computedText;        // the net this box last wrote into "TUTAR"
     bool m_writing = false;
