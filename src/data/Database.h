@@ -186,6 +186,12 @@ public:
     // Grows each time another connection's commit to the file is seen: a window compares it to
     // know whether the rows it lists may have changed.
     quint64 externalChanges();
+    // Both counts from one look at the file or the server's notices.
+    void changeCounts(quint64* generationNow, quint64* externalNow)
+    {
+        *generationNow = generation();
+        *externalNow = m_externalChanges;
+    }
     // True when other connections have committed since `seen` was last brought up to date here
     // (it is, by this call).
     bool changedElsewhereSince(quint64& seen)

@@ -1438,7 +1438,8 @@ QVariantList Dataset::aggregates(const QVector<AggSpec>& specs)
                     const QString n = QStringLiteral("CAST(%1 AS double precision)").arg(q(x.name));
                     return x.type == ColType::Money ? QStringLiteral("(%1/10000)").arg(n) : n;
                 };
-                sel << QStringLiteral("total(%1)").arg(narrowed(asDouble(c) + QLatin1Char('*') + asDouble(b)));
+                // the built-in sum, which the server may split over its workers
+                sel << QStringLiteral("coalesce(sum(%1),0)").arg(narrowed(asDouble(c) + QLatin1Char('*') + asDouble(b)));
             } else {
                 sel << QStringLiteral("total(%1)").arg(narrowed(FilterExpression::columnValueSql(c) + QLatin1Char('*') +
                                                                  FilterExpression::columnValueSql(b)));

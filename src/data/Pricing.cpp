@@ -1,5 +1,4 @@
 #include "data/Pricing.h"
-#include <atomic>
 #include "data/Database.h"
 #include "platform/Errors.h"
 
@@ -244,17 +243,8 @@ QVector<DayPrice> PriceBook::history() const
     return all;
 }
 
-namespace {
-std::atomic<quint64> g_priceWrites{0};
-}
-
-quint64 PriceBook::writesHere() { return g_priceWrites.load(); }
-
 qint64 PriceBook::save(const DayPrice& p, const QString& userName, const QDateTime& storedAt)
 {
-    // counted before and after: whoever keeps a price looks again whether this stores or not
-    ++g_priceWrites;
-    struct Counted { ~Counted() { ++g_priceWrites; } } counted;
     if (p.price.units() <= 0) throw AppError(QStringLiteral("50 randıman fiyatı sıfırdan büyük olmalı."));
     if (p.step.units() < 0) throw AppError(QStringLiteral("Puan farkı eksi olamaz."));
     if (!p.from.isValid()) throw AppError(QStringLiteral("Geçerlilik tarihi girilmeli."));

@@ -90,9 +90,6 @@ public:
     // price that is not positive, a step below zero, a deduction without a name, or rates outside
     // 0-100 % or adding up to 100 % or more.
     qint64 save(const DayPrice& p, const QString& userName, const QDateTime& storedAt);
-    // Grows with every save of a price in this program (stored or not): with the database's count
-    // of other desks' commits it tells a kept price when to look again.
-    static quint64 writesHere();
 private:
     DayPrice read(qint64 id, const QDateTime& from, Money price, Money step) const;
     Database* m_db;

@@ -126,7 +126,9 @@ public:
             // machinery, still stands: after it the writer would find them gone
             if (QCoreApplication::instance()) qAddPostRoutine([] { Pending::instance().flush(); });
         }
-        m_wake.notify_all();
+        // a writer gathering values for its next batch takes this one too: waking it only costs
+        // the save a switch to its thread
+        if (m_waitingForWork) m_wake.notify_all();
     }
     void drop(const QString& name)
     {
@@ -156,7 +158,9 @@ private:
     {
         std::unique_lock<std::mutex> l(m_mutex);
         for (;;) {
+            m_waitingForWork = true;
             m_wake.wait(l, [this] { return m_stop || m_done != m_queued; });
+            m_waitingForWork = false;
             if (m_done == m_queued) return;      // stopping with nothing left to write
             // values that change in quick succession (a busy desk) reach the disk together, so
             // the writer's flushes don't queue up behind the saves' own
@@ -203,6 +207,7 @@ private:
     }
 
     bool m_told = false;             // only the writer thread touches it
+    bool m_waitingForWork = false;   // the writer waits for a first value (under m_mutex)
     std::mutex m_mutex;
     std::condition_variable m_wake, m_idle;
     QHash<QString, QString> m_values;

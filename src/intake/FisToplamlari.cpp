@@ -66,8 +66,10 @@ FisToplamlariSonuc GunFisToplamlari(Database* db, const QDate& ilk, const QDate&
         const ColumnInfo& miktar = column("FindikMiktari");
         const ColumnInfo& randiman = column("RANDIMAN");
         last = {ilk, son, server,
-                QStringLiteral("SELECT count(*),coalesce(sum(\"%1\"),0),total(%2*%3) FROM \"%4\" WHERE %5")
-                    .arg(miktar.name, value(miktar), value(randiman), t.name, f.sql),
+                QStringLiteral("SELECT count(*),coalesce(sum(\"%1\"),0),%2 FROM \"%3\" WHERE %4")
+                    .arg(miktar.name,
+                         (server ? QStringLiteral("coalesce(sum(%1*%2),0)") : QStringLiteral("total(%1*%2)")).arg(value(miktar), value(randiman)),
+                         t.name, f.sql),
                 f.params};
     }
     PreparedStatement st = db->prepared(last.sql);
@@ -81,6 +83,12 @@ FisToplamlariSonuc GunFisToplamlari(Database* db, const QDate& ilk, const QDate&
     }
     st.reset();
     return fromAnswers(adet, Money::fromUnits(units), agirlikli);
+}
+
+FisToplamlariSonuc FisEkle(const FisToplamlariSonuc& t, Money miktar, Money randiman)
+{
+    const double kg = double(miktar.units()) / Money::kScale, yield = double(randiman.units()) / Money::kScale;
+    return fromAnswers(qint64(t.adet) + 1, t.toplamMiktar + miktar, t.agirlikliToplam + kg * yield);
 }
 
 TutarToplamlari FisTutarToplamlari(Dataset& rows)

@@ -23,6 +23,9 @@ FisToplamlariSonuc FisToplamlari(Dataset& rows);
 // The same totals over every stored receipt given between the two days (both whole), asked of
 // the database in one statement: no shared view is narrowed or fixed again for it.
 FisToplamlariSonuc GunFisToplamlari(Database* db, const QDate& ilk, const QDate& son);
+// The same totals with one more receipt of `miktar` kg at `randiman`, reckoned as the
+// statement does for each row.
+FisToplamlariSonuc FisEkle(const FisToplamlariSonuc& t, Money miktar, Money randiman);
 TutarToplamlari FisTutarToplamlari(Dataset& rows);
 
 // Both in one pass over the rows.

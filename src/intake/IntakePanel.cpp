@@ -609,7 +609,23 @@ void IntakePanel::Button3Click()
         // a weighed purchase keeps its gross, sacks and tare as lines too
         p.lines += kantarPaneli->receiptLines(miktar);
         const QString agirliklar = kantarPaneli->printText(miktar);
+        // nothing written since the day box was reckoned, and no other desk's commit seen during
+        // the save (on the server its notice comes with the save's own answer): the day box
+        // adds this receipt
+        Database* db = m_session->baglanti;
+        quint64 beforeSave = 0, elsewhereBefore = 0, afterSave = 0, elsewhereAfter = 0;
+        db->changeCounts(&beforeSave, &elsewhereBefore);
         const Ledger::PurchaseDone done = m_session->ledger->savePurchase(p);
+        db->changeCounts(&afterSave, &elsewhereAfter);
+        const bool onlyThisSave = elsewhereAfter == elsewhereBefore;
+        if (onlyThisSave) FiyatDokumu->postingStored(beforeSave, afterSave);
+        if (onlyThisSave && m_dayBox.valid && m_dayBox.generation == beforeSave && m_dayBox.day == Clock::today()
+            && simdi.date() == m_dayBox.day) {
+            m_dayBox.totals = FisEkle(m_dayBox.totals, miktar, randiman);
+            m_dayBox.generation = afterSave;
+        } else {
+            m_dayBox.valid = false;
+        }
         const qint64 no = done.receiptNo;
         // the shared views list every stored row again (when next used: the operator sees
         // none of them here); a new customer is the main view's row
@@ -664,7 +680,8 @@ void IntakePanel::Button3Click()
 
         // empty boxes for the next receipt; the day box counts this one
         clearIntakeFields();
-        refreshDayBox();
+        if (m_dayBox.valid) showDayBox(m_dayBox.totals);
+        else refreshDayBox();
     } catch (const DbError& e) {
         Messages::error(QStringLiteral("Veritabanı hatası oluştu: ") + e.text());
     } catch (const AppError& e) {
@@ -688,7 +705,16 @@ void IntakePanel::clearIntakeFields()
 
 void IntakePanel::refreshDayBox()
 {
-    const FisToplamlariSonuc t = GunFisToplamlari(m_session->baglanti, Clock::today(), Clock::today());
+    m_dayBox.valid = false;
+    const QDate day = Clock::today();
+    const quint64 generation = m_session->baglanti->generation();
+    const FisToplamlariSonuc t = GunFisToplamlari(m_session->baglanti, day, day);
+    m_dayBox = {true, day, generation, t};
+    showDayBox(t);
+}
+
+void IntakePanel::showDayBox(const FisToplamlariSonuc& t)
+{
     Label14->setText(MiktarMetni(t.toplamMiktar) + QStringLiteral(" / ") + RandimanMetni(t.genelRandiman));
 }
 

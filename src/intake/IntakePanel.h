@@ -1,4 +1,5 @@
 #pragma once
+#include "intake/FisToplamlari.h"
 #include "intake/ReceiptPrinting.h"
 #include "platform/Money.h"
 #include <QFrame>
@@ -97,6 +98,15 @@ private:
     QString m_pickedTelephone;
     // the receipt print settings as last read, and Settings::changes() then
     IntakePrintSettings m_printSettings;
+    // What the day box shows, and the database's generation it was reckoned at: a save that is
+    // the only write since adds its receipt instead of asking again.
+    struct DayBox {
+        bool valid = false;
+        QDate day;
+        quint64 generation = 0;
+        FisToplamlariSonuc totals;
+    } m_dayBox;
+    void showDayBox(const FisToplamlariSonuc& t);
     quint64 m_printSettingsAt = ~quint64(0);
     bool m_telephoneClicked = false;
     int m_namePixels = 0;          // the name box's own letter size, before a long name shrinks it

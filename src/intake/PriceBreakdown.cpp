@@ -108,19 +108,22 @@ void PriceBreakdown::recompute()
 
 std::optional<Pricing::DayPrice> PriceBreakdown::priceAt(const QDateTime& at) const
 {
-    // this desk's own postings don't touch the prices: only a price saved here counts
-    const quint64 elsewhere = m_db->externalChanges(), here = Pricing::PriceBook::writesHere();
-    if (m_cachedAge.isValid() && m_cachedAge.elapsed() < 30000 && elsewhere == m_cachedElsewhere && here == m_cachedHere
-        && at >= m_cachedFrom && (!m_cachedUntil.isValid() || at < m_cachedUntil))
+    const quint64 generation = m_db->generation();
+    if (m_cachedAge.isValid() && m_cachedAge.elapsed() < 30000 && generation == m_cachedGeneration && at >= m_cachedFrom
+        && (!m_cachedUntil.isValid() || at < m_cachedUntil))
         return m_cachedPrice;
     const Pricing::PriceBook book(m_db);
     m_cachedPrice = book.inForceAt(at);
     m_cachedUntil = book.nextChangeAfter(at);
     m_cachedFrom = at;
-    m_cachedElsewhere = elsewhere;
-    m_cachedHere = here;
+    m_cachedGeneration = generation;
     m_cachedAge.start();
     return m_cachedPrice;
+}
+
+void PriceBreakdown::postingStored(quint64 before, quint64 after)
+{
+    if (m_cachedAge.isValid() && m_cachedGeneration == before) m_cachedGeneration = after;
 }
 
 void PriceBreakdown::follow()

@@ -36,6 +36,10 @@ public slots:
     // "TUTAR" changed: the breakdown follows the amount it holds.
     void follow();
 
+    // The intake stored a purchase, and nothing else was written meanwhile: the database went
+    // from generation `before` to `after` without touching the prices.
+    void postingStored(quint64 before, quint64 after);
+
 private:
     void show(const std::optional<Pricing::Breakdown>& b);
     Database* m_db;
@@ -43,12 +47,13 @@ private:
     QLineEdit* m_yield;
     QLineEdit* m_amount;
     std::optional<Pricing::DayPrice> m_price;
-    // The price in force at `at`, looked up again only when a price was saved here, another desk
-    // committed anything, the moment passes into another price's time, or half a minute went by.
+    // The price in force at `at`, looked up again only when something was written to the
+    // database (here or at another desk; the intake's own postings excepted, see
+    // postingStored), the moment passes into another price's time, or half a minute went by.
     std::optional<Pricing::DayPrice> priceAt(const QDateTime& at) const;
     mutable std::optional<Pricing::DayPrice> m_cachedPrice;
     mutable QDateTime m_cachedFrom, m_cachedUntil;   // [looked up at, next price's moment)
-    mutable quint64 m_cachedElsewhere = 0, m_cachedHere = 0;
+    mutable quint64 m_cachedGeneration = 0;
     mutable QElapsedTimer m_cachedAge;
     std::optional<Pricing::Breakdown> m_shown;
     QString m_computedText;        // the net this box last wrote into "TUTAR"

@@ -3,7 +3,9 @@
 #include "app/MdiForm.h"
 #include "data/Dataset.h"
 #include "data/Session.h"
+#include "intake/FisToplamlari.h"
 #include "intake/IntakePanel.h"
+#include "platform/Clock.h"
 #include "platform/Regional.h"
 #include "data/Settings.h"
 #include "platform/DataGrid.h"
@@ -180,6 +182,38 @@ private slots:
         QCOMPARE(db->scalar(QStringLiteral("SELECT max(HizmetNo) FROM uretim_hizmet")).toLongLong(), qint64(7000005));
         QCOMPARE(Settings::read(QStringLiteral("HizmetNo")), QStringLiteral("7000005"));
         QCOMPARE(db->scalar(QStringLiteral("SELECT ToplamBorc FROM Musteriler")).toLongLong(), qint64(-2505000));
+    }
+
+    // The day box adds a save to what it showed only when nothing else was written in between:
+    // a receipt stored at another desk, or by another window of this one, is counted too.
+    void dayBoxCountsReceiptsStoredElsewhereBetweenSaves()
+    {
+        fill(QStringLiteral("A"), QStringLiteral("05321234567"), QStringLiteral("100"), QStringLiteral("50"));
+        f->intake->Button3Click();
+        QCOMPARE(f->intake->Label14->text(), QStringLiteral("100,00 kg / 50,00 %"));
+        const QString today = Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        {
+            auto other = Database::open(h->env.dbPath());
+            other->exec(QStringLiteral("INSERT INTO uretim_hizmet (HizmetNo, FindikMiktari, RANDIMAN, VerilisTarihi) VALUES (7100001, ?, ?, ?)"),
+                        {qint64(300) * Money::kScale, qint64(60) * Money::kScale, today});
+        }
+        fill(QStringLiteral("A"), QStringLiteral("05321234567"), QStringLiteral("100"), QStringLiteral("50"));
+        f->intake->Button3Click();
+        QCOMPARE(Messages::shownTexts(), QStringList());
+        QCOMPARE(f->intake->Label14->text(), QStringLiteral("500,00 kg / 56,00 %"));
+        db->exec(QStringLiteral("INSERT INTO uretim_hizmet (HizmetNo, FindikMiktari, RANDIMAN, VerilisTarihi) VALUES (7100002, ?, ?, ?)"),
+                 {qint64(500) * Money::kScale, qint64(40) * Money::kScale, today});
+        fill(QStringLiteral("A"), QStringLiteral("05321234567"), QStringLiteral("100"), QStringLiteral("50"));
+        f->intake->Button3Click();
+        QCOMPARE(f->intake->Label14->text(), QStringLiteral("1,10 ton / 48,18 %"));
+        // and a plain run of saves adds up to what the database holds
+        for (int i = 0; i < 3; ++i) {
+            fill(QStringLiteral("B"), QStringLiteral("05321234568"), QStringLiteral("12,5"), QStringLiteral("51,25"));
+            f->intake->Button3Click();
+        }
+        const FisToplamlariSonuc t = GunFisToplamlari(db, Clock::today(), Clock::today());
+        QCOMPARE(f->intake->Label14->text(), MiktarMetni(t.toplamMiktar) + QStringLiteral(" / ") + RandimanMetni(t.genelRandiman));
+        QCOMPARE(t.toplamMiktar.units(), qint64(11375) * Money::kScale / 10);
     }
 
     // a counter far behind a long run of taken numbers (another desk's, an old settings file)
