@@ -471,7 +471,7 @@ QString connectServer(const QString& location, const QByteArray& password, PGcon
         return QStringLiteral("Sunucu başka bir bilgisayarda ama bağlantı şifreli (TLS) değil; program şifresiz ağ "
                               "bağlantısıyla çalışmaz. Sunucuda SSL'i açınız.");
     }
-    PGresult* r = PQexec(c, "SET lock_timeout = '5s'; SET max_parallel_workers_per_gather = 0; "
+    PGresult* r = PQexec(c, "SET lock_timeout = '5s'; "
                             "SET client_min_messages = warning; LISTEN veldoran_degisim");
     const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
     const QString e = serverText(c, r);
