@@ -60,7 +60,7 @@ double startupViews(const QString& path)
 }
 
 // One purchase typed into the intake and saved, for the customer `i` steps into the list.
-void saveThroughIntake(TMdiForm& f, const BenchConfig& cfg, int i)
+void saveThroughIntake(TMdiForm& f, const BenchConfig& cfg, int i, double* clickMs)
 {
     const BenchCustomer bc = benchCustomer(cfg, (i * 131) % cfg.customers);
     f.intake->comboMusteriAdi->setText(bc.name);
@@ -69,7 +69,10 @@ void saveThroughIntake(TMdiForm& f, const BenchConfig& cfg, int i)
     f.intake->Edit26->setText(QStringLiteral("52"));
     f.intake->Edit1->setText(QStringLiteral("150000"));
     f.intake->SiparisNotu->setText(QStringLiteral("KURU"));
+    QElapsedTimer click;
+    click.start();
     f.intake->Button3Click();
+    if (clickMs) *clickMs = click.nsecsElapsed() / 1e6;
     if (!f.intake->comboMusteriAdi->text().isEmpty() || !Messages::shownTexts().isEmpty())
         std::fprintf(stderr, "intake save failed: %s\n", qPrintable(Messages::lastText()));
 }
@@ -92,7 +95,7 @@ void benchIntakeSave(const BenchConfig& cfg, Database* db)
         TMdiForm::screenWidthOverride = 1280;
         TMdiForm f(Database::open(copy));
         int i = 0;
-        auto intakeOnce = [&] { saveThroughIntake(f, cfg, i++); };
+        auto intakeOnce = [&] { saveThroughIntake(f, cfg, i++, nullptr); };
 
         // the same rows written by hand, with the same durability
         Database* raw = f.session->baglanti;

@@ -53,6 +53,7 @@ void benchPricedSave(const QString& dir, bool priced)
     TMdiForm::screenWidthOverride = 1280;
     TMdiForm f(Database::open(path));
     int i = 0;
+    double clickMs = 0;   // the last save's button alone, without the typing before it
     auto intakeOnce = [&] {
         f.intake->comboMusteriAdi->setText(QStringLiteral("ÜRETİCİ %1").arg(i % 50));
         f.intake->Edit5->setText(QStringLiteral("0532%1").arg(1000000 + i % 50));
@@ -60,7 +61,10 @@ void benchPricedSave(const QString& dir, bool priced)
         f.intake->Edit6->setText(QStringLiteral("1250,5"));
         f.intake->Edit26->setText(QStringLiteral("52,5"));
         if (!priced) f.intake->Edit1->setText(QStringLiteral("157605,02"));
+        QElapsedTimer click;
+        click.start();
         f.intake->Button3Click();
+        clickMs = ms(click);
         if (!f.intake->comboMusteriAdi->text().isEmpty() || !Messages::shownTexts().isEmpty())
             std::fprintf(stderr, "priced intake save failed: %s\n", qPrintable(Messages::lastText()));
     };
@@ -92,12 +96,13 @@ void benchPricedSave(const QString& dir, bool priced)
     };
     intakeOnce();
     bareOnce();
-    std::vector<double> saves, bares;
+    std::vector<double> saves, bares, clicks;
     for (int run = 0; run < 61; ++run) {
         QElapsedTimer t;
         t.start();
         intakeOnce();
         saves.push_back(ms(t));
+        clicks.push_back(clickMs);
         t.restart();
         bareOnce();
         bares.push_back(ms(t));
@@ -140,6 +145,9 @@ void benchPricedSave(const QString& dir, bool priced)
         print("intake_price_save_ms", save, "ms");
         print("bare_price_save_ms", bare, "ms");
         print("intake_price_save_ratio", bare > 0 ? save / bare : 0, "x");
+        // the save button alone: what the operator waits for once the boxes are filled
+        print("intake_price_click_ms", median(clicks), "ms");
+        print("intake_price_click_ratio", bare > 0 ? median(clicks) / bare : 0, "x");
     } else {
         print("intake_noprice_save_ms", save, "ms");
         print("bare_noprice_save_ms", bare, "ms");

@@ -20,7 +20,7 @@
 #include <cstdio>
 
 double startupViews(const QString& path);                                      // bench.cpp
-void saveThroughIntake(TMdiForm& f, const BenchConfig& cfg, int i);            // bench.cpp
+void saveThroughIntake(TMdiForm& f, const BenchConfig& cfg, int i, double* clickMs = nullptr);            // bench.cpp
 void benchNameSearch(const BenchConfig& cfg, Session* v);                      // bench.cpp
 void benchReceiptWindows(const BenchConfig& cfg, Session* session);            // bench_receipts.cpp
 
@@ -142,14 +142,16 @@ int benchServer(BenchConfig cfg, const QString& server)
         int i = 0;
         saveThroughIntake(f, cfg, i++);
         bare.once();
-        std::vector<double> saves, bares, cpus, statements;
+        std::vector<double> saves, bares, cpus, statements, clicks;
         for (int run = 0; run < 31; ++run) {
             QElapsedTimer t;
             const double cpu0 = processCpuMs();
             const quint64 st0 = Statement::executions();
             t.start();
-            saveThroughIntake(f, cfg, i++);
+            double click = 0;
+            saveThroughIntake(f, cfg, i++, &click);
             saves.push_back(ms(t));
+            clicks.push_back(click);
             cpus.push_back(processCpuMs() - cpu0);
             statements.push_back(double(Statement::executions() - st0));
             t.restart();
@@ -160,6 +162,9 @@ int benchServer(BenchConfig cfg, const QString& server)
         print("intake_save_ms", save, "ms");
         print("bare_libpq_save_ms", b, "ms");
         print("intake_save_ratio", b > 0 ? save / b : 0, "x");
+        // the save button alone, once the boxes are filled
+        print("intake_click_ms", median(clicks), "ms");
+        print("intake_click_ratio", b > 0 ? median(clicks) / b : 0, "x");
         // what the save costs this program's processor, and how many statements it sends
         print("intake_save_cpu_ms", median(cpus), "ms");
         print("intake_save_statements", median(statements), "statements");
