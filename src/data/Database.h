@@ -186,6 +186,10 @@ public:
     // Grows each time another connection's commit to the file is seen: a window compares it to
     // know whether the rows it lists may have changed.
     quint64 externalChanges();
+    // On the server: one round trip, after which every notice of a commit another desk finished
+    // before it has arrived (the server sends them before it says it is ready again). Nothing to
+    // do on the file, whose version is read directly.
+    void askForNotices();
     // Both counts from one look at the file or the server's notices.
     void changeCounts(quint64* generationNow, quint64* externalNow)
     {
@@ -196,6 +200,7 @@ public:
     // (it is, by this call).
     bool changedElsewhereSince(quint64& seen)
     {
+        askForNotices();
         const quint64 n = externalChanges();
         if (n == seen) return false;
         seen = n;

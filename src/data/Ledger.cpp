@@ -10,7 +10,9 @@ namespace {
 QVariant stored(Money m) { return QVariant(qint64(m.checkedRange().units())); }
 QVariant stored(const QDateTime& dt) { return dt.isValid() ? QVariant(Ledger::momentText(dt)) : QVariant(); }
 
-QDateTime dayOf(const QDateTime& at) { return QDateTime(at.date(), QTime(0, 0)); }
+// a day as its midnight, as text: reckoned without the local time zone, which costs a look at
+// the system's zone file each time
+QVariant storedDay(const QDate& d) { return d.isValid() ? QVariant(Ledger::momentText(QDateTime(d, QTime(0, 0), Qt::UTC))) : QVariant(); }
 
 constexpr int kNoteColumn = 255;
 // "12.12.2026 10:00:00 Tarihinde iptal edilmiştir. "
@@ -181,7 +183,7 @@ qint64 Ledger::drawReceiptNumber()
 Ledger::PurchaseDone Ledger::savePurchase(const Purchase& p)
 {
     PurchaseDone done;
-    const QDateTime day = dayOf(p.at);
+    const QDate day = p.at.date();
     {
         Transaction t(m_db);
         // the receipt number
@@ -226,7 +228,7 @@ Ledger::PurchaseDone Ledger::savePurchase(const Purchase& p)
                        "\"VerilisTarihi\",\"Tarih\",\"TeslimatTarihi\",\"TamamlamaTarihi\",\"KullaniciAdi\",\"SMS\") "
                        "VALUES (?,?,?,?,?,?,?,?,0,0,'FINDIK ALIMI',0,0,?,?,?,?,?,0)"),
                    {p.note, done.receiptNo, done.customerNo, p.name, p.phone, stored(p.quantity), stored(p.amount),
-                    stored(p.yield), stored(p.at), stored(p.at), stored(p.at), stored(day.addDays(365)), p.userName});
+                    stored(p.yield), stored(p.at), stored(p.at), stored(p.at), storedDay(day.addDays(365)), p.userName});
 
         // the purchase movement, with the balance after it
         m_db->exec(QStringLiteral(
@@ -234,7 +236,7 @@ Ledger::PurchaseDone Ledger::savePurchase(const Purchase& p)
                        "\"islemTipi\",\"HareketTipi\",\"Aciklama\",\"Bakiye\",\"MusteriAdi\",\"MusteriNo\",\"KullaniciTuru\","
                        "\"KullaniciAdi\",\"FindikMiktari\",\"RANDIMAN\") "
                        "VALUES (?,?,?,0,?,?,'FINDIK','FINDIK ALIMI',?,?,?,?,?,?,?,?)"),
-                   {stored(day), stored(p.at), QString::number(done.receiptNo), stored(-p.amount), stored(-p.amount),
+                   {storedDay(day), stored(p.at), QString::number(done.receiptNo), stored(-p.amount), stored(-p.amount),
                     QString::number(done.receiptNo) + QStringLiteral(" nolu Hizmet."), stored(done.balance), p.name,
                     QString::number(done.customerNo), p.userType, p.userName, stored(p.quantity), stored(p.yield)});
 
@@ -287,7 +289,7 @@ Ledger::CancelDone Ledger::cancelReceipt(qint64 receiptKey, const QDateTime& at)
     const QString list = cols.join(QLatin1Char(','));
     m_db->exec(QStringLiteral("INSERT INTO \"uretim_hizmet_iptal\" (%1,\"İptal_Tarihi\") SELECT %1,? FROM \"uretim_hizmet\" WHERE \"islemID\"=?")
                    .arg(list),
-               {stored(dayOf(at)), receiptKey});
+               {storedDay(at.date()), receiptKey});
 
     // the amount goes back to the customer's balance; a customer that no longer exists is not
     // created again
@@ -377,7 +379,7 @@ Ledger::CashDone Ledger::postCash(const CashPosting& p)
     m_db->exec(QStringLiteral("INSERT INTO \"Finans\" (\"MusteriNo\",\"Tarih\",\"saat\",\"deger\",\"MusteriAdi\",\"islemTipi\",\"%1\","
                               "\"Aciklama\",\"bakiye\",\"indirim\") VALUES (?,?,?,1,?,?,?,?,?,?)")
                    .arg(c ? QStringLiteral("TahsilatMiktari") : QStringLiteral("OdemeMiktari")),
-               {p.customerNo, stored(dayOf(p.at)), stored(p.at), p.customerName, p.type, stored(p.amount), note,
+               {p.customerNo, storedDay(p.at.date()), stored(p.at), p.customerName, p.type, stored(p.amount), note,
                 stored(done.before), c ? stored(p.discount) : QVariant()});
     done.finansNo = m_db->lastInsertId();
 
@@ -388,7 +390,7 @@ Ledger::CashDone Ledger::postCash(const CashPosting& p)
     m_db->exec(QStringLiteral("INSERT INTO \"cariHareketleri\" (\"Tarih\",\"DetayliTarih\",\"HareketTipi\",\"islemTipi\",\"MusteriAdi\","
                               "\"MusteriNo\",\"%1\",\"Bakiye\",\"Aciklama\",\"SatisNo\") VALUES (?,?,?,?,?,?,?,?,?,?)")
                    .arg(c ? QStringLiteral("Alacak") : QStringLiteral("Borc")),
-               {stored(dayOf(p.at)), stored(p.at), kindName(p.kind), p.type, p.customerName, QString::number(p.customerNo),
+               {storedDay(p.at.date()), stored(p.at), kindName(p.kind), p.type, p.customerName, QString::number(p.customerNo),
                 stored(movement), stored(c ? done.before : done.after), note, QString::number(done.finansNo)});
     t.commit();
     return done;
@@ -420,10 +422,10 @@ void Ledger::editCash(Cash kind, qint64 finansNo, qint64 movementNo, const QStri
 
     const qint64 f = c ? m_db->exec(QStringLiteral("UPDATE \"Finans\" SET \"Tarih\"=?,\"saat\"=?,\"islemTipi\"=?,\"TahsilatMiktari\"=?,\"Aciklama\"=? "
                                                    "WHERE \"FinansNo\"=?"),
-                                    {stored(dayOf(at)), stored(at), type, stored(amount), fullNote, finansNo})
+                                    {storedDay(at.date()), stored(at), type, stored(amount), fullNote, finansNo})
                        : m_db->exec(QStringLiteral("UPDATE \"Finans\" SET \"Tarih\"=?,\"saat\"=?,\"islemTipi\"=?,\"OdemeMiktari\"=?,"
                                                    "\"TahsilatMiktari\"=?,\"Aciklama\"=? WHERE \"FinansNo\"=?"),
-                                    {stored(dayOf(at)), stored(at), type, stored(amount), stored(Money()), fullNote, finansNo});
+                                    {storedDay(at.date()), stored(at), type, stored(amount), stored(Money()), fullNote, finansNo});
     if (f != 1) throw LedgerConflict(finansGone());
     const qint64 m = m_db->exec(QStringLiteral("UPDATE \"cariHareketleri\" SET \"DetayliTarih\"=?,\"Alacak\"=?,\"Borc\"=?,\"islemTipi\"=?,"
                                                "\"Aciklama\"=? WHERE \"no\"=?"),
@@ -549,7 +551,7 @@ qint64 Ledger::addExpense(const QString& name, const QString& description, Money
 {
     Transaction t(m_db);
     m_db->exec(QStringLiteral("INSERT INTO \"MasrafGiderler\" (\"GiderAdi\",\"GiderAciklamasi\",\"Miktar\",\"Tarih\",\"deger\") VALUES (?,?,?,?,1)"),
-               {name, description, stored(amount), stored(dayOf(day))});
+               {name, description, stored(amount), storedDay(day.date())});
     const qint64 no = m_db->lastInsertId();
     t.commit();
     return no;

@@ -708,6 +708,14 @@ void Database::createServer(const QString& location)
 
 // --- statements ------------------------------------------------------------------------------------
 
+void Database::askForNotices()
+{
+    if (!m_pgc || inTransaction()) return;
+    PGconn* c = m_pgc->conn;
+    if (!c || PQstatus(c) != CONNECTION_OK) return;
+    PQclear(PQexec(c, ""));
+}
+
 void Database::serverPoll()
 {
     PGconn* c = m_pgc->conn;
