@@ -122,8 +122,10 @@ void Ledger::moveBalance(qint64 customerNo, Money delta)
 // --- intake --------------------------------------------------------------------------------------
 
 // Inside the write transaction: the number drawn here is still free when the receipt is stored,
-// whatever number of desks save at once; the unique index is the last guard.
-qint64 Ledger::drawReceiptNumber()
+// whatever number of desks save at once; the unique index is the last guard. The purchase's
+// customer (the same name and telephone under the Turkish rules) and his balance come in the
+// same statement as the first questions about the number: one trip to the database fewer.
+qint64 Ledger::drawReceiptNumber(const QString& name, const QString& phone, QVariant* customerNo, Money* balance)
 {
     // a number once given stays given: live, cancelled or with operations recorded against it
     const QString used = QStringLiteral(
@@ -132,14 +134,22 @@ qint64 Ledger::drawReceiptNumber()
         "OR EXISTS(SELECT 1 FROM \"uretim_hizmette_islemler\" WHERE \"HizmetNo\"=?1)");
     const QString counter = Settings::read(QStringLiteral("HizmetNo"));
     const qint64 next = counter.isEmpty() ? 0 : Regional::toInteger(counter) + 1;
-    // whether any receipt is stored, and whether the counter's next number is taken, asked together
+    // whether any receipt is stored, whether the counter's next number is taken, and the customer
     bool any = false, nextUsed = false;
     {
-        PreparedStatement st = m_db->prepared(QStringLiteral("SELECT EXISTS(SELECT 1 FROM \"uretim_hizmet\"), ") + used);
-        st.bind(1, next);
+        const QString customer = QStringLiteral("FROM \"Musteriler\" WHERE %1=%2 AND %3=%4 ORDER BY \"MusteriNo\" LIMIT 1")
+                                     .arg(m_db->textKey(QStringLiteral("\"AdiSoyadi\"")), m_db->textKey(QStringLiteral("?2")),
+                                          m_db->textKey(QStringLiteral("\"TelefonNumarasi\"")), m_db->textKey(QStringLiteral("?3")));
+        PreparedStatement st = m_db->prepared(QStringLiteral("SELECT EXISTS(SELECT 1 FROM \"uretim_hizmet\"), ") + used +
+                                              QStringLiteral(", (SELECT \"MusteriNo\" %1), (SELECT ifnull(\"ToplamBorc\",0) %1)").arg(customer));
+        st.bindAll({next, name, phone});
         if (st.step()) {
             any = st.integer(0) != 0;
             nextUsed = st.integer(1) != 0;
+            if (!st.isNull(2)) {
+                *customerNo = st.integer(2);
+                *balance = Money::fromUnits(st.integer(3));
+            }
         }
         st.reset();
     }
@@ -187,25 +197,11 @@ Ledger::PurchaseDone Ledger::savePurchase(const Purchase& p)
     {
         Transaction t(m_db);
         // the receipt number
-        done.receiptNo = drawReceiptNumber();
-
         // the customer of this name and telephone (Turkish case-insensitive) loses the amount
         // from his balance; a new name and telephone opens a customer with it
         QVariant found;
         Money before;
-        {
-            PreparedStatement st = m_db->prepared(
-                QStringLiteral("SELECT \"MusteriNo\", ifnull(\"ToplamBorc\",0) FROM \"Musteriler\" WHERE %1=%2 AND %3=%4 "
-                               "ORDER BY \"MusteriNo\" LIMIT 1")
-                    .arg(m_db->textKey(QStringLiteral("\"AdiSoyadi\"")), m_db->textKey(QStringLiteral("?1")),
-                         m_db->textKey(QStringLiteral("\"TelefonNumarasi\"")), m_db->textKey(QStringLiteral("?2"))));
-            st.bindAll({p.name, p.phone});
-            if (st.step()) {
-                found = st.integer(0);
-                before = Money::fromUnits(st.integer(1));
-            }
-            st.reset();
-        }
+        done.receiptNo = drawReceiptNumber(p.name, p.phone, &found, &before);
         if (!found.isNull()) {
             // read under the write lock: nobody else moves the balance before this transaction ends
             done.customerNo = found.toLongLong();

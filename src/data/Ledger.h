@@ -136,7 +136,7 @@ public:
 private:
     Money balanceOf(qint64 customerNo, bool* exists);
     void moveBalance(qint64 customerNo, Money delta);
-    qint64 drawReceiptNumber();
+    qint64 drawReceiptNumber(const QString& name, const QString& phone, QVariant* customerNo, Money* balance);
     void storeTcKimlik(qint64 customerNo, const std::optional<QString>& number);
     Database* m_db;
 };
