@@ -1048,6 +1048,59 @@ void Database::setFailingWrite(const QString& fragment)
 }
 void Database::setFailingBackupRename(bool on) { g_failingBackupRename = on; }
 
+// Written and read by hand: the general date formatter and parser cost many times more.
+namespace StoredMoment {
+QString text(const QDateTime& at)
+{
+    if (!at.isValid()) return QString();
+    const QDate d = at.date();
+    const QTime t = at.time();
+    if (d.year() < 1 || d.year() > 9999) return at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    QString stored(19, Qt::Uninitialized);
+    QChar* out = stored.data();
+    const auto put = [&](int pos, int value, int width) {
+        for (int k = width - 1; k >= 0; --k, value /= 10) out[pos + k] = QChar(u'0' + value % 10);
+    };
+    put(0, d.year(), 4);
+    out[4] = u'-';
+    put(5, d.month(), 2);
+    out[7] = u'-';
+    put(8, d.day(), 2);
+    out[10] = u' ';
+    put(11, t.hour(), 2);
+    out[13] = u':';
+    put(14, t.minute(), 2);
+    out[16] = u':';
+    put(17, t.second(), 2);
+    return stored;
+}
+
+QDateTime parse(const QString& text)
+{
+    const auto digits = [&](int from, int len, int* out) {
+        int v = 0;
+        for (int k = from; k < from + len; ++k) {
+            const char16_t c = text[k].unicode();
+            if (c < u'0' || c > u'9') return false;
+            v = v * 10 + (c - u'0');
+        }
+        *out = v;
+        return true;
+    };
+    int y, mo, d, h, mi, sec;
+    // a longer text (fractions of a second from another program) is read by its first 19
+    // characters; the ISO 'T' between day and time is taken as the blank
+    if (text.size() >= 19 && text[4] == u'-' && text[7] == u'-' && (text[10] == u' ' || text[10] == u'T') && text[13] == u':' && text[16] == u':'
+        && digits(0, 4, &y) && digits(5, 2, &mo) && digits(8, 2, &d) && digits(11, 2, &h) && digits(14, 2, &mi)
+        && digits(17, 2, &sec)) {
+        const QDate day(y, mo, d);
+        const QTime time(h, mi, sec);
+        if (day.isValid() && time.isValid()) return QDateTime(day, time);
+    }
+    return QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+} // namespace StoredMoment
+
 namespace PgSql {
 QString foldedMatch(const QString& expr)
 {

@@ -1,4 +1,5 @@
 #pragma once
+#include <QDateTime>
 #include "platform/Errors.h"
 #include "data/Schema.h"
 #include <QByteArrayView>
@@ -18,6 +19,13 @@ struct PgStatement;
 struct PgConnection;
 
 // A prepared statement with bound parameters. Values: QString, qint64/int, double, null QVariant.
+// A moment's stored form, "2026-12-12 10:00:00" (empty for an invalid one), and back (an invalid
+// moment for a text of another form): every row shown and every value saved passes here.
+namespace StoredMoment {
+QString text(const QDateTime& at);
+QDateTime parse(const QString& text);
+}
+
 // The SQL is written once, as for the embedded engine; on the server it is carried over (see
 // Database::serverSql).
 class Statement {

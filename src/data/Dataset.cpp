@@ -80,15 +80,7 @@ QVariant fromStorage(const ColumnInfo& c, const QVariant& v)
     case ColType::Integer: return QVariant(v.toLongLong());
     case ColType::YesNo: return QVariant(v.toLongLong() != 0);
     case ColType::DateTime: {
-        // fixed stored form yyyy-MM-dd HH:mm:ss, parsed by hand: this runs for every row shown
-        const QString t = v.toString();
-        if (t.size() < 19) return QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        auto num = [&](int from, int len) {
-            int n = 0;
-            for (int i = from; i < from + len; ++i) n = n * 10 + (t.at(i).unicode() - '0');
-            return n;
-        };
-        return QDateTime(QDate(num(0, 4), num(5, 2), num(8, 2)), QTime(num(11, 2), num(14, 2), num(17, 2)));
+        return StoredMoment::parse(v.toString());
     }
     case ColType::Text:
     case ColType::Memo: return v.toString();
@@ -187,7 +179,7 @@ QVariant toStorage(const ColumnInfo& c, const QVariant& v)
             dt = Regional::toDateTime(v.toString());
         } else throw ConvertError(QStringLiteral("'%1' geçerli bir tarih değil.").arg(v.toString()));
         if (!dt.isValid()) return QVariant();
-        return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        return StoredMoment::text(dt);
     }
     }
     return v;

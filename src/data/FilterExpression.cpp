@@ -1,4 +1,5 @@
 #include "data/FilterExpression.h"
+#include "data/Database.h"
 #include "data/PgBackend.h"
 #include "platform/Money.h"
 #include "platform/Errors.h"
@@ -249,7 +250,7 @@ private:
             if (lit.kind == Tok::Number) fail(QStringLiteral("'%1' alanı için geçersiz tarih '%2'").arg(col->name, v));
             QDateTime dt;
             if (!Regional::tryDateTime(v, &dt)) fail(QStringLiteral("'%1' alanı için geçersiz tarih '%2'").arg(col->name, v));
-            return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            return StoredMoment::text(dt);
         }
         }
         return v;

@@ -8,11 +8,11 @@ namespace {
 
 // stored forms: money in ten-thousandths, date-times as sortable text
 QVariant stored(Money m) { return QVariant(qint64(m.checkedRange().units())); }
-QVariant stored(const QDateTime& dt) { return dt.isValid() ? QVariant(Ledger::momentText(dt)) : QVariant(); }
+QVariant stored(const QDateTime& dt) { return dt.isValid() ? QVariant(StoredMoment::text(dt)) : QVariant(); }
 
 // a day as its midnight, as text: reckoned without the local time zone, which costs a look at
 // the system's zone file each time
-QVariant storedDay(const QDate& d) { return d.isValid() ? QVariant(Ledger::momentText(QDateTime(d, QTime(0, 0), Qt::UTC))) : QVariant(); }
+QVariant storedDay(const QDate& d) { return d.isValid() ? QVariant(StoredMoment::text(QDateTime(d, QTime(0, 0), Qt::UTC))) : QVariant(); }
 
 constexpr int kNoteColumn = 255;
 // "12.12.2026 10:00:00 Tarihinde iptal edilmiştir. "
@@ -23,55 +23,6 @@ int discountPrefixLength() { return Ledger::discountNote(Money::fromUnits(Money:
 QString kindName(Ledger::Cash k) { return k == Ledger::Cash::Collection ? QStringLiteral("Tahsilat") : QStringLiteral("Ödeme"); }
 
 } // namespace
-
-// Written and read without the general date formatter and parser, which cost many times more.
-QString Ledger::momentText(const QDateTime& at)
-{
-    if (!at.isValid()) return QString();
-    const QDate d = at.date();
-    const QTime t = at.time();
-    if (d.year() < 1 || d.year() > 9999) return at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    QString text(19, Qt::Uninitialized);
-    QChar* out = text.data();
-    const auto put = [&](int pos, int value, int width) {
-        for (int k = width - 1; k >= 0; --k, value /= 10) out[pos + k] = QChar(u'0' + value % 10);
-    };
-    put(0, d.year(), 4);
-    out[4] = u'-';
-    put(5, d.month(), 2);
-    out[7] = u'-';
-    put(8, d.day(), 2);
-    out[10] = u' ';
-    put(11, t.hour(), 2);
-    out[13] = u':';
-    put(14, t.minute(), 2);
-    out[16] = u':';
-    put(17, t.second(), 2);
-    return text;
-}
-
-QDateTime Ledger::momentOf(const QString& text)
-{
-    const auto digits = [&](int from, int len, int* out) {
-        int v = 0;
-        for (int k = from; k < from + len; ++k) {
-            const char16_t c = text[k].unicode();
-            if (c < u'0' || c > u'9') return false;
-            v = v * 10 + (c - u'0');
-        }
-        *out = v;
-        return true;
-    };
-    int y, mo, d, h, mi, sec;
-    if (text.size() == 19 && text[4] == u'-' && text[7] == u'-' && text[10] == u' ' && text[13] == u':' && text[16] == u':'
-        && digits(0, 4, &y) && digits(5, 2, &mo) && digits(8, 2, &d) && digits(11, 2, &h) && digits(14, 2, &mi)
-        && digits(17, 2, &sec)) {
-        const QDate day(y, mo, d);
-        const QTime time(h, mi, sec);
-        if (day.isValid() && time.isValid()) return QDateTime(day, time);
-    }
-    return QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-}
 
 int Ledger::noteLimit() { return kNoteColumn - cancelPrefixLength() - discountPrefixLength(); }
 

@@ -32,11 +32,6 @@ public:
     static QString cancelNote(const QDateTime& at, const QString& note);
     // a Finans note that cancelNote() marked
     static bool isCancelNote(const QString& note);
-    // A moment's stored form, "2026-12-12 10:00:00" (empty for an invalid one), and back (an
-    // invalid moment for a text of another form): every save writes several, the price in force
-    // is asked for at every figure typed.
-    static QString momentText(const QDateTime& at);
-    static QDateTime momentOf(const QString& text);
 
     // --- intake -----------------------------------------------------------------------------
     // One line of a receipt's breakdown (price, deduction, gross, sacks, tare, ...), stored in

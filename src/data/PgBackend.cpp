@@ -539,7 +539,8 @@ void buildSearchIndexes(Database* d)
     const QVariant schema = d->scalar(QStringLiteral("SELECT n.nspname FROM pg_extension e JOIN pg_namespace n ON n.oid = e.extnamespace "
                                                      "WHERE e.extname = 'pg_trgm'"));
     if (schema.isNull()) return;
-    const QString ops = quotedName(schema.toString()) + QStringLiteral(".gin_trgm_ops");
+    // the schema's name comes from the server's catalogue: quoted with its own quotes doubled
+    const QString ops = QLatin1Char('"') + schema.toString().replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QStringLiteral("\".gin_trgm_ops");
     for (const SearchedColumn& sc : kSearchedColumns) {
         const QString t = QString::fromLatin1(sc.table), c = QString::fromLatin1(sc.column);
         d->exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 USING gin ((tr_fold(%3) COLLATE \"default\") %4)")

@@ -28,8 +28,8 @@ Wide unitPrice8(const DayPrice& p, Money yield)
 }
 
 QVariant stored(Money m) { return QVariant(qint64(m.checkedRange().units())); }
-QVariant stored(const QDateTime& dt) { return Ledger::momentText(dt); }
-QDateTime storedMoment(const QString& text) { return Ledger::momentOf(text); }
+QVariant stored(const QDateTime& dt) { return StoredMoment::text(dt); }
+QDateTime storedMoment(const QString& text) { return StoredMoment::parse(text); }
 
 } // namespace
 

@@ -63,17 +63,20 @@ private slots:
         QTest::newRow("date only") << "2026-12-12" << false;
         QTest::newRow("letters") << "2026-1a-12 10:00:00" << false;
         QTest::newRow("empty") << "" << false;
+        QTest::newRow("fractions of a second") << "2026-12-12 10:00:00.250" << true;
+        QTest::newRow("ISO separator") << "2026-12-12T10:00:00" << true;
     }
     void momentsStoredAndReadBack()
     {
         QFETCH(QString, text);
         QFETCH(bool, valid);
         const QString format = QStringLiteral("yyyy-MM-dd HH:mm:ss");
-        const QDateTime at = Ledger::momentOf(text);
+        const QDateTime at = StoredMoment::parse(text);
         QCOMPARE(at.isValid(), valid);
-        QCOMPARE(at, QDateTime::fromString(text, format));
-        QCOMPARE(Ledger::momentText(at), at.toString(format));
-        if (valid) QCOMPARE(Ledger::momentText(at), text);
+        const QString plain = text.left(19).replace(QLatin1Char('T'), QLatin1Char(' '));
+        QCOMPARE(at, QDateTime::fromString(plain, format));
+        QCOMPARE(StoredMoment::text(at), at.toString(format));
+        if (valid) QCOMPARE(StoredMoment::text(at), plain);
     }
 
     void purchaseStoresReceiptMovementAndBalance()
