@@ -87,6 +87,33 @@ private:
     qint64 m_no = 0;   // numbered downwards from -1: the intake draws its numbers above the highest
 };
 
+// The receipts this bench's saves added (the intake's above the generated numbers, the bare
+// writer's below 0) are taken out again with their movements, price lines and balance changes,
+// so each run starts from the generated day of 500 receipts: the day box and the past receipts
+// window read the same rows from run to run.
+void forgetBenchSaves(const BenchConfig& cfg, const QString& server)
+{
+    PGconn* c = PQconnectdb(server.toUtf8().constData());
+    auto run = [&](const QByteArray& sql) {
+        PGresult* r = PQexec(c, sql.constData());
+        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
+        if (!ok) std::fprintf(stderr, "bench rows not taken out: %s", PQresultErrorMessage(r));
+        PQclear(r);
+        return ok;
+    };
+    const QByteArray last = QByteArray::number(7000000 + qint64(cfg.receipts));
+    if (PQstatus(c) == CONNECTION_OK && run("BEGIN") && run("SELECT pg_advisory_xact_lock(1447382084)")
+        && run("CREATE TEMP TABLE bench_gone ON COMMIT DROP AS SELECT hizmetno FROM uretim_hizmet WHERE hizmetno < 0 OR hizmetno > " + last)
+        && run("UPDATE musteriler m SET toplamborc = m.toplamborc - e.s FROM (SELECT CAST(musterino AS bigint) AS no, sum(coalesce(alacak, 0)) AS s "
+               "FROM carihareketleri WHERE harekettipi = 'FINDIK ALIMI' AND satisno IN (SELECT CAST(hizmetno AS text) FROM bench_gone) GROUP BY 1) e "
+               "WHERE m.musterino = e.no")
+        && run("DELETE FROM carihareketleri WHERE harekettipi = 'FINDIK ALIMI' AND satisno IN (SELECT CAST(hizmetno AS text) FROM bench_gone)")
+        && run("DELETE FROM uretim_hizmette_islemler WHERE hizmetno IN (SELECT hizmetno FROM bench_gone)")
+        && run("DELETE FROM uretim_hizmet WHERE hizmetno IN (SELECT hizmetno FROM bench_gone)") && run("COMMIT"))
+        run("VACUUM (ANALYZE) uretim_hizmet, carihareketleri, uretim_hizmette_islemler, musteriler");
+    PQfinish(c);
+}
+
 // A database left by an earlier run of this bench (at least the generated receipts and
 // customers) is used as it is: copying a million receipts again costs minutes.
 bool alreadyCopied(const BenchConfig& cfg, const QString& server)
@@ -119,6 +146,7 @@ int benchServer(BenchConfig cfg, const QString& server)
         std::fprintf(stderr, "copied onto the server in %.1f s\n", copied.elapsed() / 1000.0);
     }
 
+    forgetBenchSaves(cfg, server);
     figurePrefix() = "pg_";
     Clock::setFixed(QDateTime(benchToday(), QTime(12, 0, 0)));
     startupViews(server);
@@ -169,6 +197,7 @@ int benchServer(BenchConfig cfg, const QString& server)
         print("intake_save_cpu_ms", median(cpus), "ms");
         print("intake_save_statements", median(statements), "statements");
     }
+    forgetBenchSaves(cfg, server);
     figurePrefix() = "";
     return 0;
 }

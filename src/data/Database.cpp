@@ -600,6 +600,25 @@ quint64 Database::externalChanges()
     return m_externalChanges;
 }
 
+quint64 Database::generationFor(const QStringList& tables)
+{
+    quint64 g = 0, e = 0;
+    changeCounts(&g, &e, tables);
+    return g;
+}
+
+void Database::changeCounts(quint64* generationNow, quint64* externalNow, const QStringList& tables)
+{
+    *generationNow = generation();
+    *externalNow = m_externalChanges;
+    if (!m_pgc || tables.isEmpty()) return;
+    // a named notice counts once for each of these tables it names, and not at all otherwise
+    quint64 touched = 0;
+    for (const QString& t : tables) touched += m_externalByTable.value(t.toLower());
+    *generationNow = *generationNow - m_namedExternal + touched;
+    *externalNow = *externalNow - m_namedExternal + touched;
+}
+
 RollbackListener::~RollbackListener()
 {
     if (!m_listenedDb) return;

@@ -198,12 +198,14 @@ public:
     // before it has arrived (the server sends them before it says it is ready again). Nothing to
     // do on the file, whose version is read directly.
     void askForNotices();
-    // Both counts from one look at the file or the server's notices.
-    void changeCounts(quint64* generationNow, quint64* externalNow)
-    {
-        *generationNow = generation();
-        *externalNow = m_externalChanges;
-    }
+    // Like generation(), but another desk's commit counts only when it may have touched one of
+    // `tables`. The server names the tables in its notices; a notice without names (from an
+    // older build of the server side) and every commit to the file count for all tables. Only
+    // whether it moved tells anything: a commit may move it by more than one.
+    quint64 generationFor(const QStringList& tables);
+    // Both counts from one look at the file or the server's notices; with tables, counted as
+    // generationFor counts.
+    void changeCounts(quint64* generationNow, quint64* externalNow, const QStringList& tables = {});
     // True when other connections have committed since `seen` was last brought up to date here
     // (it is, by this call).
     bool changedElsewhereSince(quint64& seen)
@@ -286,6 +288,8 @@ private:
     sqlite3_stmt* m_dataVersion = nullptr;
     qint64 m_seenDataVersion = -1;
     quint64 m_externalChanges = 0;
+    quint64 m_namedExternal = 0;                 // of those, seen with the names of their tables
+    QHash<QString, quint64> m_externalByTable;   // how many of the named ones touched each table
     qint64 dataVersion();
     void endOpenReads();
     void refreshPlannerStatistics();

@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
+#include <QVarLengthArray>
 #include <libpq-fe.h>
 #include <cstring>
 #include <mutex>
@@ -653,6 +654,19 @@ std::unique_ptr<Database> Database::openServer(const QString& location)
             throw DbError(QStringLiteral("Veritabanı güncellenemedi: %1 (%2)").arg(x.text(), shown));
         }
     }
+    // a database made by an earlier build sends notices without the table's name: the first desk
+    // of this build replaces the function (its owner may); until then every notice counts for
+    // all tables
+    const QVariant named = d->scalar(QStringLiteral("SELECT position('TG_TABLE_NAME' in prosrc) > 0 FROM pg_proc "
+                                                    "WHERE proname = 'veldoran_degisti' AND pronamespace = CAST(current_schema() AS regnamespace)"));
+    if (!named.toBool()) {
+        try {
+            Transaction t(d.get());
+            d->exec(PgSql::noticeFunctionStatement());
+            t.commit();
+        } catch (const DbError&) {
+        }
+    }
     if (storedIndexRevision(d.get()) < kIndexRevision) {
         try {
             // under the write lock, looked at again: another desk may have just done it
@@ -723,14 +737,26 @@ void Database::serverPoll()
     if (!c || PQstatus(c) != CONNECTION_OK) return;
     // notices of other desks' commits arrive on the socket: read what is there, never wait
     if (!PQconsumeInput(c)) return;
-    bool seen = false;
+    // each notice names the table a commit changed (one notice per table); one without a name
+    // may have changed any
+    bool seen = false, unnamed = false;
+    QVarLengthArray<QString, 4> tables;
     while (PGnotify* n = PQnotifies(c)) {
-        if (n->be_pid != m_pgc->pid) seen = true;
+        if (n->be_pid != m_pgc->pid) {
+            seen = true;
+            const QString t = n->extra ? QString::fromUtf8(n->extra).toLower() : QString();
+            if (t.isEmpty()) unnamed = true;
+            else if (!tables.contains(t)) tables.append(t);
+        }
         PQfreemem(n);
     }
     if (seen) {
         ++m_externalChanges;
         ++m_generation;
+        if (!unnamed) {
+            ++m_namedExternal;
+            for (const QString& t : tables) ++m_externalByTable[t];
+        }
     }
 }
 
@@ -1023,6 +1049,14 @@ QString foldTables(QString* to)
 
 namespace PgSql {
 
+// Every committed change tells the other desks which table it touched (the trigger runs once
+// per statement; the server sends one notice per table and transaction).
+QString noticeFunctionStatement()
+{
+    return QStringLiteral("CREATE OR REPLACE FUNCTION veldoran_degisti() RETURNS trigger LANGUAGE plpgsql "
+                          "AS $f$ BEGIN PERFORM pg_notify('veldoran_degisim', TG_TABLE_NAME); RETURN NULL; END $f$");
+}
+
 QStringList functionStatements()
 {
     QString to;
@@ -1046,8 +1080,7 @@ QStringList functionStatements()
     // the embedded engine's total(): a sum that is 0 over no rows
     s << QStringLiteral("CREATE OR REPLACE AGGREGATE total(numeric) (SFUNC = numeric_add, STYPE = numeric, INITCOND = '0')");
     s << QStringLiteral("CREATE OR REPLACE AGGREGATE total(double precision) (SFUNC = float8pl, STYPE = double precision, INITCOND = '0')");
-    s << QStringLiteral("CREATE OR REPLACE FUNCTION veldoran_degisti() RETURNS trigger LANGUAGE plpgsql "
-                        "AS $f$ BEGIN PERFORM pg_notify('veldoran_degisim', ''); RETURN NULL; END $f$");
+    s << noticeFunctionStatement();
     return s;
 }
 

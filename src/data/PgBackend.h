@@ -61,6 +61,8 @@ QString foldedMatch(const QString& expr);
 // The server's own functions, tables, indexes and triggers, and the shipped rows.
 QStringList createStatements();
 QStringList functionStatements();
+// The trigger function whose notices name the table a commit changed.
+QString noticeFunctionStatement();
 // What a database of an older layout version lacks: created where missing.
 QStringList upgradeStatements(int fromVersion);
 // The program's indexes dropped and built again as this build makes them.

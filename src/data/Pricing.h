@@ -3,6 +3,7 @@
 #include "platform/Money.h"
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <optional>
 
@@ -77,6 +78,7 @@ QVector<Ledger::ReceiptLine> storedLines(Database* db, qint64 receiptNo);
 QVector<Deduction> usualDeductions();
 
 // The day's prices, kept as a history in GunlukFiyat and GunlukFiyatKesinti.
+inline const QStringList kTables = {QStringLiteral("GunlukFiyat"), QStringLiteral("GunlukFiyatKesinti")};
 class PriceBook {
 public:
     explicit PriceBook(Database* db) : m_db(db) {}

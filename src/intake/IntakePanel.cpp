@@ -609,20 +609,23 @@ void IntakePanel::Button3Click()
         // a weighed purchase keeps its gross, sacks and tare as lines too
         p.lines += kantarPaneli->receiptLines(miktar);
         const QString agirliklar = kantarPaneli->printText(miktar);
-        // nothing written since the day box was reckoned, and no other desk's commit seen during
-        // the save (on the server its notice comes with the save's own answer): the day box
-        // adds this receipt
+        // nothing written since the day box was reckoned, and no other desk's commit to the
+        // receipts seen during the save (on the server its notice comes with the save's own
+        // answer): the day box adds this receipt. Likewise the price looked up stays good.
         Database* db = m_session->baglanti;
-        quint64 beforeSave = 0, elsewhereBefore = 0, afterSave = 0, elsewhereAfter = 0;
-        db->changeCounts(&beforeSave, &elsewhereBefore);
+        static const QStringList receipts = {QStringLiteral("uretim_hizmet")};
+        quint64 dayBefore = 0, dayElsewhereBefore = 0, dayAfter = 0, dayElsewhereAfter = 0;
+        quint64 priceBefore = 0, priceElsewhereBefore = 0, priceAfter = 0, priceElsewhereAfter = 0;
+        db->changeCounts(&dayBefore, &dayElsewhereBefore, receipts);
+        db->changeCounts(&priceBefore, &priceElsewhereBefore, Pricing::kTables);
         const Ledger::PurchaseDone done = m_session->ledger->savePurchase(p);
-        db->changeCounts(&afterSave, &elsewhereAfter);
-        const bool onlyThisSave = elsewhereAfter == elsewhereBefore;
-        if (onlyThisSave) FiyatDokumu->postingStored(beforeSave, afterSave);
-        if (onlyThisSave && m_dayBox.valid && m_dayBox.generation == beforeSave && m_dayBox.day == Clock::today()
+        db->changeCounts(&dayAfter, &dayElsewhereAfter, receipts);
+        db->changeCounts(&priceAfter, &priceElsewhereAfter, Pricing::kTables);
+        if (priceElsewhereAfter == priceElsewhereBefore) FiyatDokumu->postingStored(priceBefore, priceAfter);
+        if (dayElsewhereAfter == dayElsewhereBefore && m_dayBox.valid && m_dayBox.generation == dayBefore && m_dayBox.day == Clock::today()
             && simdi.date() == m_dayBox.day) {
             m_dayBox.totals = FisEkle(m_dayBox.totals, miktar, randiman);
-            m_dayBox.generation = afterSave;
+            m_dayBox.generation = dayAfter;
         } else {
             m_dayBox.valid = false;
         }
@@ -707,7 +710,7 @@ void IntakePanel::refreshDayBox()
 {
     m_dayBox.valid = false;
     const QDate day = Clock::today();
-    const quint64 generation = m_session->baglanti->generation();
+    const quint64 generation = m_session->baglanti->generationFor({QStringLiteral("uretim_hizmet")});
     const FisToplamlariSonuc t = GunFisToplamlari(m_session->baglanti, day, day);
     m_dayBox = {true, day, generation, t};
     showDayBox(t);

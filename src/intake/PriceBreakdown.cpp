@@ -108,7 +108,7 @@ void PriceBreakdown::recompute()
 
 std::optional<Pricing::DayPrice> PriceBreakdown::priceAt(const QDateTime& at) const
 {
-    const quint64 generation = m_db->generation();
+    const quint64 generation = m_db->generationFor(Pricing::kTables);
     if (m_cachedAge.isValid() && m_cachedAge.elapsed() < 30000 && generation == m_cachedGeneration && at >= m_cachedFrom
         && (!m_cachedUntil.isValid() || at < m_cachedUntil))
         return m_cachedPrice;

@@ -36,8 +36,8 @@ public slots:
     // "TUTAR" changed: the breakdown follows the amount it holds.
     void follow();
 
-    // The intake stored a purchase, and nothing else was written meanwhile: the database went
-    // from generation `before` to `after` without touching the prices.
+    // The intake stored a purchase, and no other desk changed the prices meanwhile: the prices'
+    // generation (Database::generationFor) went from `before` to `after` by that save alone.
     void postingStored(quint64 before, quint64 after);
 
 private:
@@ -47,9 +47,9 @@ private:
     QLineEdit* m_yield;
     QLineEdit* m_amount;
     std::optional<Pricing::DayPrice> m_price;
-    // The price in force at `at`, looked up again only when something was written to the
-    // database (here or at another desk; the intake's own postings excepted, see
-    // postingStored), the moment passes into another price's time, or half a minute went by.
+    // The price in force at `at`, looked up again only when something was written here (the
+    // intake's own postings excepted, see postingStored) or another desk changed the prices, the
+    // moment passes into another price's time, or half a minute went by.
     std::optional<Pricing::DayPrice> priceAt(const QDateTime& at) const;
     mutable std::optional<Pricing::DayPrice> m_cachedPrice;
     mutable QDateTime m_cachedFrom, m_cachedUntil;   // [looked up at, next price's moment)

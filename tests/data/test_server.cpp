@@ -222,6 +222,63 @@ private slots:
         QVERIFY(!env.db()->changedElsewhereSince(mark));
     }
 
+    // Another desk's commit counts, for what this desk keeps of a table, only when it touched
+    // that table; a notice without a table name (a server side set up by an earlier build) counts
+    // for all. The first desk of this build gives such a database the naming trigger function.
+    void anotherDesksCommitCountsForTheTablesItTouched()
+    {
+        TestEnv env;
+        Database* db = env.db();
+        auto other = Database::open(env.dbPath());
+        const QStringList receipts = {QStringLiteral("uretim_hizmet")}, expenses = {QStringLiteral("MasrafGiderler")};
+        auto counts = [&](const QStringList& tables) {
+            quint64 g = 0, e = 0;
+            db->changeCounts(&g, &e, tables);
+            return std::make_pair(g, e);
+        };
+        // waits for the other desk's notice to reach this one
+        auto settled = [&](quint64 seenAll) {
+            QElapsedTimer t;
+            t.start();
+            while (db->askForNotices(), db->externalChanges() == seenAll) {
+                if (t.elapsed() > 3000) QFAIL("the other desk's notice did not come");
+                QTest::qWait(5);
+            }
+        };
+
+        quint64 all = db->externalChanges();
+        const qint64 customer = Rows(other.get()).customer(QStringLiteral("AYŞE"), QStringLiteral("05321112233"));
+        settled(all);
+        auto r0 = counts(receipts), x0 = counts(expenses);
+        all = db->externalChanges();
+        Ledger(other.get()).addExpense(QStringLiteral("MAZOT"), QString(), Money::fromUnits(100 * kTl), Clock::now());
+        settled(all);
+        auto r1 = counts(receipts), x1 = counts(expenses);
+        QCOMPARE(r1, r0);
+        QVERIFY(x1.first > x0.first && x1.second > x0.second);
+        QCOMPARE(db->generationFor(receipts), r1.first);
+
+        all = db->externalChanges();
+        Rows(other.get()).purchase(customer, 500 * kTl);
+        settled(all);
+        auto r2 = counts(receipts), x2 = counts(expenses);
+        QVERIFY(r2.first > r1.first && r2.second > r1.second);
+        QCOMPARE(x2, x1);
+
+        // a notice that names nothing
+        all = db->externalChanges();
+        other->exec(QStringLiteral("SELECT pg_notify('veldoran_degisim', '')"));
+        settled(all);
+        auto r3 = counts(receipts), x3 = counts(expenses);
+        QVERIFY(r3.first > r2.first && x3.first > x2.first);
+
+        // an earlier build's trigger function is replaced by the next desk that opens the database
+        other->exec(QStringLiteral("CREATE OR REPLACE FUNCTION veldoran_degisti() RETURNS trigger LANGUAGE plpgsql "
+                                   "AS $f$ BEGIN PERFORM pg_notify('veldoran_degisim', ''); RETURN NULL; END $f$"));
+        auto third = Database::open(env.dbPath());
+        QVERIFY(third->scalar(QStringLiteral("SELECT prosrc FROM pg_proc WHERE proname = 'veldoran_degisti'")).toString().contains(QLatin1String("TG_TABLE_NAME")));
+    }
+
     // A desk waiting for another desk's write lock waits a bounded time, then says so and stores
     // nothing.
     void aBlockedDeskGivesUpAndStoresNothing()
