@@ -153,13 +153,11 @@ Ledger::PurchaseDone Ledger::savePurchase(const Purchase& p)
         QVariant found;
         Money before;
         done.receiptNo = drawReceiptNumber(p.name, p.phone, &found, &before);
+        const QString balanceSql = QStringLiteral("UPDATE \"Musteriler\" SET \"ToplamBorc\"=ifnull(\"ToplamBorc\",0)+?1 WHERE \"MusteriNo\"=?2");
         if (!found.isNull()) {
             // read under the write lock: nobody else moves the balance before this transaction ends
             done.customerNo = found.toLongLong();
             done.balance = (before - p.amount).checkedRange();
-            const qint64 n = m_db->exec(QStringLiteral("UPDATE \"Musteriler\" SET \"ToplamBorc\"=ifnull(\"ToplamBorc\",0)+?1 WHERE \"MusteriNo\"=?2"),
-                                        {qint64((-p.amount).units()), done.customerNo});
-            if (n != 1) throw LedgerConflict(customerGone());
         } else {
             m_db->exec(QStringLiteral("INSERT INTO \"Musteriler\" (\"AdiSoyadi\",\"TelefonNumarasi\",\"ToplamBorc\") VALUES (?,?,?)"),
                        {p.name, p.phone, stored(-p.amount)});
@@ -169,23 +167,37 @@ Ledger::PurchaseDone Ledger::savePurchase(const Purchase& p)
         }
 
         // the receipt
-        m_db->exec(QStringLiteral(
-                       "INSERT INTO \"uretim_hizmet\" (\"SiparisNotu\",\"HizmetNo\",\"MusteriNo\",\"MusteriAdi\",\"MusteriTelefon\","
-                       "\"FindikMiktari\",\"Tutar\",\"RANDIMAN\",\"indirim\",\"ParaAlindi\",\"islemTipi\",\"Hazir\",\"Teslimat\","
-                       "\"VerilisTarihi\",\"Tarih\",\"TeslimatTarihi\",\"TamamlamaTarihi\",\"KullaniciAdi\",\"SMS\") "
-                       "VALUES (?,?,?,?,?,?,?,?,0,0,'FINDIK ALIMI',0,0,?,?,?,?,?,0)"),
-                   {p.note, done.receiptNo, done.customerNo, p.name, p.phone, stored(p.quantity), stored(p.amount),
-                    stored(p.yield), stored(p.at), stored(p.at), stored(p.at), storedDay(day.addDays(365)), p.userName});
+        const QString receiptSql = QStringLiteral(
+            "INSERT INTO \"uretim_hizmet\" (\"SiparisNotu\",\"HizmetNo\",\"MusteriNo\",\"MusteriAdi\",\"MusteriTelefon\","
+            "\"FindikMiktari\",\"Tutar\",\"RANDIMAN\",\"indirim\",\"ParaAlindi\",\"islemTipi\",\"Hazir\",\"Teslimat\","
+            "\"VerilisTarihi\",\"Tarih\",\"TeslimatTarihi\",\"TamamlamaTarihi\",\"KullaniciAdi\",\"SMS\") "
+            "VALUES (?,?,?,?,?,?,?,?,0,0,'FINDIK ALIMI',0,0,?,?,?,?,?,0)");
+        const QVariantList receipt = {p.note, done.receiptNo, done.customerNo, p.name, p.phone, stored(p.quantity), stored(p.amount),
+                                      stored(p.yield), stored(p.at), stored(p.at), stored(p.at), storedDay(day.addDays(365)), p.userName};
 
         // the purchase movement, with the balance after it
-        m_db->exec(QStringLiteral(
-                       "INSERT INTO \"cariHareketleri\" (\"Tarih\",\"DetayliTarih\",\"SatisNo\",\"Borc\",\"HizmetTutar\",\"Alacak\","
-                       "\"islemTipi\",\"HareketTipi\",\"Aciklama\",\"Bakiye\",\"MusteriAdi\",\"MusteriNo\",\"KullaniciTuru\","
-                       "\"KullaniciAdi\",\"FindikMiktari\",\"RANDIMAN\") "
-                       "VALUES (?,?,?,0,?,?,'FINDIK','FINDIK ALIMI',?,?,?,?,?,?,?,?)"),
-                   {storedDay(day), stored(p.at), QString::number(done.receiptNo), stored(-p.amount), stored(-p.amount),
-                    QString::number(done.receiptNo) + QStringLiteral(" nolu Hizmet."), stored(done.balance), p.name,
-                    QString::number(done.customerNo), p.userType, p.userName, stored(p.quantity), stored(p.yield)});
+        const QString movementSql = QStringLiteral(
+            "INSERT INTO \"cariHareketleri\" (\"Tarih\",\"DetayliTarih\",\"SatisNo\",\"Borc\",\"HizmetTutar\",\"Alacak\","
+            "\"islemTipi\",\"HareketTipi\",\"Aciklama\",\"Bakiye\",\"MusteriAdi\",\"MusteriNo\",\"KullaniciTuru\","
+            "\"KullaniciAdi\",\"FindikMiktari\",\"RANDIMAN\") "
+            "VALUES (?,?,?,0,?,?,'FINDIK','FINDIK ALIMI',?,?,?,?,?,?,?,?)");
+        const QVariantList movement = {storedDay(day), stored(p.at), QString::number(done.receiptNo), stored(-p.amount), stored(-p.amount),
+                                       QString::number(done.receiptNo) + QStringLiteral(" nolu Hizmet."), stored(done.balance), p.name,
+                                       QString::number(done.customerNo), p.userType, p.userName, stored(p.quantity), stored(p.yield)};
+
+        if (!done.newCustomer && m_db->isServer()) {
+            // on the server the balance, the receipt and its movement go as one statement: one
+            // message instead of three. It answers how many customers' balances it moved.
+            const QVariant moved = m_db->scalar(QStringLiteral("WITH bakiye AS (%1 RETURNING 1), fis AS (%2) %3 RETURNING (SELECT count(*) FROM bakiye)")
+                                                    .arg(balanceSql, receiptSql, movementSql),
+                                                QVariantList{qint64((-p.amount).units()), done.customerNo} + receipt + movement);
+            if (moved.toLongLong() != 1) throw LedgerConflict(customerGone());
+        } else {
+            if (!done.newCustomer && m_db->exec(balanceSql, {qint64((-p.amount).units()), done.customerNo}) != 1)
+                throw LedgerConflict(customerGone());
+            m_db->exec(receiptSql, receipt);
+            m_db->exec(movementSql, movement);
+        }
 
         // the receipt's lines, kept under its number (a cancelled copy keeps the same number)
         for (const ReceiptLine& line : p.lines)

@@ -159,6 +159,7 @@ Translated translate(const QString& sql)
     // the statement's first table names the row key and takes an INSERT's RETURNING
     QString mainTable;
     QString firstWord;
+    bool changesRows = false;
     int seq = 0;
     QString out;
     out.reserve(sql.size() + 32);
@@ -247,6 +248,8 @@ Translated translate(const QString& sql)
             const QString word = sql.mid(i, e - i);
             const QString l = asciiLower(word);
             if (firstWord.isEmpty()) firstWord = l;
+            // a WITH statement writes when one of its parts does
+            if (l == QLatin1String("insert") || l == QLatin1String("update") || l == QLatin1String("delete")) changesRows = true;
             // "IN ()" of an empty list: false (and NOT IN true), which the server only takes as
             // a comparison with an empty array
             auto emptyListAfter = [&](int from, int* end) {
@@ -283,7 +286,8 @@ Translated translate(const QString& sql)
         ++i;
     }
     t.paramCount = seq;
-    t.writes = firstWord == QLatin1String("insert") || firstWord == QLatin1String("update") || firstWord == QLatin1String("delete");
+    t.writes = firstWord == QLatin1String("insert") || firstWord == QLatin1String("update") || firstWord == QLatin1String("delete")
+               || (firstWord == QLatin1String("with") && changesRows);
     t.insert = firstWord == QLatin1String("insert");
     if (t.insert && n.keyOf.contains(mainTable)) {
         // the key among the named columns: "INSERT INTO t (a, key, ...)"

@@ -86,8 +86,12 @@ private slots:
         const auto a = l.savePurchase(purchase(QStringLiteral("AHMET YILMAZ"), QStringLiteral("05320000001"), 1000));
         QVERIFY(a.newCustomer);
         QCOMPARE(a.receiptNo, qint64(7000001));
-        // the same name in other letter cases is the same customer
+        // the same name in other letter cases is the same customer; the views of this connection
+        // learn of the save
+        const quint64 seen = env.db()->generation();
         const auto b = l.savePurchase(purchase(QStringLiteral("ahmet yılmaz"), QStringLiteral("05320000001"), 250));
+        QVERIFY(env.db()->generation() > seen);
+        QCOMPARE(env.db()->scalar(QStringLiteral("SELECT MusteriNo FROM uretim_hizmet WHERE HizmetNo=7000002")).toLongLong(), b.customerNo);
         QVERIFY(!b.newCustomer);
         QCOMPARE(b.customerNo, a.customerNo);
         QCOMPARE(b.receiptNo, qint64(7000002));
