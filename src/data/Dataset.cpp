@@ -1395,31 +1395,35 @@ QVariantList Dataset::aggregates(const QVector<AggSpec>& specs)
             cond = f.sql;
             selParams << f.params;
         }
-        auto narrowed = [&](const QString& value) {
-            return cond.isEmpty() ? value : QStringLiteral("CASE WHEN (%1) THEN %2 END").arg(cond, value);
+        // an aggregate over the rows its condition keeps (on the server as a FILTER clause, which
+        // spares it a CASE for every row)
+        auto over = [&](const char* fn, const QString& value) {
+            if (cond.isEmpty()) return QStringLiteral("%1(%2)").arg(QLatin1String(fn), value);
+            if (m_db->isServer()) return QStringLiteral("%1(%2) FILTER (WHERE %3)").arg(QLatin1String(fn), value, cond);
+            return QStringLiteral("%1(CASE WHEN (%2) THEN %3 END)").arg(QLatin1String(fn), cond, value);
         };
         if (a.fn == Agg::Count && a.field.isEmpty()) {
             if (cond.isEmpty()) {
                 sel << QStringLiteral("count(*)");
                 rowCountAt = i;
             } else {
-                sel << QStringLiteral("count(%1)").arg(narrowed(QStringLiteral("1")));
+                sel << over("count", QStringLiteral("1"));
             }
             continue;
         }
         const ColumnInfo& c = m_table->columns[fieldIndex(a.field)];
         const QString col = q(c.name);
         switch (a.fn) {
-        case Agg::Count: sel << QStringLiteral("count(%1)").arg(narrowed(col)); break;
+        case Agg::Count: sel << over("count", col); break;
         case Agg::Sum:
             if (c.type != ColType::Money && c.type != ColType::Integer && c.type != ColType::AutoNumber)
                 throw DbError(QStringLiteral("'%1' alanı toplanamaz.").arg(c.name));
             // integer sums in SQL are exact, and an overflow is an engine error, never a wrap
-            sel << QStringLiteral("coalesce(sum(%1),0)").arg(narrowed(col));
+            sel << QStringLiteral("coalesce(%1,0)").arg(over("sum", col));
             break;
         case Agg::Min:
         case Agg::Max:
-            sel << QStringLiteral("%1(%2)").arg(a.fn == Agg::Min ? QStringLiteral("min") : QStringLiteral("max"), narrowed(col));
+            sel << over(a.fn == Agg::Min ? "min" : "max", col);
             break;
         case Agg::SumOfProducts: {
             const ColumnInfo& b = m_table->columns[fieldIndex(a.field2)];
@@ -1431,10 +1435,9 @@ QVariantList Dataset::aggregates(const QVector<AggSpec>& specs)
                     return x.type == ColType::Money ? QStringLiteral("(%1/10000)").arg(n) : n;
                 };
                 // the built-in sum, which the server may split over its workers
-                sel << QStringLiteral("coalesce(sum(%1),0)").arg(narrowed(asDouble(c) + QLatin1Char('*') + asDouble(b)));
+                sel << QStringLiteral("coalesce(%1,0)").arg(over("sum", asDouble(c) + QLatin1Char('*') + asDouble(b)));
             } else {
-                sel << QStringLiteral("total(%1)").arg(narrowed(FilterExpression::columnValueSql(c) + QLatin1Char('*') +
-                                                                 FilterExpression::columnValueSql(b)));
+                sel << over("total", FilterExpression::columnValueSql(c) + QLatin1Char('*') + FilterExpression::columnValueSql(b));
             }
             break;
         }
