@@ -198,6 +198,13 @@ public:
     // before it has arrived (the server sends them before it says it is ready again). Nothing to
     // do on the file, whose version is read directly.
     void askForNotices();
+    // The server connection was made anew: the notices other desks sent meanwhile are lost, so
+    // everything this connection holds counts as changed elsewhere.
+    void serverReconnected()
+    {
+        ++m_externalChanges;
+        ++m_generation;
+    }
     // Like generation(), but another desk's commit counts only when it may have touched one of
     // `tables`. The server names the tables in its notices; a notice without names (from an
     // older build of the server side) and every commit to the file count for all tables. Only

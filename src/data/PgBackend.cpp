@@ -780,7 +780,7 @@ void ensureConnected(Database* db, PgConnection* pg, bool inTransaction)
     pg->pid = PQbackendPID(c);
     ++pg->epoch;
     pg->aborted = false;
-    Q_UNUSED(db);
+    db->serverReconnected();
 }
 
 } // namespace

@@ -279,6 +279,30 @@ private slots:
         QVERIFY(third->scalar(QStringLiteral("SELECT prosrc FROM pg_proc WHERE proname = 'veldoran_degisti'")).toString().contains(QLatin1String("TG_TABLE_NAME")));
     }
 
+    // A desk whose connection was cut hears nothing of what other desks commit meanwhile: once
+    // connected again, it takes everything it holds as changed elsewhere.
+    void aReconnectedDeskTakesItsRowsAsChanged()
+    {
+        TestEnv env;
+        Database* db = env.db();
+        auto other = Database::open(env.dbPath());
+        const qint64 pid = db->scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
+        const quint64 seen = db->externalChanges(), generation = db->generationFor({QStringLiteral("Musteriler")});
+        QVERIFY(other->scalar(QStringLiteral("SELECT pg_terminate_backend(?)"), {pid}).toBool());
+        Rows(other.get()).customer(QStringLiteral("AYŞE"), QStringLiteral("05321112233"));
+        // the first statement meets the cut connection (the operator is told), the next reconnects
+        for (int attempt = 0;; ++attempt) {
+            try {
+                QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM Musteriler")).toLongLong(), qint64(1));
+                break;
+            } catch (const DbError&) {
+                QVERIFY(attempt < 1);
+            }
+        }
+        QVERIFY(db->externalChanges() > seen);
+        QVERIFY(db->generationFor({QStringLiteral("Musteriler")}) > generation);
+    }
+
     // A desk waiting for another desk's write lock waits a bounded time, then says so and stores
     // nothing.
     void aBlockedDeskGivesUpAndStoresNothing()
