@@ -588,6 +588,14 @@ void TMdiForm::closeEvent(QCloseEvent* e)
     e->accept();
 }
 
+void TMdiForm::changeEvent(QEvent* e)
+{
+    QMainWindow::changeEvent(e);
+    // back at the front: the day box counts what other desks stored meanwhile
+    if (e->type() == QEvent::ActivationChange && isActiveWindow() && isEnabled() && intake)
+        Guard::run([this] { intake->refreshDayBoxIfStale(); });
+}
+
 bool TMdiForm::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::EnabledChange && watched == centralWidget())

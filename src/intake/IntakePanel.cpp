@@ -27,6 +27,9 @@
 
 namespace {
 
+// the table the day box counts
+const QStringList kReceiptTables = {QStringLiteral("uretim_hizmet")};
+
 
 // Busy pointer and a disabled button for the length of a handler, however it ends.
 class BusyGuard {
@@ -613,13 +616,12 @@ void IntakePanel::Button3Click()
         // receipts seen during the save (on the server its notice comes with the save's own
         // answer): the day box adds this receipt. Likewise the price looked up stays good.
         Database* db = m_session->baglanti;
-        static const QStringList receipts = {QStringLiteral("uretim_hizmet")};
         quint64 dayBefore = 0, dayElsewhereBefore = 0, dayAfter = 0, dayElsewhereAfter = 0;
         quint64 priceBefore = 0, priceElsewhereBefore = 0, priceAfter = 0, priceElsewhereAfter = 0;
-        db->changeCounts(&dayBefore, &dayElsewhereBefore, receipts);
+        db->changeCounts(&dayBefore, &dayElsewhereBefore, kReceiptTables);
         db->changeCounts(&priceBefore, &priceElsewhereBefore, Pricing::kTables);
         const Ledger::PurchaseDone done = m_session->ledger->savePurchase(p);
-        db->changeCounts(&dayAfter, &dayElsewhereAfter, receipts);
+        db->changeCounts(&dayAfter, &dayElsewhereAfter, kReceiptTables);
         db->changeCounts(&priceAfter, &priceElsewhereAfter, Pricing::kTables);
         if (priceElsewhereAfter == priceElsewhereBefore) FiyatDokumu->postingStored(priceBefore, priceAfter);
         if (dayElsewhereAfter == dayElsewhereBefore && m_dayBox.valid && m_dayBox.generation == dayBefore && m_dayBox.day == Clock::today()
@@ -710,10 +712,19 @@ void IntakePanel::refreshDayBox()
 {
     m_dayBox.valid = false;
     const QDate day = Clock::today();
-    const quint64 generation = m_session->baglanti->generationFor({QStringLiteral("uretim_hizmet")});
+    const quint64 generation = m_session->baglanti->generationFor(kReceiptTables);
     const FisToplamlariSonuc t = GunFisToplamlari(m_session->baglanti, day, day);
     m_dayBox = {true, day, generation, t};
     showDayBox(t);
+}
+
+void IntakePanel::refreshDayBoxIfStale()
+{
+    Database* db = m_session->baglanti;
+    // on the server the notices of commits other desks finished are fetched first
+    db->askForNotices();
+    if (m_dayBox.valid && m_dayBox.day == Clock::today() && m_dayBox.generation == db->generationFor(kReceiptTables)) return;
+    refreshDayBox();
 }
 
 void IntakePanel::showDayBox(const FisToplamlariSonuc& t)

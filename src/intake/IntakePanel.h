@@ -58,6 +58,7 @@ public:
 
     void showWorkplaceName(const QString& name);   // label text and 11 px per character
     void refreshDayBox();                          // Label14 from today's receipts
+    void refreshDayBoxIfStale();                   // only when receipts changed or the day turned since
     void clearIntakeFields();                      // after a save: name, telephone, quantity, note, amount
     bool pickSearchResult();                       // after a name or telephone search
     // The customer box again from the stored movements (after receipts were cancelled).

@@ -216,6 +216,34 @@ private slots:
         QCOMPARE(t.toplamMiktar.units(), qint64(11375) * Money::kScale / 10);
     }
 
+    // Back at the front, the main window's day box counts what another desk stored meanwhile.
+    void dayBoxCountsAnotherDesksReceiptWhenTheWindowComesBack()
+    {
+        fill(QStringLiteral("A"), QStringLiteral("05321234567"), QStringLiteral("100"), QStringLiteral("50"));
+        f->intake->Button3Click();
+        QCOMPARE(f->intake->Label14->text(), QStringLiteral("100,00 kg / 50,00 %"));
+        QWidget elsewhere;
+        elsewhere.show();
+        elsewhere.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+        {
+            auto other = Database::open(h->env.dbPath());
+            other->exec(QStringLiteral("INSERT INTO uretim_hizmet (HizmetNo, FindikMiktari, RANDIMAN, VerilisTarihi) VALUES (7100001, ?, ?, ?)"),
+                        {qint64(300) * Money::kScale, qint64(60) * Money::kScale, Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))});
+        }
+        QCOMPARE(f->intake->Label14->text(), QStringLiteral("100,00 kg / 50,00 %"));
+        f->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f));
+        QTRY_COMPARE(f->intake->Label14->text(), QStringLiteral("400,00 kg / 57,50 %"));
+        // nothing new: coming back again asks the server nothing more than its notices
+        elsewhere.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+        const quint64 statements = Statement::executions();
+        f->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f));
+        QCOMPARE(Statement::executions(), statements);
+    }
+
     // a counter far behind a long run of taken numbers (another desk's, an old settings file)
     // jumps past the highest number in any table instead of walking the run
     void counterFarBehindJumpsPastTheHighestNumber()
