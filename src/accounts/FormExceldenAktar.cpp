@@ -9,7 +9,7 @@
 #include "platform/Regional.h"
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileDialog>
+#include "platform/FileDialogs.h"
 #include <QFileInfo>
 #include <QHash>
 #include <QHBoxLayout>
@@ -225,7 +225,7 @@ void TFormExceldenAktar::BitBtn18Click()
         path = chooseFile(folder);
     } else {
         Messages::NormalPointer pointer;
-        path = QFileDialog::getOpenFileName(Messages::parentWidget(), QString(), folder, QStringLiteral("Excel (*.xls *.xlsx)"));
+        path = FileDialogs::openFileName(Messages::parentWidget(), QString(), folder, QStringLiteral("Excel (*.xls *.xlsx)"));
     }
     if (path.isEmpty()) return;
     loadFile(path);

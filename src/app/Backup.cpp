@@ -2,12 +2,12 @@
 #include "data/Database.h"
 #include "platform/Regional.h"
 #include "platform/Messages.h"
-#include <QFileDialog>
+#include "platform/FileDialogs.h"
 
 namespace Backup {
 
 std::function<QString()> chooseFileName = [] {
-    return QFileDialog::getSaveFileName(Messages::parentWidget());
+    return FileDialogs::saveFileName(Messages::parentWidget(), QString(), QString());
 };
 
 QString targetPath(const QString& chosen, const QDate& day)

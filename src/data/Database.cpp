@@ -980,6 +980,13 @@ void Database::backupTo(const QString& targetPath)
     if (m_pgc)
         throw DbError(QStringLiteral("Veritabanı sunucuda duruyor: yedeği sunucuda alınır (pg_dump ya da sunucunun yedekleme "
                                      "düzeni). Bu masadan dosyaya yedek alınmaz; hiçbir şey değiştirilmedi."));
+    // a copy made over the open database (or its -wal or -shm) would put another file under the
+    // connections that have it open
+    const QString live = QFileInfo(m_path).absoluteFilePath(), target = QFileInfo(targetPath).absoluteFilePath();
+    const QString liveReal = QFileInfo(m_path).canonicalFilePath(), targetReal = QFileInfo(targetPath).canonicalFilePath();
+    for (const QString& own : {live, live + QStringLiteral("-wal"), live + QStringLiteral("-shm"), live + QStringLiteral("-journal")})
+        if (target == own || (!targetReal.isEmpty() && !liveReal.isEmpty() && targetReal == QFileInfo(own).canonicalFilePath()))
+            throw DbError(QStringLiteral("Yedek, açık olan veritabanının üzerine yazılamaz; başka bir ad seçiniz. Hiçbir şey değiştirilmedi."));
     const QString tmp = targetPath + QStringLiteral(".yedek-tmp");
     QFile::remove(tmp);
     sqlite3* dst = nullptr;

@@ -301,6 +301,21 @@ private slots:
         env.db()->backupTo(target);
         QCOMPARE(Database::open(target)->scalar(QStringLiteral("SELECT count(*) FROM uretim_hizmet")).toInt(), 0);
     }
+
+    // A copy is never made over the open database or its -wal and -shm files.
+    void backupOverTheOpenDatabaseIsRefused()
+    {
+        TestEnv env;
+        if (TestEnv::onServer()) QSKIP("the server's copy is its own");
+        env.db()->exec(QStringLiteral("INSERT INTO uretim_hizmet (HizmetNo, MusteriAdi) VALUES (7000001, 'KALAN')"));
+        const QString live = env.dbPath();
+        for (const QString& target : {live, live + QStringLiteral("-wal"), live + QStringLiteral("-shm"),
+                                      QDir(env.dir()).filePath(QStringLiteral("./")) + QFileInfo(live).fileName()}) {
+            QVERIFY_THROWS_EXCEPTION(DbError, env.db()->backupTo(target));
+        }
+        QCOMPARE(env.db()->scalar(QStringLiteral("SELECT MusteriAdi FROM uretim_hizmet")).toString(), QStringLiteral("KALAN"));
+        QCOMPARE(Database::open(live)->scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDatabase)

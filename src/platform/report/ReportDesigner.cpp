@@ -10,7 +10,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDoubleSpinBox>
-#include <QFileDialog>
+#include "platform/FileDialogs.h"
 #include <QFileInfo>
 #include <QFontComboBox>
 #include <QFormLayout>
@@ -481,7 +481,7 @@ void ReportDesigner::save() {
 }
 
 void ReportDesigner::saveAs() {
-    QString name = QFileDialog::getSaveFileName(
+    QString name = FileDialogs::saveFileName(
         this, QStringLiteral("Şablonu kaydet"),
         m_fileName.isEmpty() ? QDir::current().filePath(m_report->objectName() + ".fr3") : m_fileName,
         QStringLiteral("Rapor şablonu (*.fr3)"));
@@ -495,8 +495,8 @@ void ReportDesigner::saveAs() {
 }
 
 void ReportDesigner::open() {
-    const QString name = QFileDialog::getOpenFileName(this, QStringLiteral("Şablon aç"), QDir::currentPath(),
-                                                      QStringLiteral("Rapor şablonu (*.fr3)"));
+    const QString name = FileDialogs::openFileName(this, QStringLiteral("Şablon aç"), QDir::currentPath(),
+                                                   QStringLiteral("Rapor şablonu (*.fr3)"));
     if (name.isEmpty()) return;
     try {
         openTemplate(name);

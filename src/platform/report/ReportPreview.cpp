@@ -4,7 +4,7 @@
 #include "platform/report/Report.h"
 #include "platform/report/ReportPainter.h"
 #include <QDir>
-#include <QFileDialog>
+#include "platform/FileDialogs.h"
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -195,9 +195,9 @@ void ReportPreview::printPages() {
 
 void ReportPreview::saveAsPdf() {
     if (!m_report) return;
-    const QString name = QFileDialog::getSaveFileName(this, QStringLiteral("PDF olarak kaydet"),
-                                                      QDir::current().filePath(documentFileName(m_report->prepared(), QStringLiteral(".pdf"))),
-                                                      QStringLiteral("PDF dosyası (*.pdf)"));
+    const QString name = FileDialogs::saveFileName(this, QStringLiteral("PDF olarak kaydet"),
+                                                   QDir::current().filePath(documentFileName(m_report->prepared(), QStringLiteral(".pdf"))),
+                                                   QStringLiteral("PDF dosyası (*.pdf)"));
     if (name.isEmpty()) return;
     try {
         saveAsPdfTo(name.endsWith(".pdf", Qt::CaseInsensitive) ? name : name + ".pdf");
