@@ -715,16 +715,25 @@ void IntakePanel::refreshDayBox()
     const quint64 generation = m_session->baglanti->generationFor(kReceiptTables);
     const FisToplamlariSonuc t = GunFisToplamlari(m_session->baglanti, day, day);
     m_dayBox = {true, day, generation, t};
+    m_dayBoxRetry = QDeadlineTimer();
     showDayBox(t);
 }
 
 void IntakePanel::refreshDayBoxIfStale()
 {
+    if (!m_dayBoxRetry.hasExpired()) return;
     Database* db = m_session->baglanti;
     // on the server the notices of commits other desks finished are fetched first
     db->askForNotices();
     if (m_dayBox.valid && m_dayBox.day == Clock::today() && m_dayBox.generation == db->generationFor(kReceiptTables)) return;
-    refreshDayBox();
+    try {
+        refreshDayBox();
+    } catch (const DbError&) {
+        // the database cannot answer just now (a server out of reach): the box keeps its last
+        // figures, and no message is shown, since closing it would bring the window back to the
+        // front and try again. The next save says what is wrong and counts the day anew.
+        m_dayBoxRetry.setRemainingTime(30000);
+    }
 }
 
 void IntakePanel::showDayBox(const FisToplamlariSonuc& t)

@@ -2,6 +2,7 @@
 #include "intake/FisToplamlari.h"
 #include "intake/ReceiptPrinting.h"
 #include "platform/Money.h"
+#include <QDeadlineTimer>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -107,6 +108,7 @@ private:
         quint64 generation = 0;
         FisToplamlariSonuc totals;
     } m_dayBox;
+    QDeadlineTimer m_dayBoxRetry;    // after a failed look on activation, the next one waits until then
     void showDayBox(const FisToplamlariSonuc& t);
     quint64 m_printSettingsAt = ~quint64(0);
     bool m_telephoneClicked = false;

@@ -242,6 +242,26 @@ private slots:
         f->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(f));
         QCOMPARE(Statement::executions(), statements);
+
+        // a database that cannot answer (here: the receipts' table out of reach) costs no
+        // message box: closing one would bring the window back and try again, over and over
+        elsewhere.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+        Database::open(h->env.dbPath())
+            ->exec(QStringLiteral("INSERT INTO uretim_hizmet (HizmetNo, FindikMiktari, RANDIMAN, VerilisTarihi) VALUES (7100002, ?, ?, ?)"),
+                   {qint64(100) * Money::kScale, qint64(50) * Money::kScale, Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))});
+        db->exec(QStringLiteral("ALTER TABLE uretim_hizmet RENAME TO uretim_hizmet_gecici"));
+        f->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f));
+        QTest::qWait(50);
+        QCOMPARE(Messages::shownTexts(), QStringList());
+        QCOMPARE(f->intake->Label14->text(), QStringLiteral("400,00 kg / 57,50 %"));
+        db->exec(QStringLiteral("ALTER TABLE uretim_hizmet_gecici RENAME TO uretim_hizmet"));
+        // the next save counts the day anew
+        fill(QStringLiteral("A"), QStringLiteral("05321234567"), QStringLiteral("100"), QStringLiteral("50"));
+        f->intake->Button3Click();
+        QCOMPARE(Messages::shownTexts(), QStringList());
+        QCOMPARE(f->intake->Label14->text(), QStringLiteral("600,00 kg / 55,00 %"));
     }
 
     // a counter far behind a long run of taken numbers (another desk's, an old settings file)
