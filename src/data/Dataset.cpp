@@ -1427,18 +1427,10 @@ QVariantList Dataset::aggregates(const QVector<AggSpec>& specs)
             break;
         case Agg::SumOfProducts: {
             const ColumnInfo& b = m_table->columns[fieldIndex(a.field2)];
-            if (m_db->isServer()) {
-                // in double precision, as the embedded engine does it: the server's decimal
-                // arithmetic costs many times more over a season of rows
-                auto asDouble = [](const ColumnInfo& x) {
-                    const QString n = QStringLiteral("CAST(%1 AS double precision)").arg(q(x.name));
-                    return x.type == ColType::Money ? QStringLiteral("(%1/10000)").arg(n) : n;
-                };
-                // the built-in sum, which the server may split over its workers
-                sel << QStringLiteral("coalesce(%1,0)").arg(over("sum", asDouble(c) + QLatin1Char('*') + asDouble(b)));
-            } else {
-                sel << over("total", FilterExpression::columnValueSql(c) + QLatin1Char('*') + FilterExpression::columnValueSql(b));
-            }
+            const bool server = m_db->isServer();
+            const QString product = FilterExpression::columnDoubleSql(c, server) + QLatin1Char('*') + FilterExpression::columnDoubleSql(b, server);
+            // on the server the built-in sum, which it may split over its workers
+            sel << (server ? QStringLiteral("coalesce(%1,0)").arg(over("sum", product)) : over("total", product));
             break;
         }
         }

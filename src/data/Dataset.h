@@ -155,9 +155,8 @@ private:
     struct Run { std::vector<qint64> keys; QVariantList headVals, tailVals; };
     struct Page { std::vector<qint64> keys; std::vector<QVariantList> sortVals; };
 
-    Where baseWhere() const;
-    QString withAddedRows(QString where) const;   // the bound widened by the rows added through this view
-                   // query condition, filter and snapshot bound
+    Where baseWhere() const;                    // query condition, filter and snapshot bound
+    QString withAddedRows(QString where) const; // the bound widened by the rows added through this view
     QVector<OrderKey> orderKeys() const;
     bool tieDesc() const;
     QString orderBy(bool reversed = false) const;

@@ -378,4 +378,11 @@ QString columnValueSql(const ColumnInfo& c)
     return n;
 }
 
+QString columnDoubleSql(const ColumnInfo& c, bool server)
+{
+    if (!server) return columnValueSql(c);
+    const QString n = QStringLiteral("CAST(\"%1\" AS double precision)").arg(c.name);
+    return c.type == ColType::Money ? QStringLiteral("(%1/10000)").arg(n) : n;
+}
+
 } // namespace FilterExpression

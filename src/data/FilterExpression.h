@@ -21,4 +21,7 @@ namespace FilterExpression {
 CompiledFilter compile(const TableInfo& table, const QString& expression, bool server = false);   // throws DbError
 // SQL text of a column's value as the program sees it (money as a decimal number).
 QString columnValueSql(const ColumnInfo& c);
+// The same value as a double, as the sums of products take it on either engine (on the server
+// in double precision: its decimal arithmetic costs many times more over a season of rows).
+QString columnDoubleSql(const ColumnInfo& c, bool server);
 }

@@ -190,10 +190,10 @@ Ledger::PurchaseDone Ledger::savePurchase(const Purchase& p)
             // message instead of three. It answers how many customers' balances it moved.
             const QVariant moved = m_db->scalar(QStringLiteral("WITH bakiye AS (%1 RETURNING 1), fis AS (%2) %3 RETURNING (SELECT count(*) FROM bakiye)")
                                                     .arg(balanceSql, receiptSql, movementSql),
-                                                QVariantList{qint64((-p.amount).units()), done.customerNo} + receipt + movement);
+                                                QVariantList{stored(-p.amount), done.customerNo} + receipt + movement);
             if (moved.toLongLong() != 1) throw LedgerConflict(customerGone());
         } else {
-            if (!done.newCustomer && m_db->exec(balanceSql, {qint64((-p.amount).units()), done.customerNo}) != 1)
+            if (!done.newCustomer && m_db->exec(balanceSql, {stored(-p.amount), done.customerNo}) != 1)
                 throw LedgerConflict(customerGone());
             m_db->exec(receiptSql, receipt);
             m_db->exec(movementSql, movement);

@@ -52,24 +52,13 @@ FisToplamlariSonuc GunFisToplamlari(Database* db, const QDate& ilk, const QDate&
     static Asked last;
     if (last.sql.isEmpty() || last.ilk != ilk || last.son != son || last.server != server) {
         const CompiledFilter f = FilterExpression::compile(t, GunAraligiKosulu(ilk, son), server);
-        auto column = [&](const char* name) -> const ColumnInfo& {
-            for (const ColumnInfo& c : t.columns)
-                if (c.name.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) return c;
-            throw DbError(QStringLiteral("'%1' alanı bulunamadı.").arg(QLatin1String(name)));
-        };
+        const ColumnInfo& miktar = *t.column(QStringLiteral("FindikMiktari"));
+        const ColumnInfo& randiman = *t.column(QStringLiteral("RANDIMAN"));
         // kg × yield as the views sum it: in double precision on either engine
-        auto value = [&](const ColumnInfo& c) {
-            if (!server) return FilterExpression::columnValueSql(c);
-            const QString n = QStringLiteral("CAST(\"%1\" AS double precision)").arg(c.name);
-            return c.type == ColType::Money ? QStringLiteral("(%1/10000)").arg(n) : n;
-        };
-        const ColumnInfo& miktar = column("FindikMiktari");
-        const ColumnInfo& randiman = column("RANDIMAN");
+        const QString product = FilterExpression::columnDoubleSql(miktar, server) + QLatin1Char('*') + FilterExpression::columnDoubleSql(randiman, server);
         last = {ilk, son, server,
                 QStringLiteral("SELECT count(*),coalesce(sum(\"%1\"),0),%2 FROM \"%3\" WHERE %4")
-                    .arg(miktar.name,
-                         (server ? QStringLiteral("coalesce(sum(%1*%2),0)") : QStringLiteral("total(%1*%2)")).arg(value(miktar), value(randiman)),
-                         t.name, f.sql),
+                    .arg(miktar.name, (server ? QStringLiteral("coalesce(sum(%1),0)") : QStringLiteral("total(%1)")).arg(product), t.name, f.sql),
                 f.params};
     }
     PreparedStatement st = db->prepared(last.sql);
