@@ -1,11 +1,12 @@
 // Benchmarks on a generated database. Prints one figure per line: name value unit.
-//   veldoran-bench [--receipts N] [--customers N] [--db PATH] [--only receipts|save|two_writers|desks|desk_pairs|startup|pricing|scale|server] [--saves N] [--seconds N] [--server LOCATION]
+//   veldoran-bench [--receipts N] [--customers N] [--db PATH] [--only receipts|save|two_writers|desks|desk_pairs|startup|pricing|scale|server|report] [--saves N] [--seconds N] [--server LOCATION]
 #include "bench/Figures.h"
 #include "bench/Generator.h"
 #include "bench/bench_accounts.h"
 #include "bench/bench_desks.h"
 #include "bench/bench_expenses.h"
 #include "bench/bench_pricing.h"
+#include "bench/bench_report.h"
 #include "bench/bench_scale.h"
 #include "app/MdiForm.h"
 #include "data/Settings.h"
@@ -331,7 +332,7 @@ QString benchFolder()
 void usage(FILE* to)
 {
     std::fprintf(to,
-                 "usage: veldoran-bench [--receipts N] [--customers N] [--db PATH] [--only receipts|save|two_writers|desks|desk_pairs|startup|pricing|scale|server] [--saves N] [--seconds N] [--server LOCATION]\n"
+                 "usage: veldoran-bench [--receipts N] [--customers N] [--db PATH] [--only receipts|save|two_writers|desks|desk_pairs|startup|pricing|scale|server|report] [--saves N] [--seconds N] [--server LOCATION]\n"
                  "  Generates a large database (1,000,000 receipts and 50,000 customers unless told) and prints\n"
                  "  one figure a line: name value unit.\n"
                  "  --only receipts     the receipts windows on the large database\n"
@@ -347,6 +348,7 @@ void usage(FILE* to)
                  "                      statement over a season of 100.000 receipts\n"
                  "  --only scale        intake saves and the day box with a scale line every 50 ms, against none\n"
                  "                      (--seconds N each, 60 unless told)\n"
+                 "  --only report       the worst report template made by hand, prepared and painted\n"
                  "  Databases are kept in %s (VELDORAN_BENCH_DIR moves it).\n",
                  qPrintable(QDir::toNativeSeparators(benchFolder())));
 }
@@ -403,6 +405,10 @@ int main(int argc, char** argv)
         if (a[i] == QLatin1String("--server")) server = a[i + 1];
     if (only == QLatin1String("desks")) return benchDesks(4, saves, server);
     if (only == QLatin1String("desk_pairs")) return benchDeskPairs(saves);
+    if (only == QLatin1String("report")) {
+        benchReportWorstTemplate();
+        return 0;
+    }
     if (only == QLatin1String("pricing")) {
         runPricingBench();
         return 0;

@@ -5,6 +5,10 @@
 #include "platform/report/ReportEngine.h"
 #include "platform/report/ReportPainter.h"
 #include "platform/report/ReportText.h"
+#include <QBuffer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
@@ -77,6 +81,9 @@ private slots:
     void textsShrinkToFitTheirCells_data();
     void textsShrinkToFitTheirCells();
     void theDocumentNameIsFilledIn();
+    void aLongTextCostsWhatItsCellShows();
+    void templatesWithContentsNoCellCanShowAreRefused_data();
+    void templatesWithContentsNoCellCanShowAreRefused();
 };
 
 void TestReportEngine::placeholders_data() {
@@ -411,6 +418,7 @@ void TestReportEngine::textsShrinkToFitTheirCells_data() {
     QTest::newRow("wrapping cell with room for the lines") << "Çınarlık Mah. Atatürk Bulvarı No:128 Bulancak / GİRESUN" << 56.4 << 13.3 << true << false;
     QTest::newRow("too many lines") << "Çınarlık Mah. Atatürk Bulvarı No:128 Fındıkçılar Sitesi B Blok Kat 3 Daire 12 Bulancak / GİRESUN" << 56.4 << 9.0 << true << true;
     QTest::newRow("line breaks") << "Tahsilat\n(Alınan Borç)\nTutar" << 25.0 << 9.0 << false << true;
+    QTest::newRow("a paragraph fitted far below its size") << QString("Fındık alım fişi açıklaması, ").repeated(30) << 80.0 << 30.0 << true << true;
 }
 
 void TestReportEngine::textsShrinkToFitTheirCells() {
@@ -477,6 +485,70 @@ void TestReportEngine::theDocumentNameIsFilledIn() {
     QVERIFY(report.LoadFromFile(dir.filePath("eski.fr3")));
     QCOMPARE(report.layout().documentName, l.documentName);
     QCOMPARE(ReportLayout::fromFileBytes(l.toFileBytes()).documentName, l.documentName);
+}
+
+// A shrink-to-fit cell holding far more text than it can show (a template from another desk, a
+// damaged file): fitted in well under a second, at the smallest size, never laid out for seconds.
+void TestReportEngine::aLongTextCostsWhatItsCellShows() {
+    ReportLayout l;
+    ReportBand t;
+    t.type = BandType::Title;
+    t.height = 100;
+    QString text;
+    while (text.size() < 50000) text += "Çiğdem Işık fındık randıman İŞÇİ ";
+    ReportItem cell = textCell("uzun", 0, 0, 120, 80, text, 48);
+    t.items << cell;
+    l.bands << t;
+    const std::clock_t start = std::clock();
+    const PreparedReport r = ReportEngine::prepare(l, {}, kNow);
+    (void)ReportPainter::renderPage(r, 0, 150);
+    const qint64 ms = qint64(std::clock() - start) * 1000 / CLOCKS_PER_SEC;
+    QVERIFY2(ms < 1000, qPrintable(QString("%1 ms of processor time").arg(ms)));
+    QCOMPARE(r.styleOf(r.textsOf("uzun").first()).font.pointSizeF(), ReportText::kSmallestPointSize);
+    // a text as long as a template may hold is read back
+    l.bands[0].items[0].text = QString(100000, QChar('a'));
+    QCOMPARE(ReportLayout::fromFileBytes(l.toFileBytes()).bands[0].items[0].text.size(), 100000);
+}
+
+// What no cell can show is refused when the template is read, with the item's name.
+void TestReportEngine::templatesWithContentsNoCellCanShowAreRefused_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("message");
+    const auto withItem = [](const QJsonObject& item) {
+        ReportLayout l;
+        ReportBand b;
+        b.type = BandType::Title;
+        l.bands << b;
+        QJsonObject json = l.toJson();
+        QJsonArray bands = json["bands"].toArray();
+        QJsonObject band = bands[0].toObject();
+        band["items"] = QJsonArray{item};
+        bands[0] = band;
+        json["bands"] = bands;
+        return QJsonDocument(json).toJson();
+    };
+    QImage big(6000, 5000, QImage::Format_Mono);   // 30 million pixels, a few kilobytes as PNG
+    big.fill(0);
+    QByteArray png;
+    QBuffer buf(&png);
+    buf.open(QIODevice::WriteOnly);
+    QVERIFY(big.save(&buf, "PNG"));
+    QTest::newRow("picture") << withItem(QJsonObject{{"kind", "picture"}, {"name", "Logo"},
+                                                     {"picture", QString::fromLatin1(png.toBase64())}})
+                             << "Rapor şablonu kullanılamaz: 'Logo' resmi çok büyük (6000 × 5000 piksel; bir resim en çok 25 milyon piksel olabilir).";
+    QTest::newRow("text") << withItem(QJsonObject{{"kind", "text"}, {"name", "Aciklama"}, {"text", QString(100001, QChar('a'))}})
+                          << "Rapor şablonu kullanılamaz: 'Aciklama' öğesinin metni çok uzun (100001 karakter; bir öğede en çok 100.000 karakter olabilir).";
+}
+
+void TestReportEngine::templatesWithContentsNoCellCanShowAreRefused() {
+    QFETCH(QByteArray, file);
+    QFETCH(QString, message);
+    try {
+        (void)ReportLayout::fromFileBytes(file);
+        QFAIL("the template was read");
+    } catch (const AppError& e) {
+        QCOMPARE(e.text(), message);
+    }
 }
 
 QTEST_MAIN(TestReportEngine)

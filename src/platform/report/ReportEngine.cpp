@@ -4,6 +4,7 @@
 #include "platform/RowSource.h"
 #include "platform/report/ReportText.h"
 #include <QHash>
+#include <algorithm>
 #include <memory>
 #include <cmath>
 
@@ -662,6 +663,22 @@ QFont fontFor(const ReportItem& item) {
     return f;
 }
 
+namespace {
+// A picture much finer than its box at print resolution is scaled down to it once here: the
+// preview, the PDF and the printer then get no more pixels than paper can show.
+QImage printable(const QImage& picture, const QSizeF& boxMm) {
+    if (picture.isNull()) return picture;
+    constexpr double kDotsPerMm = 600 / 25.4;
+    const auto dots = [](double mm) { return int(std::clamp(std::ceil(mm * kDotsPerMm), 1.0, 20000.0)); };
+    const QSize fitted = picture.size().scaled(QSize(dots(boxMm.width()), dots(boxMm.height())), Qt::KeepAspectRatio);
+    if (fitted.width() * 2 >= picture.width() || fitted.height() < 1) return picture;
+    // a first cheap step to twice the size keeps the smooth step's cost to what it keeps
+    QImage out = picture;
+    if (fitted.width() * 4 < picture.width()) out = out.scaled(fitted * 2, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    return out.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_ARGB32);
+}
+} // namespace
+
 PreparedStyle styleFor(const ReportItem& item) {
     PreparedStyle s;
     s.itemName = item.name;
@@ -673,7 +690,7 @@ PreparedStyle styleFor(const ReportItem& item) {
     s.vAlign = item.vAlign;
     s.wordWrap = item.wordWrap;
     s.lineWidth = item.lineWidth;
-    if (item.kind == ItemKind::Picture) s.picture = item.picture;
+    if (item.kind == ItemKind::Picture) s.picture = printable(item.picture, item.rect.size());
     return s;
 }
 

@@ -1,12 +1,15 @@
 #include "platform/report/ReportLayout.h"
 #include "platform/Errors.h"
 #include <QBuffer>
+#include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
 
 namespace {
 
 const char* const kFormatTag = "veldoran-report";
+constexpr qint64 kMaxPicturePixels = 25'000'000;
+constexpr qsizetype kMaxItemText = 100'000;
 constexpr int kFormatVersion = 1;
 
 template <typename E>
@@ -118,11 +121,25 @@ ReportItem itemFrom(const QJsonObject& o) {
         return it;
     }
     if (it.kind == ItemKind::Picture) {
-        it.picture.loadFromData(QByteArray::fromBase64(o["picture"].toString().toLatin1()), "PNG");
+        const QByteArray png = QByteArray::fromBase64(o["picture"].toString().toLatin1());
+        // the size is in the picture's header: a huge one is refused before it is decoded
+        QBuffer buf;
+        buf.setData(png);
+        const QSize size = QImageReader(&buf, "PNG").size();
+        if (qint64(size.width()) * size.height() > kMaxPicturePixels)
+            throw AppError(QStringLiteral("Rapor şablonu kullanılamaz: '%1' resmi çok büyük (%2 × %3 piksel; "
+                                          "bir resim en çok 25 milyon piksel olabilir).")
+                               .arg(it.name).arg(size.width()).arg(size.height()));
+        it.picture.loadFromData(png, "PNG");
         // one pixel format for pictures, so that a layout read back equals the one written
         if (!it.picture.isNull()) it.picture = it.picture.convertToFormat(QImage::Format_ARGB32);
     } else {
         it.text = o["text"].toString();
+        // measured at every print: a text no cell could show is refused, not laid out for seconds
+        if (it.text.size() > kMaxItemText)
+            throw AppError(QStringLiteral("Rapor şablonu kullanılamaz: '%1' öğesinin metni çok uzun (%2 karakter; "
+                                          "bir öğede en çok 100.000 karakter olabilir).")
+                               .arg(it.name).arg(it.text.size()));
         const QJsonObject f = o["font"].toObject();
         it.fontFamily = f["family"].toString(ReportDefaults::fontFamily);
         it.fontSize = f["size"].toDouble(10);

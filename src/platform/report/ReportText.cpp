@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QTextLayout>
 #include <cmath>
+#include <limits>
 
 namespace ReportText {
 
@@ -25,8 +26,10 @@ double fontPx(const PreparedStyle& s, const QPaintDevice* dev) {
     return s.font.pointSizeF() * dev->logicalDpiY() / 72.0;
 }
 
-// Lays the text out in lines of `width` device pixels; returns the block's height.
-double layOut(QTextLayout& tl, const PreparedStyle& s, const QString& text, double width, const QPaintDevice* dev) {
+// Lays the text out in lines of `width` device pixels, at most `maxLines` of them (a text longer
+// than its box shows is not laid out past it); returns the block's height.
+double layOut(QTextLayout& tl, const PreparedStyle& s, const QString& text, double width, const QPaintDevice* dev,
+              int maxLines = std::numeric_limits<int>::max()) {
     QString t = text;
     t.replace(QLatin1Char('\n'), QChar::LineSeparator);
     tl.setText(t);
@@ -39,7 +42,7 @@ double layOut(QTextLayout& tl, const PreparedStyle& s, const QString& text, doub
     const double pitch = em * kLineFactor;
     int n = 0;
     tl.beginLayout();
-    for (;;) {
+    while (n < maxLines) {
         QTextLine line = tl.createLine();
         if (!line.isValid()) break;
         line.setLineWidth(width);
@@ -75,24 +78,43 @@ int lineCount(const PreparedStyle& style, double cellWidthMm, const QString& tex
 }
 
 namespace {
+// The number of lines a cell of that height shows at the style's size: from the first line's top
+// to the last one's letters.
+int linesShown(const PreparedStyle& s, double cellHeightMm) {
+    const double em = s.font.pointSizeF() * 25.4 / 72.0;
+    if (em > cellHeightMm + 0.05) return 0;
+    return 1 + int(std::min(1e6, std::floor((cellHeightMm + 0.05 - em) / lineHeightMm(s))));
+}
+
+// Whether one line of text is wider than `room` device pixels. A long line is measured by growing
+// prefixes, so that a text far wider than its cell costs about what the cell holds.
+bool wider(const QFontMetricsF& fm, const QString& line, double room) {
+    for (qsizetype n = 256; n < line.size(); n *= 4)
+        if (fm.horizontalAdvance(line.left(n)) > room) return true;
+    return fm.horizontalAdvance(line) > room;
+}
+
 // Whether the letters fit: every line within the width (wrapped when the style wraps) and the
-// lines, from the first one's top to the last one's letters, within the height.
+// lines, from the first one's top to the last one's letters, within the height. Costs what the
+// cell can show, not what the text holds.
 bool fitsAt(const PreparedStyle& s, const QSizeF& cell, const QString& text) {
+    const int shown = linesShown(s, cell.height());
+    if (shown == 0) return false;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    if (lines.size() > shown) return false;
     const QPaintDevice* dev = referenceDevice();
     const double k = dev->logicalDpiX() / 25.4;
     const double innerWidth = (cell.width() - ReportEngine::kPadX) * k;   // as LineMeasure
     const QFontMetricsF fm(s.font, const_cast<QPaintDevice*>(dev));
-    const QStringList lines = text.split(QLatin1Char('\n'));
     bool wide = false;
     for (const QString& line : lines)
-        if (fm.horizontalAdvance(line) > innerWidth + 0.05 * k) { wide = true; break; }
-    int n = int(lines.size());
-    if (wide) {
-        if (!s.wordWrap) return false;
-        n = lineCount(s, cell.width(), text);
-    }
-    const double em = s.font.pointSizeF() * 25.4 / 72.0;
-    return (n - 1) * lineHeightMm(s) + em <= cell.height() + 0.05;
+        if (wider(fm, line, innerWidth + 0.05 * k)) { wide = true; break; }
+    if (!wide) return true;
+    if (!s.wordWrap) return false;
+    // wrapped: laid out no further than one line past what the cell shows
+    QTextLayout tl(QString(), s.font, const_cast<QPaintDevice*>(dev));
+    layOut(tl, s, text, std::max(1.0, (cell.width() - 2 * ReportEngine::kPadX) * k), dev, shown + 1);
+    return tl.lineCount() <= shown;
 }
 } // namespace
 
@@ -114,7 +136,12 @@ double LineMeasure::oneLineSize(const QSizeF& cell, const QString& text) const {
     for (const QChar c : text) {
         const char16_t u = c.unicode();
         if (u >= m_advance.size()) {
-            width = m_metrics.horizontalAdvance(text);
+            // shaped as a whole; a long text by growing prefixes, no further than decides the size
+            const double smallestWidth = room * m_pointSize / kSmallestPointSize / 0.98;
+            width = 0;
+            for (qsizetype n = 256; n < text.size() && width <= smallestWidth; n *= 4)
+                width = m_metrics.horizontalAdvance(text.left(n));
+            if (width <= smallestWidth) width = m_metrics.horizontalAdvance(text);
             break;
         }
         if (m_advance[u] < 0) m_advance[u] = float(m_metrics.horizontalAdvance(c));
@@ -127,19 +154,34 @@ double LineMeasure::oneLineSize(const QSizeF& cell, const QString& text) const {
 
 double fittingPointSize(const PreparedStyle& style, const QSizeF& cellMm, const QString& text) {
     if (text.isEmpty() || fitsAt(style, cellMm, text)) return 0;
+    // sizes in quarter points below the style's own; a smaller size never fits worse, so the
+    // largest that fits is found by halving the range (a handful of measurements at any size)
     PreparedStyle s = style;
-    const double own = style.font.pointSizeF();
-    double size = std::floor(own * 4 - 1) / 4;
-    for (; size > kSmallestPointSize; size -= 0.25) {
-        s.font.setPointSizeF(size);
-        if (fitsAt(s, cellMm, text)) return size;
+    const auto fits = [&](int quarters) {
+        s.font.setPointSizeF(quarters / 4.0);
+        return fitsAt(s, cellMm, text);
+    };
+    const int smallest = int(kSmallestPointSize * 4);
+    const int largest = int(std::floor(std::min(style.font.pointSizeF(), kLargestPointSize) * 4 - 1));
+    if (largest <= smallest) return kSmallestPointSize;
+    if (fits(largest)) return largest / 4.0;   // most often it just misses
+    int good = smallest, bad = largest;        // the smallest size is taken whether it fits or not
+    while (bad - good > 1) {
+        const int mid = good + (bad - good) / 2;
+        (fits(mid) ? good : bad) = mid;
     }
-    return kSmallestPointSize;
+    return good / 4.0;
 }
 
 void draw(QPainter& p, const PreparedStyle& style, const QString& text, const QRectF& inner) {
     QTextLayout tl(QString(), style.font, p.device());
-    const double h = layOut(tl, style, text, inner.width(), p.device());
+    // the cell clips its text: from the top down, lines below it are not laid out at all
+    int maxLines = std::numeric_limits<int>::max();
+    if (style.vAlign == VAlign::Top) {
+        const double pitch = fontPx(style, p.device()) * kLineFactor;
+        if (pitch > 0) maxLines = int(std::min(1e6, std::ceil(inner.height() / pitch))) + 1;
+    }
+    const double h = layOut(tl, style, text, inner.width(), p.device(), maxLines);
     tl.draw(&p, QPointF(inner.left(), inner.top() + verticalOffset(style, inner.height(), h)));
 }
 

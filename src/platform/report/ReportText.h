@@ -26,6 +26,7 @@ void draw(QPainter& painter, const PreparedStyle& style, const QString& text, co
 // engine sizes one-line texts by proportion instead, up to half a point smaller.)
 double fittingPointSize(const PreparedStyle& style, const QSizeF& cellMm, const QString& text);
 constexpr double kSmallestPointSize = 4.0;
+constexpr double kLargestPointSize = 2000.0;   // sizes above are measured as this one
 // Measures one-line texts of a style quickly (the measuring device's metrics, made once).
 class LineMeasure {
 public:
