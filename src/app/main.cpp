@@ -1,6 +1,7 @@
 #include "app/Application.h"
 #include "app/MdiForm.h"
 #include "app/SingleInstance.h"
+#include "app/StartDatabase.h"
 #include "data/Database.h"
 #include "data/Settings.h"
 #include "platform/Messages.h"
@@ -55,7 +56,9 @@ int main(int argc, char** argv)
                                                      QLineEdit::Password, QString(), &ok);
             return ok ? pw : QString();
         });
-        db = Database::open(Database::configuredLocation());
+        // a server that does not answer asks what to do; closing that question ends the run
+        db = StartDatabase::open();
+        if (!db) return finish(1);
     } catch (const AppError& e) {
         Messages::error(e.text(), Application::title());
         return finish(1);

@@ -145,7 +145,9 @@ public:
     static QString shownLocation(const QString& location);
     // Checks a server connection for the settings window: empty when it is this program's
     // database and usable, else what is wrong, in Turkish. `password` is used once, never kept.
-    static QString tryServer(const QString& location, const QString& password = QString());
+    // A location whose sessions are read-only is not usable. `warning` (if given) gets what is
+    // usable but unwise (a superuser role), empty otherwise.
+    static QString tryServer(const QString& location, const QString& password = QString(), QString* warning = nullptr);
     // Asked when the server wants a password and none is in the password or service file; the
     // answer is used for this connection only.
     static void setPasswordPrompt(std::function<QString(const QString& location)> prompt);

@@ -586,16 +586,57 @@ QString foreignServerLayout(PGconn* c)
     return QString();
 }
 
+// Why a session on this connection could not store anything, empty when it can: the location's
+// options or the role's settings may make every transaction read-only, and a standby server
+// takes reads only. The program would find out only at the first save.
+QString readOnlyReason(PGconn* c)
+{
+    PGresult* r = PQexec(c, "SELECT current_setting('default_transaction_read_only'), current_setting('transaction_read_only'), "
+                            "pg_is_in_recovery()");
+    if (PQresultStatus(r) != PGRES_TUPLES_OK || PQntuples(r) != 1) {
+        const QString e = serverText(c, r);
+        PQclear(r);
+        return QStringLiteral("Sunucu kullanılamaz: oturumun ayarları okunamadı (%1).").arg(e);
+    }
+    const bool byDefault = QByteArray(PQgetvalue(r, 0, 0)) == "on";
+    const bool now = QByteArray(PQgetvalue(r, 0, 1)) == "on";
+    const bool standby = PQgetvalue(r, 0, 2)[0] == 't';
+    PQclear(r);
+    if (standby)
+        return QStringLiteral("Sunucu kullanılamaz: bu sunucu bir yedek (hot standby) sunucu ve yalnızca okumaya izin veriyor. "
+                              "Ana sunucunun adresini yazınız.");
+    if (byDefault || now)
+        return QStringLiteral("Sunucu kullanılamaz: bu bağlantıda oturum salt okunur açılıyor "
+                              "(default_transaction_read_only = on, adresin seçeneklerinde ya da kullanıcının ayarlarında); "
+                              "program hiçbir kaydı yazamaz.");
+    return QString();
+}
+
+// A role that may do anything on the server: the program works, but a slip costs more than it
+// should. Empty for an ordinary role.
+QString superuserWarning(PGconn* c)
+{
+    PGresult* r = PQexec(c, "SELECT rolsuper, current_user FROM pg_roles WHERE rolname = current_user");
+    QString out;
+    if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1 && PQgetvalue(r, 0, 0)[0] == 't')
+        out = QStringLiteral("Uyarı: '%1' kullanıcısı sunucunun yöneticisi (superuser). Program için yalnızca kendi "
+                             "veritabanına yetkisi olan ayrı bir kullanıcı kullanınız.").arg(QString::fromUtf8(PQgetvalue(r, 0, 1)));
+    PQclear(r);
+    return out;
+}
+
 } // namespace
 
-QString Database::tryServer(const QString& location, const QString& password)
+QString Database::tryServer(const QString& location, const QString& password, QString* warning)
 {
+    if (warning) warning->clear();
     PGconn* c = nullptr;
     const QString e = connectServer(location, password.toUtf8(), &c, nullptr);
     if (!e.isEmpty()) return e;
-    QString out;
-    const int v = storedVersion(c);
-    if (v < 0) {
+    QString out = readOnlyReason(c);
+    const int v = out.isEmpty() ? storedVersion(c) : 0;
+    if (!out.isEmpty()) {
+    } else if (v < 0) {
         out = emptyDatabase(c) ? QStringLiteral("Bağlantı kuruldu ama veritabanı boş: önce 'veldoran-db create' ile programın tablolarını kurunuz.")
                                : QStringLiteral("Bağlantı kuruldu ama bu veritabanı bu programın değil.");
     } else if (v > Schema::version()) {
@@ -605,6 +646,7 @@ QString Database::tryServer(const QString& location, const QString& password)
         const QString f = foreignServerLayout(c);
         if (!f.isEmpty()) out = QStringLiteral("Bu veritabanı bu programın değil: %1.").arg(f);
     }
+    if (out.isEmpty() && warning) *warning = superuserWarning(c);
     PQfinish(c);
     return out;
 }
@@ -647,6 +689,8 @@ std::unique_ptr<Database> Database::openServer(const QString& location)
                           .arg(v).arg(Schema::version()).arg(shown));
     const QString f = foreignServerLayout(c);
     if (!f.isEmpty()) throw DbError(QStringLiteral("Veritabanı açılamadı: %1, veritabanı bu programın değil (%2)").arg(f, shown));
+    const QString readOnly = readOnlyReason(c);
+    if (!readOnly.isEmpty()) throw DbError(QStringLiteral("Veritabanı açılamadı: %1 (%2)").arg(readOnly, shown));
     if (v < Schema::version()) {
         // an older layout differs only in what the newer one added: added here, in one step
         try {

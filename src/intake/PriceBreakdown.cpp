@@ -1,8 +1,10 @@
 #include "intake/PriceBreakdown.h"
 #include "platform/Clock.h"
 #include "platform/Errors.h"
+#include "platform/Guard.h"
 #include "platform/WidgetStyle.h"
 #include <QHBoxLayout>
+#include <algorithm>
 #include <QVBoxLayout>
 
 namespace PriceTexts {
@@ -71,15 +73,87 @@ PriceBreakdown::PriceBreakdown(Database* db, QLineEdit* quantity, QLineEdit* yie
     v->addLayout(figures);
     v->addWidget(LabelKesintiler);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_retry = new QTimer(this);
+    m_retry->setSingleShot(true);
+    m_retry->setInterval(kRetryMs);
+    connect(m_retry, &QTimer::timeout, this, [this] { Guard::runDeferred([this] { retry(); }); });
     connect(m_quantity, &QLineEdit::textChanged, this, &PriceBreakdown::recompute);
     connect(m_yield, &QLineEdit::textChanged, this, &PriceBreakdown::recompute);
     connect(m_amount, &QLineEdit::textChanged, this, &PriceBreakdown::follow);
     recompute();
 }
 
-void PriceBreakdown::recompute()
+// The boxes are filled by code as well as by keys (the scale, a picked receipt, a cleared form):
+// nothing may be thrown back through their signals into whoever set the text.
+void PriceBreakdown::recompute() { Guard::runDeferred([this] { recomputeNow(); }); }
+void PriceBreakdown::follow() { Guard::runDeferred([this] { followNow(); }); }
+
+bool PriceBreakdown::lookUpPrice()
 {
-    m_price = priceAt(Clock::now());
+    // a database that did not answer is not asked again at every key: each try may wait for
+    // the network
+    if (m_unavailable && m_unavailableSince.isValid() && m_unavailableSince.elapsed() < m_retry->interval()) return false;
+    try {
+        m_price = priceAt(Clock::now());
+    } catch (const DbError& e) {
+        priceLost(e.text());
+        return false;
+    }
+    if (m_unavailable) {
+        m_unavailable = false;
+        m_retry->stop();
+        m_retry->setInterval(kRetryMs);
+        LabelKesintiler->setToolTip(QString());
+    }
+    return true;
+}
+
+void PriceBreakdown::priceLost(const QString& why)
+{
+    m_price.reset();
+    m_cachedAge.invalidate();   // the next look-up asks the database, whatever it held
+    m_unavailableSince.start();
+    // a server away for long is asked less and less often (a try may hold the desk for the
+    // connection's time-out), at least once a minute
+    if (m_unavailable) m_retry->setInterval(std::min(m_retry->interval() * 2, 60000));
+    m_retry->start();
+    if (m_unavailable) return;   // said once; the strip still says it
+    m_unavailable = true;
+    show(std::nullopt);
+    setVisible(true);
+    LabelGunlukFiyat->setText(QStringLiteral("Günün fiyatı alınamıyor"));
+    LabelKesintiler->setText(QStringLiteral("Veritabanına ulaşılamıyor: tutarı elle yazınız. Bağlantı gelince fiyat yeniden hesaplanır."));
+    LabelKesintiler->setToolTip(why);
+    // an amount this box computed from the price it can no longer read is not the operator's:
+    // it goes, so that it is not saved as if typed
+    if (!m_computedText.isEmpty() && m_amount->text() == m_computedText) {
+        m_writing = true;
+        m_amount->clear();
+        m_writing = false;
+    }
+    m_computedText.clear();
+}
+
+// Tried again after a pause: the desk carries on by itself once the database answers. An amount
+// typed meanwhile is kept; an empty one is computed.
+void PriceBreakdown::retry()
+{
+    if (!m_unavailable) return;
+    m_unavailableSince.invalidate();
+    if (m_amount->text().isEmpty()) {
+        recomputeNow();
+        return;
+    }
+    if (!lookUpPrice()) return;
+    setVisible(m_price.has_value());
+    if (m_price)
+        LabelGunlukFiyat->setText(QStringLiteral("Fiyat %1 / puan %2").arg(m_price->price.text(), m_price->step.text()));
+    followNow();
+}
+
+void PriceBreakdown::recomputeNow()
+{
+    if (!lookUpPrice()) return;
     setVisible(m_price.has_value());
     if (!m_price) {
         show(std::nullopt);
@@ -126,7 +200,7 @@ void PriceBreakdown::postingStored(quint64 before, quint64 after)
     if (m_cachedAge.isValid() && m_cachedGeneration == before) m_cachedGeneration = after;
 }
 
-void PriceBreakdown::follow()
+void PriceBreakdown::followNow()
 {
     if (m_writing || !m_price) return;
     Money kg, yield, amount;

@@ -5,6 +5,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTimer>
 #include <optional>
 
 class Database;
@@ -30,8 +31,16 @@ public:
     // Empty when no price is in force at that moment.
     QVector<Ledger::ReceiptLine> linesFor(Money quantity, Money yield, Money amount, const QDateTime& at) const;
 
+    // The database did not answer the last look-up of the price: the strip says so and the
+    // amount is typed by hand until it answers again.
+    bool priceUnavailable() const { return m_unavailable; }
+    // How long a look-up that failed is not tried again at first (keys typed meanwhile do not
+    // wait on it); the pause doubles while the database stays away.
+    static constexpr int kRetryMs = 3000;
+
 public slots:
-    // Kilograms or randıman changed: a new net in "TUTAR".
+    // Kilograms or randıman changed: a new net in "TUTAR". Run from signals of boxes that code
+    // fills as well: whatever it raises is shown later, never thrown back into the caller.
     void recompute();
     // "TUTAR" changed: the breakdown follows the amount it holds.
     void follow();
@@ -41,6 +50,12 @@ public slots:
     void postingStored(quint64 before, quint64 after);
 
 private:
+    void recomputeNow();
+    void followNow();
+    void retry();
+    // The price in force now into m_price; false while the database cannot answer.
+    bool lookUpPrice();
+    void priceLost(const QString& why);
     void show(const std::optional<Pricing::Breakdown>& b);
     Database* m_db;
     QLineEdit* m_quantity;
@@ -58,6 +73,9 @@ private:
     std::optional<Pricing::Breakdown> m_shown;
     QString m_computedText;        // the net this box last wrote into "TUTAR"
     bool m_writing = false;
+    bool m_unavailable = false;
+    QElapsedTimer m_unavailableSince;
+    QTimer* m_retry = nullptr;
 };
 
 // How the breakdown's figures are written on screen and on the receipt.

@@ -6,12 +6,14 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QWidget>
 
 namespace {
 std::function<void(const QString&)> g_unanswered;
 bool g_testMode = false;
 QList<bool> g_answers;
+QList<int> g_choices;
 QList<Messages::Shown> g_shown;
 
 void record(Messages::Kind kind, const QString& text, const QString& caption)
@@ -128,9 +130,28 @@ bool question(const QString& text, const QString& caption)
     return createBox(Kind::Question, text, caption)->exec() == QMessageBox::Yes;
 }
 
-void setTestMode(bool on) { g_testMode = on; g_answers.clear(); g_shown.clear(); }
+int choice(const QString& text, const QStringList& buttons, const QString& caption)
+{
+    record(Kind::Question, text, caption);
+    if (g_testMode) {
+        if (!g_choices.isEmpty()) return g_choices.takeFirst();
+        if (g_unanswered) g_unanswered(text);
+        return -1;
+    }
+    const Messages::NormalPointer pointer;
+    auto box = std::make_unique<QMessageBox>(QMessageBox::Question, titleOr(caption), text, QMessageBox::NoButton, parentWidget());
+    QList<QAbstractButton*> pressable;
+    for (const QString& b : buttons) pressable << box->addButton(b, QMessageBox::AcceptRole);
+    if (!pressable.isEmpty()) box->setDefaultButton(qobject_cast<QPushButton*>(pressable.first()));
+    prepare(*box);
+    box->exec();
+    return int(pressable.indexOf(box->clickedButton()));
+}
+
+void setTestMode(bool on) { g_testMode = on; g_answers.clear(); g_choices.clear(); g_shown.clear(); }
 bool testMode() { return g_testMode; }
 void queueAnswer(bool yes) { g_answers.append(yes); }
+void queueChoice(int index) { g_choices.append(index); }
 void onUnansweredQuestion(std::function<void(const QString&)> handler) { g_unanswered = std::move(handler); }
 QList<Shown> shown() { return g_shown; }
 QStringList shownTexts()

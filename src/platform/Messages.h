@@ -16,11 +16,16 @@ void info(const QString& text, const QString& caption = QString());
 void warning(const QString& text, const QString& caption = QString());
 void error(const QString& text, const QString& caption = QString());
 bool question(const QString& text, const QString& caption = QString());
+// A question with more than two answers, one button each: the index of the button pressed, or
+// -1 when the box was closed without one.
+int choice(const QString& text, const QStringList& buttons, const QString& caption = QString());
 
 void setTestMode(bool on);
 bool testMode();
 void queueAnswer(bool yes);
-// Test mode: called when a question finds no queued answer (it is then answered No).
+void queueChoice(int index);   // the next choice() takes this button (-1: the box closed)
+// Test mode: called when a question finds no queued answer (it is then answered No; a choice
+// is then taken as the box closed).
 void onUnansweredQuestion(std::function<void(const QString&)> handler);
 QList<Shown> shown();
 QStringList shownTexts();

@@ -2,6 +2,7 @@
 #include "data/Database.h"
 #include "data/Session.h"
 #include "data/Settings.h"
+#include "platform/Guard.h"
 #include "platform/Messages.h"
 #include <QApplication>
 #include <QGridLayout>
@@ -95,11 +96,11 @@ void TFormSunucuBaglantisi::buildUi()
     buttons->addWidget(ButtonKapat);
     root->addLayout(buttons);
 
-    connect(ButtonDene, &QPushButton::clicked, this, &TFormSunucuBaglantisi::ButtonDeneClick);
-    connect(ButtonKaydet, &QPushButton::clicked, this, &TFormSunucuBaglantisi::ButtonKaydetClick);
-    connect(ButtonDosya, &QPushButton::clicked, this, &TFormSunucuBaglantisi::ButtonDosyaClick);
-    connect(ButtonKapat, &QPushButton::clicked, this, &TFormSunucuBaglantisi::ButtonKapatClick);
-    connect(EditSunucu, &QLineEdit::returnPressed, this, &TFormSunucuBaglantisi::ButtonDeneClick);
+    connect(ButtonDene, &QPushButton::clicked, this, guarded(this, &TFormSunucuBaglantisi::ButtonDeneClick));
+    connect(ButtonKaydet, &QPushButton::clicked, this, guarded(this, &TFormSunucuBaglantisi::ButtonKaydetClick));
+    connect(ButtonDosya, &QPushButton::clicked, this, guarded(this, &TFormSunucuBaglantisi::ButtonDosyaClick));
+    connect(ButtonKapat, &QPushButton::clicked, this, guarded(this, &TFormSunucuBaglantisi::ButtonKapatClick));
+    connect(EditSunucu, &QLineEdit::returnPressed, this, guarded(this, &TFormSunucuBaglantisi::ButtonDeneClick));
 }
 
 QString TFormSunucuBaglantisi::typedServer()
@@ -119,17 +120,26 @@ QString TFormSunucuBaglantisi::typedServer()
     return text;
 }
 
+QString TFormSunucuBaglantisi::tryTyped(const QString& server, QString* warning)
+{
+    LabelSonuc->setText(QStringLiteral("Deneniyor..."));
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const QString problem = Database::tryServer(server, EditSifre->text(), warning);
+    QApplication::restoreOverrideCursor();
+    return problem;
+}
+
 void TFormSunucuBaglantisi::ButtonDeneClick()
 {
     const QString server = typedServer();
     if (server.isEmpty()) return;
-    LabelSonuc->setText(QStringLiteral("Deneniyor..."));
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const QString problem = Database::tryServer(server, EditSifre->text());
-    QApplication::restoreOverrideCursor();
+    QString warning;
+    const QString problem = tryTyped(server, &warning);
     if (problem.isEmpty()) {
-        LabelSonuc->setText(QStringLiteral("Bağlantı kuruldu: veritabanı bu programın ve kullanılabilir."));
-        Messages::info(QStringLiteral("Bağlantı kuruldu: veritabanı bu programın ve kullanılabilir."), kCaption);
+        const QString done = QStringLiteral("Bağlantı kuruldu: veritabanı bu programın ve kullanılabilir.");
+        LabelSonuc->setText(warning.isEmpty() ? done : done + QLatin1Char('\n') + warning);
+        if (warning.isEmpty()) Messages::info(done, kCaption);
+        else Messages::warning(done + QStringLiteral("\n\n") + warning, kCaption);
     } else {
         LabelSonuc->setText(problem);
         Messages::warning(problem, kCaption);
@@ -146,9 +156,26 @@ void TFormSunucuBaglantisi::ButtonKaydetClick()
                                          "açılırken giriniz."), kCaption);
         return;
     }
+    // a location that does not work would leave the desk without its database at the next start:
+    // it is stored only when it connected, or when the operator says so knowing why it did not
+    QString warning;
+    const QString problem = tryTyped(server, &warning);
+    if (!problem.isEmpty()) {
+        LabelSonuc->setText(problem);
+        if (!Messages::question(QStringLiteral("Bu adresle bağlantı kurulamadı:\n%1\n\nAdres yine de kaydedilsin mi? Program "
+                                               "yeniden açıldığında bu adrese bağlanmayı dener; bağlanamazsa ne yapılacağını sorar.")
+                                    .arg(problem),
+                                kCaption)) {
+            LabelSonuc->setText(QStringLiteral("Kaydedilmedi: %1").arg(problem));
+            return;
+        }
+    }
     Settings::write(settingName(), server);
-    LabelSonuc->setText(QStringLiteral("Kaydedildi; program yeniden açıldığında bu sunucuya bağlanır."));
-    Messages::info(QStringLiteral("Sunucu adresi kaydedildi. Program yeniden açıldığında bu sunucuya bağlanır."), kCaption);
+    LabelSonuc->setText(QStringLiteral("Kaydedildi; program yeniden açıldığında bu sunucuya bağlanır.")
+                        + (warning.isEmpty() ? QString() : QLatin1Char('\n') + warning));
+    const QString saved = QStringLiteral("Sunucu adresi kaydedildi. Program yeniden açıldığında bu sunucuya bağlanır.");
+    if (warning.isEmpty()) Messages::info(saved, kCaption);
+    else Messages::warning(saved + QStringLiteral("\n\n") + warning, kCaption);
 }
 
 void TFormSunucuBaglantisi::ButtonDosyaClick()

@@ -7,7 +7,9 @@
 
 // Where this desk's database is: the embedded file of this computer, or the PostgreSQL server
 // that several desks share. For the technician: the server's address is tried here and saved in
-// this desk's settings; it takes effect at the next start. A password is never saved with it.
+// this desk's settings; it takes effect at the next start. "Kaydet" tries it first and stores one
+// that does not work only when the operator, told why, confirms it. A password is never saved
+// with it. At start, the window is offered when the stored server does not answer.
 class Session;
 
 class TFormSunucuBaglantisi : public ToolWindow {
@@ -22,7 +24,7 @@ public:
     QLabel* LabelSonuc = nullptr;         // what the last try found
     QLabel* LabelNot = nullptr;
     QPushButton* ButtonDene = nullptr;    // "Bağlantıyı Dene"
-    QPushButton* ButtonKaydet = nullptr;  // "Kaydet"
+    QPushButton* ButtonKaydet = nullptr;  // "Kaydet": tries, then stores
     QPushButton* ButtonDosya = nullptr;   // "Bu Bilgisayardaki Dosyayı Kullan"
     QPushButton* ButtonKapat = nullptr;   // "KAPAT"
 
@@ -39,6 +41,8 @@ private:
     void buildUi();
     // The typed address, checked: empty (and told) when it is not a server address.
     QString typedServer();
+    // Tries the typed address with the typed password: empty when usable, else what is wrong.
+    QString tryTyped(const QString& server, QString* warning);
     Session* m_session;
 };
 

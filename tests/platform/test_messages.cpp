@@ -46,6 +46,62 @@ private slots:
         QCOMPARE(buttons, expected);
         box->hide();
     }
+
+    // A question of more than two answers: its buttons in the order given, the index of the one
+    // pressed; -1 when closed without one.
+    void choiceGivesThePressedButton_data()
+    {
+        QTest::addColumn<int>("press");
+        QTest::newRow("first") << 0;
+        QTest::newRow("second") << 1;
+        QTest::newRow("third") << 2;
+    }
+    void choiceGivesThePressedButton()
+    {
+        QFETCH(int, press);
+        Messages::setTestMode(false);
+        const QStringList names{QStringLiteral("Tekrar Dene"), QStringLiteral("Sunucu Bağlantısı"), QStringLiteral("Dosyayla Devam Et")};
+        QStringList seen;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            for (QAbstractButton* b : box->buttons()) seen << b->text();
+            // pressed as the operator would, by its text
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == names[press]) b->click();
+        });
+        const int answer = Messages::choice(QStringLiteral("Ne yapılsın?"), names, QStringLiteral("BAŞLIK"));
+        QCOMPARE(answer, press);
+        seen.sort();
+        QStringList sorted = names;
+        sorted.sort();
+        QCOMPARE(seen, sorted);
+    }
+
+    // Tests answer through the seam: the queued index, each taken once; none queued is the box
+    // closed, and the unanswered-question handler hears of it.
+    void choiceTakesQueuedAnswers()
+    {
+        Messages::setTestMode(true);
+        QStringList unanswered;
+        Messages::onUnansweredQuestion([&](const QString& t) { unanswered << t; });
+        Messages::queueChoice(2);
+        Messages::queueChoice(0);
+        const QStringList b{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")};
+        QCOMPARE(Messages::choice(QStringLiteral("bir"), b), 2);
+        QCOMPARE(Messages::choice(QStringLiteral("iki"), b), 0);
+        QCOMPARE(unanswered, QStringList());
+        QCOMPARE(Messages::choice(QStringLiteral("üç"), b), -1);
+        QCOMPARE(unanswered, QStringList{QStringLiteral("üç")});
+        QCOMPARE(Messages::shownTexts(), (QStringList{QStringLiteral("bir"), QStringLiteral("iki"), QStringLiteral("üç")}));
+        QCOMPARE(Messages::shown().last().kind, Messages::Kind::Question);
+        // a yes/no answer is not taken for a choice, nor the other way round
+        Messages::queueAnswer(true);
+        QCOMPARE(Messages::choice(QStringLiteral("dört"), b), -1);
+        QCOMPARE(Messages::question(QStringLiteral("beş")), true);
+        Messages::onUnansweredQuestion({});
+        Messages::setTestMode(false);
+    }
 };
 
 QTEST_MAIN(TestMessages)
