@@ -158,6 +158,16 @@ private slots:
         QCOMPARE(w->tableMasraflarGiderler->recordCount(), 0);
     }
 
+    // A note longer than its column: the column and both lengths, not the engine's words; nothing stored.
+    void aTooLongNoteNamesItsColumn()
+    {
+        open();
+        save(QStringLiteral("MAZOT"), QStringLiteral("50"), QString(300, QLatin1Char('n')));
+        QCOMPARE(Messages::shownTexts(),
+                 QStringList{QStringLiteral("'GiderAciklamasi' alanına en fazla 255 karakter girilebilir; girilen 300 karakter.")});
+        QCOMPARE(env->db()->scalar(QStringLiteral("SELECT count(*) FROM MasrafGiderler")).toInt(), 0);
+    }
+
     void theAmountBoxTakesMoneyAsTyped_data()
     {
         QTest::addColumn<QString>("keys");

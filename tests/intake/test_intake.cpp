@@ -493,7 +493,10 @@ private slots:
         QTest::newRow("quote") << "O'NEIL" << "10" << "5" << true << "";
         QTest::newRow("percent and underscore") << "%_ADAM_%" << "10" << "5" << true << "";
         QTest::newRow("bracket") << "[ALİ]" << "10" << "5" << true << "";
-        QTest::newRow("too long for the column") << QString(51, QChar(u'Ş')) << "10" << "5" << false << "Veritabanı hatası oluştu: ";
+        QTest::newRow("too long for the column") << QString(51, QChar(u'Ş')) << "10" << "5" << false
+                                                 << "Veritabanı hatası oluştu: 'AdiSoyadi' alanına en fazla 50 karakter girilebilir; girilen 51 karakter.";
+        QTest::newRow("far too long") << QString(300, QChar(u'A')) << "10" << "5" << false
+                                      << "Veritabanı hatası oluştu: 'AdiSoyadi' alanına en fazla 50 karakter girilebilir; girilen 300 karakter.";
         QTest::newRow("amount with period") << "A" << "10" << "12.5" << false << "Hata oluştu: ";
         QTest::newRow("amount with letters") << "A" << "10" << "12TL" << false << "Hata oluştu: ";
         QTest::newRow("empty quantity") << "A" << "" << "5" << false << "Hata oluştu: FINDIK MİKTARI alanı boş olamaz.";
@@ -527,6 +530,18 @@ private slots:
             QCOMPARE(rows(QStringLiteral("Musteriler")), 0);
             QCOMPARE(rows(QStringLiteral("cariHareketleri")), 0);
         }
+    }
+
+    // A note longer than its column is named with its column, and nothing is stored.
+    void aTooLongNoteNamesItsColumn()
+    {
+        fill(QStringLiteral("ALİ VELİ"), QStringLiteral("05321234567"), QStringLiteral("100"), QStringLiteral("50"),
+             QStringLiteral("1500"), QString(300, QLatin1Char('N')));
+        f->intake->Button3Click();
+        QCOMPARE(Messages::shownTexts(),
+                 QStringList{QStringLiteral("Veritabanı hatası oluştu: 'SiparisNotu' alanına en fazla 255 karakter girilebilir; girilen 300 karakter.")});
+        QCOMPARE(rows(QStringLiteral("uretim_hizmet")), 0);
+        QCOMPARE(rows(QStringLiteral("Musteriler")), 0);
     }
 
     // The amount box reads the money texts the program itself shows.
