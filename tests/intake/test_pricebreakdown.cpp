@@ -14,6 +14,7 @@
 #include "platform/Messages.h"
 #include "platform/Workbook.h"
 #include "platform/report/Report.h"
+#include <QClipboard>
 #include <QtTest>
 
 namespace {
@@ -366,6 +367,52 @@ private slots:
         w->Button1Click();
         const qint64 no = db->scalar(QStringLiteral("SELECT MusteriNo FROM Musteriler")).toLongLong();
         QCOMPARE(TcKimlik::of(db, no), QStringLiteral("10000000146"));
+        w->close();
+    }
+
+    // A TC kimlik number is never cut: a paste of more than 11 digits or of anything but digits is
+    // refused, named whole; typed digits past the eleventh stay for the save to refuse.
+    void tcKimlikIsNeverCut_data()
+    {
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("message");   // empty: taken
+        const QString head = QStringLiteral("T.C. Kimlik No alanına '%1' yazılamaz: ");
+        QTest::newRow("eleven digits") << "10000000146" << "";
+        QTest::newRow("twelve digits") << "100000001460"
+                                       << head.arg("100000001460") + "en fazla 11 hane yazılabilir (yapıştırılınca 12 hane olurdu).";
+        QTest::newRow("a blank in it") << "1000000 0146" << head.arg("1000000 0146") + "yalnızca rakam yazılabilir.";
+        QTest::newRow("one letter") << "x" << head.arg("x") + "yalnızca rakam yazılabilir.";
+    }
+    void tcKimlikIsNeverCut()
+    {
+        QFETCH(QString, pasted);
+        QFETCH(QString, message);
+        TformAylikOdemeler3* w = openFinanceWindow(f->session, f);
+        QVERIFY(w);
+        QLineEdit* box = w->EditTCKimlik;
+        box->setFocus();
+        Messages::clearShown();
+        QApplication::clipboard()->setText(pasted);
+        box->paste();
+        QCoreApplication::processEvents();
+        QApplication::clipboard()->clear();
+        if (message.isEmpty()) {
+            QCOMPARE(Messages::shownTexts(), QStringList());
+            QCOMPARE(box->text(), pasted);
+        } else {
+            QCOMPARE(Messages::shownTexts(), QStringList{message});
+            QCOMPARE(box->text(), QString());
+        }
+        // typed: a twelfth digit stays, and the save names the count; nothing is stored
+        box->clear();
+        QTest::keyClicks(box, QStringLiteral("1a00000001460"));
+        QCOMPARE(box->text(), QStringLiteral("100000001460"));
+        w->Edit2->setText(QStringLiteral("ALİ VELİ"));
+        w->Edit3->setText(QStringLiteral("05321234567"));
+        Messages::clearShown();
+        w->Button1Click();
+        QCOMPARE(Messages::shownTexts(), QStringList{QStringLiteral("T.C. Kimlik No 11 haneli olmalı (girilen 12 hane).")});
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM Musteriler")).toLongLong(), qint64(0));
         w->close();
     }
 };
