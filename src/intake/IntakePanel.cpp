@@ -699,7 +699,8 @@ void IntakePanel::Button3Click()
 void IntakePanel::clearIntakeFields()
 {
     comboMusteriAdi->clear();
-    Edit5->clear();
+    // the telephone box starts again as it started: the next number is typed after its "05"
+    Edit5->setText(QStringLiteral("05"));
     Edit6->clear();
     SiparisNotu->clear();
     Edit1->clear();

@@ -129,6 +129,34 @@ private slots:
         QCOMPARE(Pricing::storedLines(db, no)[0].amount.units(), u("12500"));
     }
 
+    // The computed amount leaves with the quantity or randıman it came from; an amount the
+    // operator typed stays his.
+    void clearingTheQuantityClearsTheComputedAmount_data()
+    {
+        QTest::addColumn<bool>("clearYield");
+        QTest::addColumn<bool>("typedOver");
+        QTest::addColumn<QString>("left");
+        QTest::newRow("quantity cleared") << false << false << "";
+        QTest::newRow("randıman cleared") << true << false << "";
+        QTest::newRow("typed amount, quantity cleared") << false << true << "12000";
+    }
+    void clearingTheQuantityClearsTheComputedAmount()
+    {
+        QFETCH(bool, clearYield);
+        QFETCH(bool, typedOver);
+        QFETCH(QString, left);
+        setPrice("124", {{QStringLiteral("Gelir Vergisi Stopajı"), m("4")}}, TestEnv::fixedNow().addDays(-1));
+        enter(QStringLiteral("ALİ VELİ"), QStringLiteral("05321234567"), QStringLiteral("150"), QStringLiteral("50"));
+        QCOMPARE(f->intake->Edit1->text(), QStringLiteral("17856,00"));
+        if (typedOver) f->intake->Edit1->setText(QStringLiteral("12000"));
+        (clearYield ? f->intake->Edit26 : f->intake->Edit6)->clear();
+        QCOMPARE(f->intake->Edit1->text(), left);
+        QCOMPARE(f->intake->FiyatDokumu->LabelNet->text(), QString());
+        // typed again, the amount is computed again
+        (clearYield ? f->intake->Edit26 : f->intake->Edit6)->setText(clearYield ? QStringLiteral("50") : QStringLiteral("150"));
+        if (!typedOver) QCOMPARE(f->intake->Edit1->text(), QStringLiteral("17856,00"));
+    }
+
     // The price the panel works with follows one that comes into force as the clock passes its
     // moment, and one that another desk stores, with nothing written at this desk in between.
     void panelFollowsPricesComingIntoForceAndSetElsewhere()
