@@ -315,6 +315,10 @@ private slots:
         const qint64 mv = env.db()->scalar(QStringLiteral("SELECT no FROM cariHareketleri")).toLongLong();
         l.cancelMovement(mv, Clock::now());
         QVERIFY(env.db()->scalar(QStringLiteral("SELECT Aciklama FROM Finans")).toString().endsWith(p.note));
+        // and fills the 255 characters of the column exactly, no more, which the column itself holds
+        QCOMPARE(env.db()->scalar(QStringLiteral("SELECT length(Aciklama) FROM Finans")).toInt(), 255);
+        QVERIFY_THROWS_EXCEPTION(DbError, env.db()->exec(QStringLiteral("UPDATE Finans SET Aciklama=?"), {QString(256, QLatin1Char('n'))}));
+        env.db()->exec(QStringLiteral("UPDATE Finans SET Aciklama=?"), {QString(255, QLatin1Char('n'))});
     }
 
     // Three desks interleave random postings on one file; after every step every balance equals
