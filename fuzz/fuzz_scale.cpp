@@ -40,7 +40,7 @@ struct Plain {
     ScaleReading::Stability stability = ScaleReading::Stability::Unknown;
     bool net = false;
     qint64 units = 0;
-    qsizetype numberFrom = -1, numberTo = -1;   // [from, to): after the kind's separator, to the last digit
+    qsizetype numberFrom = -1, numberTo = -1;   // [from, to): after the kind's separator, up to the unit
 };
 
 Plain plainReading(const QByteArray& raw)
@@ -100,10 +100,10 @@ Plain plainReading(const QByteArray& raw)
         ++i;
         while (i < end && raw[i] >= '0' && raw[i] <= '9') fraction += raw[i++];
     }
-    const qsizetype numberTo = i;
     while (i < end && blank(raw[i])) ++i;
     if (i < end && raw[i] == ',') ++i;
     while (i < end && blank(raw[i])) ++i;
+    const qsizetype numberTo = i;
     if (!word("KG") || i != end) return r;
     if (overloadStatus) {
         r.kind = ScaleReading::Kind::Overload;
@@ -159,8 +159,11 @@ ScaleReading wholeLine(const QByteArray& line)
 bool isNumberByte(char c) { return (c >= '0' && c <= '9') || c == '.' || c == ',' || c == '+' || c == '-' || c == ' ' || c == '\t'; }
 
 // Every one-byte change of a line read as a weight: split as the reader splits, each piece is
-// no weight or the same weight, unless the changed byte lies in the number (between the kind's
-// separator and the last digit) and stays a number's byte; then it reads what the plain scanner reads.
+// no weight or the same weight, unless the changed byte lies in the number's field (after the
+// kind's separator, before the unit) and stays a number's byte (a digit turned into another, a
+// blank beside the digits into a digit, a sign or a decimal mark); then it reads what the plain
+// scanner reads. A change in the status word, the kind, their separators, the unit, the frame or
+// the line's end never gives another weight.
 void oneByteChanged(const QByteArray& line, const ScaleReading& w, const QByteArray& extra)
 {
     const Plain e = plainReading(line);
@@ -174,7 +177,7 @@ void oneByteChanged(const QByteArray& line, const ScaleReading& w, const QByteAr
             QByteArray changed = line;
             changed[at] = c;
             const bool inNumber = at >= e.numberFrom && at < e.numberTo && isNumberByte(c) && isNumberByte(line[at]);
-            const QString what = QString::fromLatin1(line.toHex()) + QStringLiteral(" byte %1 -> %2").arg(at).arg(int(uchar(c)));
+            const QString what = QString::fromLatin1(line.toHex()) + QStringLiteral(" byte %1 -> 0x%2").arg(at).arg(int(uchar(c)), 2, 16, QLatin1Char('0'));
             for (const QByteArray& piece : changed.split('\n'))
                 for (const QByteArray& part : piece.split('\r')) {
                     const ScaleReading r = wholeLine(part);
