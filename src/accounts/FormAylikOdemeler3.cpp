@@ -11,6 +11,7 @@
 #include "platform/Guard.h"
 #include "platform/Keyboard.h"
 #include "platform/Messages.h"
+#include "platform/MoneyBox.h"
 #include "platform/Regional.h"
 #include "platform/report/ReportCommands.h"
 #include <algorithm>
@@ -168,7 +169,7 @@ void TformAylikOdemeler3::buildUi()
     Edit5->setObjectName(QStringLiteral("Edit5"));
     EditTCKimlik = new QLineEdit(GroupBox1);
     EditTCKimlik->setObjectName(QStringLiteral("EditTCKimlik"));
-    EditTCKimlik->setMaxLength(11);
+    DigitsBox::install(EditTCKimlik, QStringLiteral("T.C. Kimlik No"), 11);
     EditTCKimlik->setPlaceholderText(QStringLiteral("İsteğe bağlı, 11 hane"));
     Button1 = bigButton("Button1", QStringLiteral("Kaydet"), QStringLiteral("#2e9d4f"), GroupBox1);
     Button2 = bigButton("Button2", QStringLiteral("Yeni Cari"), QStringLiteral("#1e78c8"), GroupBox1);

@@ -1,4 +1,5 @@
 #include "data/Dataset.h"
+#include "data/TextLimits.h"
 #include "data/FilterExpression.h"
 #include "platform/Regional.h"
 #include <QMetaMethod>
@@ -1172,9 +1173,9 @@ void Dataset::checkLengths() const
 {
     for (auto it = m_pending.begin(); it != m_pending.end(); ++it) {
         const ColumnInfo& c = m_table->columns[it.key()];
-        if (c.type == ColType::Text && it.value().isValid() && it.value().toString().size() > c.maxLength)
-            throw DbError(QStringLiteral("'%1' alanına en fazla %2 karakter girilebilir; girilen %3 karakter.")
-                              .arg(c.name).arg(c.maxLength).arg(it.value().toString().size()));
+        if (!it.value().isValid()) continue;
+        const QString refusal = Schema::lengthRefusal(c, it.value().toString());
+        if (!refusal.isEmpty()) throw DbError(refusal);
     }
 }
 

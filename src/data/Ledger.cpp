@@ -1,5 +1,6 @@
 #include "data/Ledger.h"
 #include "data/Pricing.h"
+#include "data/TextLimits.h"
 #include "data/Settings.h"
 #include "platform/Regional.h"
 #include <algorithm>
@@ -19,6 +20,21 @@ constexpr int kNoteColumn = 255;
 int cancelPrefixLength() { return Ledger::cancelNote(QDateTime(QDate(2000, 1, 1), QTime(0, 0)), QString()).size(); }
 // "İndirim:99.999.999.999,99TL "
 int discountPrefixLength() { return Ledger::discountNote(Money::fromUnits(Money::kMaxUnits), QString()).size(); }
+
+// Texts a posting is about to write, checked against their columns before anything is written:
+// the operator reads which column and how long, on either engine, never the engine's own words.
+struct TextFor {
+    const char* table;
+    const char* column;
+    QString value;
+};
+void checkLengths(std::initializer_list<TextFor> texts)
+{
+    for (const TextFor& t : texts) {
+        const QString refusal = Schema::lengthRefusal(QLatin1String(t.table), QLatin1String(t.column), t.value);
+        if (!refusal.isEmpty()) throw DbError(refusal);
+    }
+}
 
 QString kindName(Ledger::Cash k) { return k == Ledger::Cash::Collection ? QStringLiteral("Tahsilat") : QStringLiteral("Ödeme"); }
 
@@ -143,6 +159,10 @@ qint64 Ledger::drawReceiptNumber(const QString& name, const QString& phone, QVar
 
 Ledger::PurchaseDone Ledger::savePurchase(const Purchase& p)
 {
+    checkLengths({{"Musteriler", "AdiSoyadi", p.name}, {"Musteriler", "TelefonNumarasi", p.phone},
+                  {"uretim_hizmet", "MusteriAdi", p.name}, {"uretim_hizmet", "MusteriTelefon", p.phone},
+                  {"uretim_hizmet", "SiparisNotu", p.note}, {"uretim_hizmet", "KullaniciAdi", p.userName},
+                  {"cariHareketleri", "KullaniciTuru", p.userType}});
     PurchaseDone done;
     const QDate day = p.at.date();
     {
@@ -326,6 +346,9 @@ Ledger::CashDone Ledger::postCash(const CashPosting& p)
     const bool c = p.kind == Cash::Collection;
     checkNote(p.note);
     const QString note = (c && !p.discount.isZero()) ? discountNote(p.discount, p.note) : p.note;
+    checkLengths({{"Finans", "MusteriAdi", p.customerName}, {"Finans", "islemTipi", p.type}, {"Finans", "Aciklama", note},
+                  {"cariHareketleri", "MusteriAdi", p.customerName}, {"cariHareketleri", "islemTipi", p.type},
+                  {"cariHareketleri", "Aciklama", note}});
     const Money movement = c ? p.amount + p.discount : p.amount;
     CashDone done;
     Transaction t(m_db);
@@ -373,6 +396,7 @@ void Ledger::editCash(Cash kind, qint64 finansNo, qint64 movementNo, const QStri
     }
     const qint64 customerNo = mv.customerNo.toLongLong();
     const QString fullNote = (c && storedDiscount > Money()) ? discountNote(storedDiscount, note) : note;
+    checkLengths({{"Finans", "islemTipi", type}, {"Finans", "Aciklama", fullNote}, {"cariHareketleri", "Aciklama", fullNote}});
 
     // the balance moves by the change of the movement's effect
     const Money oldMovement = c ? mv.alacak : mv.borc;
@@ -441,8 +465,17 @@ void Ledger::cancelMovement(qint64 movementNo, const QDateTime& at)
 
 // --- customers -----------------------------------------------------------------------------------
 
+namespace {
+void checkCustomerLengths(const Ledger::Customer& c)
+{
+    checkLengths({{"Musteriler", "AdiSoyadi", c.name}, {"Musteriler", "TelefonNumarasi", c.phone},
+                  {"Musteriler", "FaturaAdresi", c.address}, {"Musteriler", "Aciklama", c.note}});
+}
+} // namespace
+
 qint64 Ledger::addCustomer(const Customer& c)
 {
+    checkCustomerLengths(c);
     Transaction t(m_db);
     m_db->exec(QStringLiteral("INSERT INTO \"Musteriler\" (\"AdiSoyadi\",\"TelefonNumarasi\",\"FaturaAdresi\",\"Aciklama\") VALUES (?,?,?,?)"),
                {c.name, c.phone, c.address, c.note});
@@ -468,6 +501,7 @@ void Ledger::storeTcKimlik(qint64 customerNo, const std::optional<QString>& numb
 
 void Ledger::updateCustomer(qint64 customerNo, const Customer& c)
 {
+    checkCustomerLengths(c);
     Transaction t(m_db);
     if (m_db->exec(QStringLiteral("UPDATE \"Musteriler\" SET \"AdiSoyadi\"=?,\"TelefonNumarasi\"=?,\"FaturaAdresi\"=?,\"Aciklama\"=? "
                                   "WHERE \"MusteriNo\"=?"),
@@ -508,6 +542,7 @@ void Ledger::setBlacklisted(qint64 customerNo, bool on)
 
 qint64 Ledger::addExpense(const QString& name, const QString& description, Money amount, const QDateTime& day)
 {
+    checkLengths({{"MasrafGiderler", "GiderAdi", name}, {"MasrafGiderler", "GiderAciklamasi", description}});
     Transaction t(m_db);
     m_db->exec(QStringLiteral("INSERT INTO \"MasrafGiderler\" (\"GiderAdi\",\"GiderAciklamasi\",\"Miktar\",\"Tarih\",\"deger\") VALUES (?,?,?,?,1)"),
                {name, description, stored(amount), storedDay(day.date())});
@@ -537,6 +572,7 @@ Ledger::ImportDone Ledger::importCustomers(const QVector<ImportRow>& rows)
                 .arg(m_db->textKey(QStringLiteral("\"TelefonNumarasi\"")), m_db->textKey(QStringLiteral("?"))), {r.phone});
         if (found.isNull()) {
             try {
+                checkLengths({{"Musteriler", "AdiSoyadi", r.name}, {"Musteriler", "TelefonNumarasi", r.phone}});
                 m_db->exec(QStringLiteral("INSERT INTO \"Musteriler\" (\"AdiSoyadi\",\"TelefonNumarasi\",\"ToplamBorc\") VALUES (?,?,0)"),
                            {r.name, r.phone});
                 ++done.added;
@@ -552,6 +588,7 @@ Ledger::ImportDone Ledger::importCustomers(const QVector<ImportRow>& rows)
             }
         } else {
             try {
+                checkLengths({{"Musteriler", "AdiSoyadi", r.name}, {"Musteriler", "TelefonNumarasi", r.phone}});
                 m_db->exec(QStringLiteral("UPDATE \"Musteriler\" SET \"AdiSoyadi\"=?,\"TelefonNumarasi\"=? WHERE \"MusteriNo\"=?"),
                            {r.name, r.phone, found});
                 ++done.updated;

@@ -252,7 +252,8 @@ qint64 PriceBook::save(const DayPrice& p, const QString& userName, const QDateTi
     for (const Deduction& d : p.deductions) {
         if (d.name.trimmed().isEmpty()) throw AppError(QStringLiteral("Her kesintinin bir adı olmalı."));
         if (d.rate.units() < 0 || d.rate > Money::fromWhole(100))
-            throw AppError(QStringLiteral("\"%1\" kesintisinin oranı %0 ile %100 arasında olmalı.").arg(d.name.trimmed()));
+            // put together, not through arg(): the text's own %0 and %100 are no placeholders
+            throw AppError(QLatin1Char('"') + d.name.trimmed() + QStringLiteral("\" kesintisinin oranı %0 ile %100 arasında olmalı."));
         total += d.rate;
     }
     if (total >= Money::fromWhole(100)) throw AppError(QStringLiteral("Kesintilerin toplamı %100'den küçük olmalı."));

@@ -1,4 +1,5 @@
 #include "data/Schema.h"
+#include "data/TextLimits.h"
 #include <QStringList>
 
 int TableInfo::columnIndex(const QString& n) const
@@ -13,6 +14,26 @@ const ColumnInfo* TableInfo::column(const QString& n) const
     const int i = columnIndex(n);
     return i < 0 ? nullptr : &columns[i];
 }
+
+namespace Schema {
+
+QString lengthRefusal(const ColumnInfo& column, const QString& value)
+{
+    if (column.type != ColType::Text || column.maxLength <= 0 || value.size() <= column.maxLength) return QString();
+    return QStringLiteral("'%1' alanına en fazla %2 karakter girilebilir; girilen %3 karakter.")
+        .arg(column.name)
+        .arg(column.maxLength)
+        .arg(value.size());
+}
+
+QString lengthRefusal(const QString& table, const QString& column, const QString& value)
+{
+    const TableInfo* t = Schema::table(table);
+    const ColumnInfo* c = t ? t->column(column) : nullptr;
+    return c ? lengthRefusal(*c, value) : QString();
+}
+
+} // namespace Schema
 
 QString TableInfo::keyColumn() const
 {

@@ -357,8 +357,9 @@ void IntakePanel::showWorkplaceName(const QString& name)
 {
     sLabelFX2->setText(name);
     // 11 pixels a letter at the design size; a window scaled up for its screen has larger
-    // letters, and the name is never cut
-    sLabelFX2->setFixedWidth(std::max(11 * int(name.length()), QFontMetrics(sLabelFX2->font()).horizontalAdvance(name) + 8));
+    // letters, and the name is never cut; no name takes no room at all
+    sLabelFX2->setFixedWidth(name.isEmpty() ? 0
+                                            : std::max(11 * int(name.length()), QFontMetrics(sLabelFX2->font()).horizontalAdvance(name) + 8));
 }
 
 void IntakePanel::Timer2Timer()
@@ -699,7 +700,8 @@ void IntakePanel::Button3Click()
 void IntakePanel::clearIntakeFields()
 {
     comboMusteriAdi->clear();
-    Edit5->clear();
+    // the telephone box starts again as it started: the next number is typed after its "05"
+    Edit5->setText(QStringLiteral("05"));
     Edit6->clear();
     SiparisNotu->clear();
     Edit1->clear();

@@ -163,6 +163,13 @@ void PriceBreakdown::recomputeNow()
                                   .arg(m_price->price.text(), m_price->step.text()));
     Money kg, yield;
     if (!parsed(m_quantity, &kg) || !parsed(m_yield, &yield)) {
+        // the amount computed from them goes with them; one the operator typed stays
+        if (!m_computedText.isEmpty() && m_amount->text() == m_computedText) {
+            m_writing = true;
+            m_amount->clear();
+            m_writing = false;
+        }
+        m_computedText.clear();
         show(std::nullopt);
         return;
     }

@@ -7,16 +7,20 @@ namespace {
 // Longest line an indicator sends; more bytes without an end of line is noise on the wire.
 constexpr qsizetype kLongestLine = 256;
 
-// The line as text: frame bytes (STX, ETX) and surrounding blanks go, a tab is a blank, upper case.
-// False when a byte is neither printable ASCII nor one of those: a wrong speed or parity.
+// The line as text: an STX before it and an ETX after it go, and the blanks around it; a tab is
+// a blank; upper case. False when any other byte is not printable ASCII (a wrong speed or parity,
+// or a frame byte inside the line).
 bool cleanLine(const QByteArray& raw, QString* out, QString* shown)
 {
+    auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    qsizetype from = 0, to = raw.size();
+    while (from < to && (blank(raw.at(from)) || raw.at(from) == 0x02)) ++from;
+    while (to > from && (blank(raw.at(to - 1)) || raw.at(to - 1) == 0x03)) --to;
     QString s;
     QString v;
     bool clean = true;
-    for (const char c : raw) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u == 0x02 || u == 0x03) continue;
+    for (qsizetype i = from; i < to; ++i) {
+        const auto u = static_cast<unsigned char>(raw.at(i));
         if (u == '\t') {
             s += u' ';
             v += u' ';
@@ -28,8 +32,8 @@ bool cleanLine(const QByteArray& raw, QString* out, QString* shown)
             v += QChar(u);
         }
     }
-    *out = s.trimmed().toUpper();
-    *shown = v.trimmed().left(40);
+    *out = s.toUpper();
+    *shown = v.left(40);
     return clean;
 }
 
@@ -114,40 +118,31 @@ ScaleReading::Stability statusWord(const QString& w, bool* overload)
     return ScaleReading::Stability::Unknown;
 }
 
+// The usual indicator line, and nothing else: status word, kind, sign, digits with at most one
+// decimal mark, the unit, the line's end. "ST,GS,+0012.34kg", "US GS - 12,5 KG", "OL,GS,+OL".
+// Each part is required: a line cut short, a tail of a broken line, a letter among the digits or
+// anything before or after is not a weight. The unit is kilograms only, so that one damaged
+// letter can't turn kilograms into grams (another unit takes a technician's pattern).
 ScaleReading usualForm(const QString& s, ScaleReading r)
 {
-    static const QRegularExpression overload(QStringLiteral("(?<![A-Z])(OL|OVER|OVERLOAD)(?![A-Z])"));
-    static const QRegularExpression stable(QStringLiteral("(?<![A-Z])ST(?![A-Z])"));
-    static const QRegularExpression moving(QStringLiteral("(?<![A-Z])(US|MO|MOTION)(?![A-Z])"));
-    static const QRegularExpression net(QStringLiteral("(?<![A-Z])(NT|NET)(?![A-Z])"));
-    static const QRegularExpression number(
-        QStringLiteral("([+-]?)\\s*(?<![0-9])(?<![0-9][.,])([0-9]+(?:[.,][0-9]+)?)(?![0-9]|[.,][0-9])"
-                       "(?:\\s*(KG|LB|G|T)(?![A-Z]))?"));
-
-    const bool isStable = stable.match(s).hasMatch();
-    const bool isMoving = moving.match(s).hasMatch();
-    if (isStable && isMoving) return r;   // contradicts itself
-    r.stability = isStable ? ScaleReading::Stability::Stable
-                           : isMoving ? ScaleReading::Stability::Moving : ScaleReading::Stability::Unknown;
-    r.net = net.match(s).hasMatch();
-    if (overload.match(s).hasMatch()) {
+    static const QRegularExpression line(QRegularExpression::anchoredPattern(QStringLiteral(
+        "(?<status>ST|US|MO|OL)(?: *, *| +)(?<kind>GS|NT)(?: *, *| +)"
+        "(?:(?<sign>[+-]?) *(?<whole>[0-9]+)(?:[.,](?<fraction>[0-9]+))? *,? *KG"
+        "|[+-]? *(?<over>OL|OVER|OVERLOAD))")));
+    const auto m = line.match(s);
+    if (!m.hasMatch()) return r;
+    const QString status = m.captured(QStringLiteral("status"));
+    r.stability = status == QLatin1String("ST")   ? ScaleReading::Stability::Stable
+                  : status == QLatin1String("OL") ? ScaleReading::Stability::Unknown
+                                                  : ScaleReading::Stability::Moving;
+    r.net = m.captured(QStringLiteral("kind")) == QLatin1String("NT");
+    if (status == QLatin1String("OL") || m.hasCaptured(QStringLiteral("over"))) {
         r.kind = ScaleReading::Kind::Overload;
         return r;
     }
-    // the weight: the one number with a unit, or the only number
-    QVector<QRegularExpressionMatch> all, withUnit;
-    auto it = number.globalMatch(s);
-    while (it.hasNext()) {
-        const auto m = it.next();
-        all << m;
-        if (!m.captured(3).isEmpty()) withUnit << m;
-    }
-    const QVector<QRegularExpressionMatch>& pick = withUnit.isEmpty() ? all : withUnit;
-    if (pick.size() != 1) return r;
-    const auto& m = pick.first();
-    qint64 units = 0, kg = 0;
-    if (!numberToUnits(m.captured(1) + m.captured(2), &units) || !toKilograms(units, m.captured(3), &kg)) return r;
-    r.kg = Money::fromUnits(kg);
+    qint64 units = 0;
+    if (!digitsToUnits(m.captured(QStringLiteral("whole")), m.captured(QStringLiteral("fraction")), &units)) return r;
+    r.kg = Money::fromUnits(m.captured(QStringLiteral("sign")) == QLatin1String("-") ? -units : units);
     r.kind = ScaleReading::Kind::Weight;
     return r;
 }
@@ -159,7 +154,8 @@ ScaleLineParser::ScaleLineParser(const QString& pattern) : m_pattern(pattern.tri
     if (m_pattern.isEmpty()) return;
     m_error = checkPattern(m_pattern);
     if (m_error.isEmpty())
-        m_re = QRegularExpression(m_pattern, QRegularExpression::CaseInsensitiveOption);
+        // the pattern describes the whole line: nothing before or after what it matches
+        m_re = QRegularExpression(QRegularExpression::anchoredPattern(m_pattern), QRegularExpression::CaseInsensitiveOption);
 }
 
 QString ScaleLineParser::checkPattern(const QString& pattern)

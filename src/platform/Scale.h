@@ -20,10 +20,13 @@ struct ScaleReading {
     QString line;          // what came, printable characters only (for messages)
 };
 
-// Reads indicator lines. With no pattern it knows the usual forms: a status word (ST stable, US or
-// MO moving, OL overload), GS or NT, a sign, digits with a decimal point or comma, a unit (kg, g,
-// t), in any order and with any separators, framed or not by STX/ETX. A technician's pattern is a
-// regular expression with named groups for another indicator:
+// Reads indicator lines. A reading comes only from a line that has its indicator's shape from
+// end to end; anything else is Unreadable, never a guess at the weight. With no pattern the shape
+// is the usual one: a status word (ST stable, US or MO moving, OL overload), GS or NT, a sign,
+// digits with at most one decimal point or comma, the unit kg, separated by a comma or blanks,
+// framed or not by STX/ETX ("ST,GS,+0012.34kg"; "ST,GS,+OL" is an overload). A technician's
+// pattern is a regular expression, matched against the whole line, with named groups for another
+// indicator:
 //   agirlik  the weight digits (required), may carry the sign
 //   isaret   the sign, when it stands apart
 //   durum    the status word: ST/S/STABLE stable, US/U/M/MO/MOTION moving, OL/OVER overload

@@ -344,12 +344,16 @@ private slots:
         customerAt("500");
         TFormTahsilat3* w = collection();
         fill(w, QStringLiteral("10"), QStringLiteral("Nakit"), QString(300, QLatin1Char('x')), QStringLiteral("1000"));
-        QCOMPARE(w->Aciklama->toPlainText().size(), Ledger::noteLimit());
+        // the column's 255 characters less the longest discount text and a cancellation's text
+        const int limit = 255 - QStringLiteral("İndirim:99.999.999.999,99TL ").size()
+                          - QStringLiteral("12.12.2026 10:00:00 Tarihinde iptal edilmiştir. ").size();
+        QCOMPARE(Ledger::noteLimit(), limit);
+        QCOMPARE(w->Aciklama->toPlainText().size(), limit);
         Messages::queueAnswer(false);
         w->kaydet->click();
         const QString stored = val(QStringLiteral("SELECT Aciklama FROM Finans")).toString();
         QVERIFY(stored.startsWith(QStringLiteral("İndirim:1.000,00TL ")));
-        QVERIFY(stored.endsWith(QString(Ledger::noteLimit(), QLatin1Char('x'))));
+        QVERIFY(stored.endsWith(QString(limit, QLatin1Char('x'))));
         AccountsHarness::flush();
         h->fin->BitBtn6->click();
         TFormCariHesapEkstresi3* s = FormCariHesapEkstresi3;

@@ -196,6 +196,7 @@ private slots:
 
     void layoutAndStartState()
     {
+        Database* given = env->db();
         auto f = makeForm();
         QCOMPARE(f->windowTitle(), QStringLiteral("VELDORAN OTOMASYON PROGRAMI"));
         QCOMPARE(MdiForm.data(), f.get());
@@ -214,7 +215,12 @@ private slots:
                 && f->session->tableuretim_hizmette_islemler && f->session->tableUretimHizmet_iptal && f->session->tableFinans
                 && f->session->tableKullanicilar && f->session->dsTABLO3 && f->session->dsMUSTERILERIM);
         QVERIFY(f->session->tableMusteriler->isOpen() && f->session->dsMUSTERILERIM->isOpen() && f->session->tableUretimHizmet->isOpen());
-        QCOMPARE(f->session->baglanti, f->session->baglanti);
+        // the connection is the database the window was given, and every shared view reads it
+        QCOMPARE(f->session->baglanti, given);
+        for (Dataset* d : {f->session->tableUreticiler, f->session->tableMusteriler, f->session->tableCariHareketleri,
+                           f->session->tableUretimHizmet, f->session->tableuretim_hizmette_islemler, f->session->tableUretimHizmet_iptal,
+                           f->session->tableFinans, f->session->tableKullanicilar, f->session->dsMUSTERILERIM})
+            QCOMPARE(d->database(), given);
 
         f->show();
         QVERIFY(QTest::qWaitForWindowExposed(f.get()));
@@ -399,6 +405,7 @@ private slots:
         QTest::newRow("20 characters, 1920") << QStringLiteral("ZEMRA FINDIK TİCARET") << 220 << 1920;
         QTest::newRow("20 characters, 1024") << QStringLiteral("ZEMRA FINDIK TİCARET") << 220 << 1024;
         QTest::newRow("empty") << QString() << 0 << 1920;
+        QTest::newRow("empty, unscaled") << QString() << 0 << 800;
         QTest::newRow("one") << QStringLiteral("Ş") << 11 << 1024;
     }
     void workplaceName()
@@ -420,13 +427,17 @@ private slots:
         };
         QCOMPARE(label->text(), name);
         fits(name, width);
-        if (screen == 800) QCOMPARE(label->width(), width);   // unscaled the rule is exact
+        // unscaled the rule is exact; no name takes no room on any screen
+        if (screen == 800 || name.isEmpty()) QCOMPARE(label->width(), width);
         f->show();
         QVERIFY(QTest::qWaitForWindowExposed(f.get()));
         fits(name, width);
+        if (name.isEmpty()) QCOMPARE(label->width(), 0);
         f->showWorkplaceName(QStringLiteral("ABC"));
         QCOMPARE(label->text(), QStringLiteral("ABC"));
         fits(QStringLiteral("ABC"), 33);
+        f->showWorkplaceName(QString());
+        QCOMPARE(label->width(), 0);
     }
 
     void warningBlinks()

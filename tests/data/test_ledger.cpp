@@ -214,6 +214,85 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(DbError, env.db()->exec(QStringLiteral("INSERT INTO uretim_hizmet_iptal (HizmetNo) VALUES (7000001)")));
     }
 
+    // A text longer than its column is refused by the posting before it writes, naming the column
+    // and both lengths, on either engine; nothing is stored.
+    void tooLongTextsNamedBeforeAnythingIsStored_data()
+    {
+        QTest::addColumn<QString>("posting");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<QString>("message");
+        auto row = [](const char* posting, int length, const char* column, int limit) {
+            QTest::newRow(posting) << QString::fromLatin1(posting) << length
+                                   << QStringLiteral("'%1' alanına en fazla %2 karakter girilebilir; girilen %3 karakter.")
+                                          .arg(QLatin1String(column)).arg(limit).arg(length);
+        };
+        row("purchase name", 300, "AdiSoyadi", 50);
+        row("purchase name of a known phone", 51, "AdiSoyadi", 50);
+        row("purchase phone", 31, "TelefonNumarasi", 30);
+        row("purchase note", 300, "SiparisNotu", 255);
+        row("customer added", 51, "AdiSoyadi", 50);
+        row("customer changed", 256, "Aciklama", 255);
+        row("customer address", 400, "FaturaAdresi", 255);
+        row("collection name", 256, "MusteriAdi", 255);
+        row("collection edited type", 256, "islemTipi", 255);
+        row("expense name", 256, "GiderAdi", 255);
+        row("expense note", 300, "GiderAciklamasi", 255);
+        row("import", 80, "AdiSoyadi", 50);
+    }
+    void tooLongTextsNamedBeforeAnythingIsStored()
+    {
+        QFETCH(QString, posting);
+        QFETCH(int, length);
+        QFETCH(QString, message);
+        TestEnv env;
+        Ledger l(env.db());
+        Rows rows(env.db());
+        const qint64 c = rows.customer(QStringLiteral("ALİ"), QStringLiteral("05320000001"), 0);
+        l.postCash(cash(Ledger::Cash::Collection, c, 5));
+        const qint64 finans = env.db()->scalar(QStringLiteral("SELECT FinansNo FROM Finans")).toLongLong();
+        const qint64 movement = env.db()->scalar(QStringLiteral("SELECT no FROM cariHareketleri")).toLongLong();
+        const QString longText(length, QLatin1Char('X'));
+        const QStringList before = rows.dump();
+        QString shown;
+        try {
+            if (posting == QLatin1String("purchase name")) {
+                l.savePurchase(purchase(longText, QStringLiteral("05320000009"), 10));
+            } else if (posting == QLatin1String("purchase name of a known phone")) {
+                l.savePurchase(purchase(longText, QStringLiteral("05320000001"), 10));
+            } else if (posting == QLatin1String("purchase phone")) {
+                l.savePurchase(purchase(QStringLiteral("VELİ"), QStringLiteral("05") + QString(length - 2, QLatin1Char('1')), 10));
+            } else if (posting == QLatin1String("purchase note")) {
+                auto p = purchase(QStringLiteral("ALİ"), QStringLiteral("05320000001"), 10);
+                p.note = longText;
+                l.savePurchase(p);
+            } else if (posting == QLatin1String("customer added")) {
+                l.addCustomer({longText, QStringLiteral("05320000002"), QString(), QString(), std::nullopt});
+            } else if (posting == QLatin1String("customer changed")) {
+                l.updateCustomer(c, {QStringLiteral("ALİ"), QStringLiteral("05320000001"), QString(), longText, std::nullopt});
+            } else if (posting == QLatin1String("customer address")) {
+                l.updateCustomer(c, {QStringLiteral("ALİ"), QStringLiteral("05320000001"), longText, QString(), std::nullopt});
+            } else if (posting == QLatin1String("collection name")) {
+                auto p = cash(Ledger::Cash::Collection, c, 5);
+                p.customerName = longText;
+                l.postCash(p);
+            } else if (posting == QLatin1String("collection edited type")) {
+                l.editCash(Ledger::Cash::Collection, finans, movement, longText, Money::fromUnits(7 * kTl), QString(), Clock::now());
+            } else if (posting == QLatin1String("expense name")) {
+                l.addExpense(longText, QStringLiteral("yakıt"), Money::fromUnits(kTl), Clock::now());
+            } else if (posting == QLatin1String("expense note")) {
+                l.addExpense(QStringLiteral("YAKIT"), longText, Money::fromUnits(kTl), Clock::now());
+            } else if (posting == QLatin1String("import")) {
+                l.importCustomers({{longText, QStringLiteral("05320000003")}});
+            } else {
+                QFAIL("unknown posting");
+            }
+        } catch (const DbError& e) {
+            shown = e.text();
+        }
+        QCOMPARE(shown, message);
+        QCOMPARE(rows.dump(), before);
+    }
+
     // A balance that would leave the money range, and a note that would not fit its column once
     // the discount and a later cancel are written in front of it, are refused before anything is stored.
     void outOfRangeAndLongNotesRefused()
@@ -236,6 +315,10 @@ private slots:
         const qint64 mv = env.db()->scalar(QStringLiteral("SELECT no FROM cariHareketleri")).toLongLong();
         l.cancelMovement(mv, Clock::now());
         QVERIFY(env.db()->scalar(QStringLiteral("SELECT Aciklama FROM Finans")).toString().endsWith(p.note));
+        // and fills the 255 characters of the column exactly, no more, which the column itself holds
+        QCOMPARE(env.db()->scalar(QStringLiteral("SELECT length(Aciklama) FROM Finans")).toInt(), 255);
+        QVERIFY_THROWS_EXCEPTION(DbError, env.db()->exec(QStringLiteral("UPDATE Finans SET Aciklama=?"), {QString(256, QLatin1Char('n'))}));
+        env.db()->exec(QStringLiteral("UPDATE Finans SET Aciklama=?"), {QString(255, QLatin1Char('n'))});
     }
 
     // Three desks interleave random postings on one file; after every step every balance equals

@@ -222,23 +222,35 @@ private slots:
         QTest::addColumn<QString>("priceText");
         QTest::addColumn<QString>("rate");
         QTest::addColumn<QString>("name");
-        QTest::newRow("zero price") << "0" << "1" << "A";
-        QTest::newRow("rate over 100") << "100" << "100,5" << "A";
-        QTest::newRow("rates reach 100") << "100" << "100" << "A";
-        QTest::newRow("no name") << "100" << "1" << " ";
+        QTest::addColumn<QString>("message");
+        QTest::newRow("zero price") << "0" << "1" << "A" << "50 randıman fiyatı sıfırdan büyük olmalı.";
+        QTest::newRow("rate over 100") << "100" << "100,5" << "A" << "\"A\" kesintisinin oranı %0 ile %100 arasında olmalı.";
+        QTest::newRow("rate of a named deduction") << "100" << "150" << "Gelir Vergisi Stopajı"
+                                                   << "\"Gelir Vergisi Stopajı\" kesintisinin oranı %0 ile %100 arasında olmalı.";
+        QTest::newRow("a name with a percent sign") << "100" << "101" << "Borsa %1 payı"
+                                                    << "\"Borsa %1 payı\" kesintisinin oranı %0 ile %100 arasında olmalı.";
+        QTest::newRow("rates reach 100") << "100" << "100" << "A" << "Kesintilerin toplamı %100'den küçük olmalı.";
+        QTest::newRow("no name") << "100" << "1" << " " << "Her kesintinin bir adı olmalı.";
     }
     void priceRefusals()
     {
         QFETCH(QString, priceText);
         QFETCH(QString, rate);
         QFETCH(QString, name);
+        QFETCH(QString, message);
         TestEnv env;
         Pricing::DayPrice p;
         p.price = Money::parse(priceText);
         p.step = Money();
         p.from = TestEnv::fixedNow();
         p.deductions = {{name, Money::parse(rate)}};
-        QVERIFY_THROWS_EXCEPTION(AppError, Pricing::PriceBook(env.db()).save(p, QString(), p.from));
+        QString shown;
+        try {
+            Pricing::PriceBook(env.db()).save(p, QString(), p.from);
+        } catch (const AppError& e) {
+            shown = e.text();
+        }
+        QCOMPARE(shown, message);
         QCOMPARE(env.db()->scalar(QStringLiteral("SELECT count(*) FROM GunlukFiyat")).toLongLong(), qint64(0));
         QCOMPARE(env.db()->scalar(QStringLiteral("SELECT count(*) FROM GunlukFiyatKesinti")).toLongLong(), qint64(0));
     }

@@ -158,6 +158,16 @@ private slots:
         QCOMPARE(w->tableMasraflarGiderler->recordCount(), 0);
     }
 
+    // A note longer than its column: the column and both lengths, not the engine's words; nothing stored.
+    void aTooLongNoteNamesItsColumn()
+    {
+        open();
+        save(QStringLiteral("MAZOT"), QStringLiteral("50"), QString(300, QLatin1Char('n')));
+        QCOMPARE(Messages::shownTexts(),
+                 QStringList{QStringLiteral("'GiderAciklamasi' alanına en fazla 255 karakter girilebilir; girilen 300 karakter.")});
+        QCOMPARE(env->db()->scalar(QStringLiteral("SELECT count(*) FROM MasrafGiderler")).toInt(), 0);
+    }
+
     void theAmountBoxTakesMoneyAsTyped_data()
     {
         QTest::addColumn<QString>("keys");
@@ -187,31 +197,40 @@ private slots:
 
     void aPasteIsTakenWholeOrRefusedWithAMessage_data()
     {
+        QTest::addColumn<QString>("before");    // the box's text, all of it selected for the paste
         QTest::addColumn<QString>("pasted");
         QTest::addColumn<QString>("message");   // empty: taken
         QTest::addColumn<qint64>("stored");
         const QString head = QStringLiteral("Tutar alanına '%1' yazılamaz: ");
         const QString form = QStringLiteral("tutarı 1.234,50 biçiminde yazınız (binlikler nokta ile, kuruş virgülden sonra).");
-        QTest::newRow("decimal comma") << "2350,50" << "" << qint64(23505000);
-        QTest::newRow("grouped") << "1.254.580,25" << "" << qint64(12545802500);
-        QTest::newRow("too large") << "100000000000" << head.arg("100000000000") + "tutar en fazla 99.999.999.999,99 olabilir." << qint64(-1);
-        QTest::newRow("five decimals") << "1,00005" << head.arg("1,00005") + "virgülden sonra en fazla 2 basamak yazılabilir." << qint64(-1);
-        QTest::newRow("point or grouping") << "12.5" << head.arg("12.5") + form << qint64(-1);
-        QTest::newRow("negative") << "-5" << head.arg("-5") + "tutar eksi olamaz." << qint64(-1);
-        QTest::newRow("letters") << "12,5 TL" << head.arg("12,5 TL") + form << qint64(-1);
+        QTest::newRow("decimal comma") << "7" << "2350,50" << "" << qint64(23505000);
+        QTest::newRow("grouped") << "7" << "1.254.580,25" << "" << qint64(12545802500);
+        QTest::newRow("too large") << "7" << "100000000000" << head.arg("100000000000") + "tutar en fazla 99.999.999.999,99 olabilir." << qint64(-1);
+        QTest::newRow("five decimals") << "7" << "1,00005" << head.arg("1,00005") + "virgülden sonra en fazla 2 basamak yazılabilir." << qint64(-1);
+        QTest::newRow("point or grouping") << "7" << "12.5" << head.arg("12.5") + form << qint64(-1);
+        QTest::newRow("negative") << "7" << "-5" << head.arg("-5") + "tutar eksi olamaz." << qint64(-1);
+        QTest::newRow("letters") << "7" << "12,5 TL" << head.arg("12,5 TL") + form << qint64(-1);
+        // the paste is named whole, whatever it shares with the text it replaces
+        QTest::newRow("a point over what it starts with") << "100" << "12.5" << head.arg("12.5") + form << qint64(-1);
+        QTest::newRow("ten to the fifteenth over 100") << "100" << "1000000000000000"
+                                                       << head.arg("1000000000000000") + "tutar en fazla 99.999.999.999,99 olabilir." << qint64(-1);
+        QTest::newRow("one character") << "7" << "a" << head.arg("a") + form << qint64(-1);
+        QTest::newRow("one digit") << "7" << "5" << "" << qint64(50000);
     }
     void aPasteIsTakenWholeOrRefusedWithAMessage()
     {
+        QFETCH(QString, before);
         QFETCH(QString, pasted);
         QFETCH(QString, message);
         QFETCH(qint64, stored);
         open();
         w->EdtGiderMiktari->setFocus();
-        QTest::keyClicks(w->EdtGiderMiktari, QStringLiteral("7"));
+        QTest::keyClicks(w->EdtGiderMiktari, before);
         w->EdtGiderMiktari->selectAll();
         QApplication::clipboard()->setText(pasted);
         w->EdtGiderMiktari->paste();
         QCoreApplication::processEvents();
+        QApplication::clipboard()->clear();
         if (message.isEmpty()) {
             QCOMPARE(Messages::shownTexts(), QStringList());
             QCOMPARE(w->EdtGiderMiktari->text(), pasted);
@@ -220,8 +239,32 @@ private slots:
             QCOMPARE(env->db()->scalar(QStringLiteral("SELECT Miktar FROM MasrafGiderler")).toLongLong(), stored);
         } else {
             QCOMPARE(Messages::shownTexts(), QStringList{message});
-            QCOMPARE(w->EdtGiderMiktari->text(), QStringLiteral("7"));   // never silently changed
+            QCOMPARE(w->EdtGiderMiktari->text(), before);   // never silently changed
         }
+    }
+
+    // The paste key is a paste too, one character or many, and a typed key is never one.
+    void thePasteKeyIsAPaste()
+    {
+        open();
+        QLineEdit* box = w->EdtGiderMiktari;
+        box->setFocus();
+        QTest::keyClicks(box, QStringLiteral("7"));
+        QApplication::clipboard()->setText(QStringLiteral("x"));
+        box->selectAll();
+        QTest::keySequence(box, QKeySequence::Paste);
+        QCoreApplication::processEvents();
+        QCOMPARE(box->text(), QStringLiteral("7"));
+        QCOMPARE(Messages::shownTexts(),
+                 QStringList{QStringLiteral("Tutar alanına 'x' yazılamaz: tutarı 1.234,50 biçiminde yazınız (binlikler nokta ile, kuruş virgülden sonra).")});
+        // the same character typed is dropped as keys are, without a message
+        Messages::clearShown();
+        box->end(false);
+        QTest::keyClicks(box, QStringLiteral("x"));
+        QCoreApplication::processEvents();
+        QCOMPARE(box->text(), QStringLiteral("7"));
+        QCOMPARE(Messages::shownTexts(), QStringList());
+        QApplication::clipboard()->clear();
     }
 
     void periodLabelsFilterTheListOnly()

@@ -70,9 +70,9 @@ private slots:
         QCOMPARE(f->focusWidget(), static_cast<QWidget*>(f->intake->comboMusteriAdi));
         QCOMPARE(Settings::read(QStringLiteral("HizmetNo")), QStringLiteral("7000002"));
         QCOMPARE(rows(QStringLiteral("Musteriler")), 1);
-        // fields cleared, yield kept, telephone empty (not "05")
+        // fields cleared, yield kept, the telephone back to the "05" it starts with
         QCOMPARE(f->intake->comboMusteriAdi->text(), QString());
-        QCOMPARE(f->intake->Edit5->text(), QString());
+        QCOMPARE(f->intake->Edit5->text(), QStringLiteral("05"));
         QCOMPARE(f->intake->Edit26->text(), QStringLiteral("50"));
         QCOMPARE(f->intake->Label14->text(), QStringLiteral("200,00 kg / 50,00 %"));
     }
@@ -493,7 +493,10 @@ private slots:
         QTest::newRow("quote") << "O'NEIL" << "10" << "5" << true << "";
         QTest::newRow("percent and underscore") << "%_ADAM_%" << "10" << "5" << true << "";
         QTest::newRow("bracket") << "[ALİ]" << "10" << "5" << true << "";
-        QTest::newRow("too long for the column") << QString(51, QChar(u'Ş')) << "10" << "5" << false << "Veritabanı hatası oluştu: ";
+        QTest::newRow("too long for the column") << QString(51, QChar(u'Ş')) << "10" << "5" << false
+                                                 << "Veritabanı hatası oluştu: 'AdiSoyadi' alanına en fazla 50 karakter girilebilir; girilen 51 karakter.";
+        QTest::newRow("far too long") << QString(300, QChar(u'A')) << "10" << "5" << false
+                                      << "Veritabanı hatası oluştu: 'AdiSoyadi' alanına en fazla 50 karakter girilebilir; girilen 300 karakter.";
         QTest::newRow("amount with period") << "A" << "10" << "12.5" << false << "Hata oluştu: ";
         QTest::newRow("amount with letters") << "A" << "10" << "12TL" << false << "Hata oluştu: ";
         QTest::newRow("empty quantity") << "A" << "" << "5" << false << "Hata oluştu: FINDIK MİKTARI alanı boş olamaz.";
@@ -529,6 +532,18 @@ private slots:
         }
     }
 
+    // A note longer than its column is named with its column, and nothing is stored.
+    void aTooLongNoteNamesItsColumn()
+    {
+        fill(QStringLiteral("ALİ VELİ"), QStringLiteral("05321234567"), QStringLiteral("100"), QStringLiteral("50"),
+             QStringLiteral("1500"), QString(300, QLatin1Char('N')));
+        f->intake->Button3Click();
+        QCOMPARE(Messages::shownTexts(),
+                 QStringList{QStringLiteral("Veritabanı hatası oluştu: 'SiparisNotu' alanına en fazla 255 karakter girilebilir; girilen 300 karakter.")});
+        QCOMPARE(rows(QStringLiteral("uretim_hizmet")), 0);
+        QCOMPARE(rows(QStringLiteral("Musteriler")), 0);
+    }
+
     // The amount box reads the money texts the program itself shows.
     void amountTakesTheProgramsOwnGrouping_data()
     {
@@ -554,15 +569,27 @@ private slots:
     void telephoneKeepsItsPrefixWhenEntered_data()
     {
         QTest::addColumn<bool>("byClick");
-        QTest::newRow("Tab") << false;
-        QTest::newRow("click at its left edge") << true;
+        QTest::addColumn<bool>("afterASave");
+        QTest::newRow("Tab") << false << false;
+        QTest::newRow("click at its left edge") << true << false;
+        // the box after a save is the box at the start: the next number typed the same way
+        QTest::newRow("Tab, after a save") << false << true;
+        QTest::newRow("click, after a save") << true << true;
     }
     void telephoneKeepsItsPrefixWhenEntered()
     {
         QFETCH(bool, byClick);
+        QFETCH(bool, afterASave);
         IntakePanel* p = f->intake;
         QApplication::setActiveWindow(f);
-        p->Edit5->setText(QStringLiteral("05"));
+        if (afterASave) {
+            fill(QStringLiteral("VELİ"), QStringLiteral("05329876543"));
+            p->Button3Click();
+            QCOMPARE(Messages::shownTexts(), QStringList());
+            QCOMPARE(rows(QStringLiteral("uretim_hizmet")), 1);
+        } else {
+            p->Edit5->setText(QStringLiteral("05"));
+        }
         p->comboMusteriAdi->setFocus();
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(p->comboMusteriAdi));
         if (byClick) QTest::mouseClick(p->Edit5, Qt::LeftButton, {}, QPoint(3, p->Edit5->height() / 2));
@@ -572,6 +599,16 @@ private slots:
         QCOMPARE(p->Edit5->cursorPosition(), 2);
         QTest::keyClicks(p->Edit5, QStringLiteral("321234567"));
         QCOMPARE(p->Edit5->text(), QStringLiteral("05321234567"));
+        if (afterASave) {
+            // and the number typed so is taken by the next save
+            p->comboMusteriAdi->setText(QStringLiteral("ALİ"));
+            p->Edit6->setText(QStringLiteral("100"));
+            p->Edit1->setText(QStringLiteral("1500"));
+            p->Button3Click();
+            QCOMPARE(Messages::shownTexts(), QStringList());
+            QCOMPARE(db->scalar(QStringLiteral("SELECT MusteriTelefon FROM uretim_hizmet ORDER BY HizmetNo DESC LIMIT 1")).toString(),
+                     QStringLiteral("05321234567"));
+        }
     }
 
     // The customer box shows the picked customer's totals only while that customer is in the

@@ -14,6 +14,7 @@
 #include "platform/Messages.h"
 #include "platform/Workbook.h"
 #include "platform/report/Report.h"
+#include <QClipboard>
 #include <QtTest>
 
 namespace {
@@ -126,6 +127,34 @@ private slots:
         QCOMPARE(linesSum(no), u("12000"));
         // 12.500,00 gross less 4 % (500,00) is the 12.000,00 typed
         QCOMPARE(Pricing::storedLines(db, no)[0].amount.units(), u("12500"));
+    }
+
+    // The computed amount leaves with the quantity or randıman it came from; an amount the
+    // operator typed stays his.
+    void clearingTheQuantityClearsTheComputedAmount_data()
+    {
+        QTest::addColumn<bool>("clearYield");
+        QTest::addColumn<bool>("typedOver");
+        QTest::addColumn<QString>("left");
+        QTest::newRow("quantity cleared") << false << false << "";
+        QTest::newRow("randıman cleared") << true << false << "";
+        QTest::newRow("typed amount, quantity cleared") << false << true << "12000";
+    }
+    void clearingTheQuantityClearsTheComputedAmount()
+    {
+        QFETCH(bool, clearYield);
+        QFETCH(bool, typedOver);
+        QFETCH(QString, left);
+        setPrice("124", {{QStringLiteral("Gelir Vergisi Stopajı"), m("4")}}, TestEnv::fixedNow().addDays(-1));
+        enter(QStringLiteral("ALİ VELİ"), QStringLiteral("05321234567"), QStringLiteral("150"), QStringLiteral("50"));
+        QCOMPARE(f->intake->Edit1->text(), QStringLiteral("17856,00"));
+        if (typedOver) f->intake->Edit1->setText(QStringLiteral("12000"));
+        (clearYield ? f->intake->Edit26 : f->intake->Edit6)->clear();
+        QCOMPARE(f->intake->Edit1->text(), left);
+        QCOMPARE(f->intake->FiyatDokumu->LabelNet->text(), QString());
+        // typed again, the amount is computed again
+        (clearYield ? f->intake->Edit26 : f->intake->Edit6)->setText(clearYield ? QStringLiteral("50") : QStringLiteral("150"));
+        if (!typedOver) QCOMPARE(f->intake->Edit1->text(), QStringLiteral("17856,00"));
     }
 
     // The price the panel works with follows one that comes into force as the clock passes its
@@ -366,6 +395,52 @@ private slots:
         w->Button1Click();
         const qint64 no = db->scalar(QStringLiteral("SELECT MusteriNo FROM Musteriler")).toLongLong();
         QCOMPARE(TcKimlik::of(db, no), QStringLiteral("10000000146"));
+        w->close();
+    }
+
+    // A TC kimlik number is never cut: a paste of more than 11 digits or of anything but digits is
+    // refused, named whole; typed digits past the eleventh stay for the save to refuse.
+    void tcKimlikIsNeverCut_data()
+    {
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("message");   // empty: taken
+        const QString head = QStringLiteral("T.C. Kimlik No alanına '%1' yazılamaz: ");
+        QTest::newRow("eleven digits") << "10000000146" << "";
+        QTest::newRow("twelve digits") << "100000001460"
+                                       << head.arg("100000001460") + "en fazla 11 hane yazılabilir (yapıştırılınca 12 hane olurdu).";
+        QTest::newRow("a blank in it") << "1000000 0146" << head.arg("1000000 0146") + "yalnızca rakam yazılabilir.";
+        QTest::newRow("one letter") << "x" << head.arg("x") + "yalnızca rakam yazılabilir.";
+    }
+    void tcKimlikIsNeverCut()
+    {
+        QFETCH(QString, pasted);
+        QFETCH(QString, message);
+        TformAylikOdemeler3* w = openFinanceWindow(f->session, f);
+        QVERIFY(w);
+        QLineEdit* box = w->EditTCKimlik;
+        box->setFocus();
+        Messages::clearShown();
+        QApplication::clipboard()->setText(pasted);
+        box->paste();
+        QCoreApplication::processEvents();
+        QApplication::clipboard()->clear();
+        if (message.isEmpty()) {
+            QCOMPARE(Messages::shownTexts(), QStringList());
+            QCOMPARE(box->text(), pasted);
+        } else {
+            QCOMPARE(Messages::shownTexts(), QStringList{message});
+            QCOMPARE(box->text(), QString());
+        }
+        // typed: a twelfth digit stays, and the save names the count; nothing is stored
+        box->clear();
+        QTest::keyClicks(box, QStringLiteral("1a00000001460"));
+        QCOMPARE(box->text(), QStringLiteral("100000001460"));
+        w->Edit2->setText(QStringLiteral("ALİ VELİ"));
+        w->Edit3->setText(QStringLiteral("05321234567"));
+        Messages::clearShown();
+        w->Button1Click();
+        QCOMPARE(Messages::shownTexts(), QStringList{QStringLiteral("T.C. Kimlik No 11 haneli olmalı (girilen 12 hane).")});
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM Musteriler")).toLongLong(), qint64(0));
         w->close();
     }
 };

@@ -96,6 +96,9 @@ private slots:
         QTest::newRow("overload") << QByteArray("OL,GS,+9999.9kg") << QStringLiteral("77") << QStringLiteral("aşırı yük");
         QTest::newRow("less than the tare") << QByteArray("ST,GS,+0005.00kg") << QStringLiteral("77") << QStringLiteral("büyük olamaz");
         QTest::newRow("garbage only") << QByteArray("\x81\x82\x83garb") << QStringLiteral("77") << QStringLiteral("anlaşılmayan");
+        // one byte of "+0512.40kg" damaged, a number in another notation: no weight at all
+        QTest::newRow("a damaged digit") << QByteArray("ST,GS,+05a2.40kg") << QStringLiteral("77") << QStringLiteral("anlaşılmayan");
+        QTest::newRow("an exponent") << QByteArray("ST,GS,+1e9kg") << QStringLiteral("77") << QStringLiteral("anlaşılmayan");
         QTest::newRow("no answer") << QByteArray() << QStringLiteral("77") << QStringLiteral("cevap vermedi");
     }
     void tartTakesOnlyAStableWeight()

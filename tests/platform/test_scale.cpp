@@ -10,14 +10,17 @@ Q_DECLARE_METATYPE(ScaleReading::Stability)
 
 namespace {
 constexpr qint64 kKg = Money::kScale;
+// an indicator that sends "  100.5 kg" without a status word
+const QString kNoStatusPattern = QStringLiteral("^(?<agirlik>[-+]?\\d+(?:[.,]\\d+)?) *(?<birim>KG)?$");
 using Kind = ScaleReading::Kind;
 using Stab = ScaleReading::Stability;
 
 // A scale on the fake indicator's port, started; the indicator's lines are read from the event loop.
-std::unique_ptr<Scale> scaleOn(FakeIndicator& ind, bool onRequest = false, int sameForStable = 3)
+std::unique_ptr<Scale> scaleOn(FakeIndicator& ind, bool onRequest = false, int sameForStable = 3, const QString& pattern = QString())
 {
     Scale::Config c;
     c.port = ind.path();
+    c.pattern = pattern;
     c.onRequest = onRequest;
     c.pollMs = 60000;   // the tests ask themselves
     c.reconnectMs = 200;
@@ -52,11 +55,26 @@ private slots:
         QTest::newRow("framed STX/ETX") << QByteArray("\x02ST,GS,  512.4kg\x03") << usual << Kind::Weight << Stab::Stable << false << 5124 * kKg / 10;
         QTest::newRow("comma separators") << QByteArray("ST,GS,+12.34,kg") << usual << Kind::Weight << Stab::Stable << false << 1234 * kKg / 100;
         QTest::newRow("decimal comma") << QByteArray("ST GS 12,5 KG") << usual << Kind::Weight << Stab::Stable << false << 125 * kKg / 10;
-        QTest::newRow("grams") << QByteArray("ST,GS,  1250 g") << usual << Kind::Weight << Stab::Stable << false << 125 * kKg / 100;
-        QTest::newRow("tonnes") << QByteArray("ST,GS,1.5t") << usual << Kind::Weight << Stab::Stable << false << 1500 * kKg;
         QTest::newRow("five decimals round") << QByteArray("ST,GS,0.00005kg") << usual << Kind::Weight << Stab::Stable << false << qint64(1);
-        QTest::newRow("no status word") << QByteArray("   512,40 kg") << usual << Kind::Weight << Stab::Unknown << false << 5124 * kKg / 10;
-        QTest::newRow("terminal id and weight") << QByteArray("01 ST GS 7.5 kg") << usual << Kind::Weight << Stab::Stable << false << 75 * kKg / 10;
+        QTest::newRow("lower case, blanks around") << QByteArray("  st , nt , + 7.5 Kg ") << usual << Kind::Weight << Stab::Stable << true << 75 * kKg / 10;
+        QTest::newRow("moving, MO") << QByteArray("MO,GS,0001kg") << usual << Kind::Weight << Stab::Moving << false << kKg;
+        // only a whole line of the indicator's shape is a weight: one damaged byte, a line cut
+        // short or the tail of one, or anything around the line is refused, never half read
+        QTest::newRow("letter among the digits") << QByteArray("ST,GS,+05a2.40kg") << usual << Kind::Unreadable << Stab::Unknown << false << qint64(0);
+        QTest::newRow("exponent") << QByteArray("ST,GS,+1e9kg") << usual << Kind::Unreadable << Stab::Unknown << false << qint64(0);
+        QTest::newRow("digits before a good line") << QByteArray(240, '0') + QByteArray("ST,GS,+0512.40kg") << usual << Kind::Unreadable << Stab::Unknown << false << qint64(0);
+        QTest::newRow("digits after a good line") << QByteArray("ST,GS,+0512.40kg7") << usual << Kind::Unreadable << Stab::Unknown << false << qint64(0);
+        QTest::newRow("cut short") << QByteArray("ST,GS,+05") << usual << Kind::Unreadable << Stab::Unknown << false << qint64(0);
+        QTest::newRow("tail of a cut line") << QByteArray("2.40kg") << usual << Kind::Unreadable << Stab::Unknown << false << qint64(0);
+        QTest::newRow("frame byte inside") << QByteArray("ST,GS,+05\x02" "12.40kg") << usual << Kind::Unreadable << Stab::Unknown << false << qint64(0);
+        QTest::newRow("tare, not a gross or net") << QByteArray("ST,TR,+0001.00kg") << usual << Kind::Unreadable << Stab::Unknown << false << qint64(0);
+        QTest::newRow("k damaged into grams") << QByteArray("ST,GS,+0512.40 g") << usual << Kind::Unreadable << Stab::Unknown << false << qint64(0);
+        QTest::newRow("grams") << QByteArray("ST,GS,  1250 g") << usual << Kind::Unreadable << Stab::Unknown << false << qint64(0);
+        QTest::newRow("tonnes") << QByteArray("ST,GS,1.5t") << usual << Kind::Unreadable << Stab::Unknown << false << qint64(0);
+        QTest::newRow("no status word") << QByteArray("   512,40 kg") << usual << Kind::Unreadable << Stab::Unknown << false << qint64(0);
+        QTest::newRow("terminal id and weight") << QByteArray("01 ST GS 7.5 kg") << usual << Kind::Unreadable << Stab::Unknown << false << qint64(0);
+        QTest::newRow("sign only") << QByteArray("ST,GS,+kg") << usual << Kind::Unreadable << Stab::Unknown << false << qint64(0);
+        QTest::newRow("decimal mark without digits") << QByteArray("ST,GS,+12.kg") << usual << Kind::Unreadable << Stab::Unknown << false << qint64(0);
         QTest::newRow("overload status") << QByteArray("OL,GS,+99999kg") << usual << Kind::Overload << Stab::Unknown << false << qint64(0);
         QTest::newRow("overload digits") << QByteArray("ST,GS,+OL") << usual << Kind::Overload << Stab::Stable << false << qint64(0);
         QTest::newRow("pounds") << QByteArray("ST,GS,12.5 lb") << usual << Kind::Unreadable << Stab::Unknown << false << qint64(0);
@@ -70,6 +88,13 @@ private slots:
         QTest::newRow("pattern stable") << QByteArray("S 0123.45") << own << Kind::Weight << Stab::Stable << false << 12345 * kKg / 100;
         QTest::newRow("pattern moving") << QByteArray("u0123.40") << own << Kind::Weight << Stab::Moving << false << 12340 * kKg / 100;
         QTest::newRow("pattern no match") << QByteArray("ST,GS,+0012.34kg") << own << Kind::Unreadable << Stab::Unknown << false << qint64(0);
+        // a technician's pattern is matched against the whole line, written with or without ^ and $
+        const QString unanchored = QStringLiteral("(?<durum>[SU])\\s*(?<agirlik>[-+]?\\d+\\.\\d+)");
+        QTest::newRow("pattern, whole line") << QByteArray("S 0123.45") << unanchored << Kind::Weight << Stab::Stable << false << 12345 * kKg / 100;
+        QTest::newRow("pattern, more after") << QByteArray("S 0123.45X9") << unanchored << Kind::Unreadable << Stab::Unknown << false << qint64(0);
+        QTest::newRow("pattern, more before") << QByteArray("7S 0123.45") << unanchored << Kind::Unreadable << Stab::Unknown << false << qint64(0);
+        const QString grams = QStringLiteral("^(?<durum>ST|US),(?<agirlik>[-+]\\d+) ?(?<birim>G)$");
+        QTest::newRow("pattern grams") << QByteArray("ST,+001250 g") << grams << Kind::Weight << Stab::Stable << false << 125 * kKg / 100;
         const QString withUnit = QStringLiteral("^W(?<isaret>[ -])(?<agirlik>\\d{6})(?<birim>KG|G)$");
         QTest::newRow("pattern sign and grams") << QByteArray("W-001250G") << withUnit << Kind::Weight << Stab::Unknown << false << -125 * kKg / 100;
         QTest::newRow("pattern overload word") << QByteArray("OL 0000.00") << QStringLiteral("^(?<durum>\\w+)\\s+(?<agirlik>[\\d.]+)$")
@@ -109,6 +134,7 @@ private slots:
         QTest::newRow("overload") << QByteArray("OL,GS,+99999kg") << QStringLiteral("aşırı yük");
         QTest::newRow("zero") << QByteArray("ST,GS,+0000.00kg") << QStringLiteral("sıfır");
         QTest::newRow("no status, once") << QByteArray("100.5 kg") << QStringLiteral("sabit değil");
+        QTest::newRow("one byte damaged") << QByteArray("ST,GS,+01a0.50kg") << QStringLiteral("anlaşılmayan");
     }
     void continuousTakesOnlyAStableWeight()
     {
@@ -116,12 +142,24 @@ private slots:
         QFETCH(QString, failure);
         FakeIndicator ind;
         QVERIFY(ind.ok());
-        auto s = scaleOn(ind);
+        // an indicator without a status word is read through a technician's pattern
+        const bool noStatus = !line.contains(',');
+        auto s = scaleOn(ind, false, 3, noStatus ? kNoStatusPattern : QString());
         QTRY_VERIFY(s->isOpen());
         QSignalSpy readings(s.get(), &Scale::readingChanged);
-        ind.line(line);
-        QTRY_COMPARE(readings.count(), 1);
         QSignalSpy taken(s.get(), &Scale::taken), failed(s.get(), &Scale::takeFailed);
+        ind.line(line);
+        if (failure == QStringLiteral("anlaşılmayan")) {
+            // never a reading: the take waits out its second and says why
+            QTRY_COMPARE(s->state(), Scale::State::Garbage);
+            s->take();
+            QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 3000);
+            QCOMPARE(readings.count(), 0);
+            QCOMPARE(taken.count(), 0);
+            QVERIFY2(failed.first().first().toString().contains(failure), qPrintable(failed.first().first().toString()));
+            return;
+        }
+        QTRY_COMPARE(readings.count(), 1);
         s->take();
         // answered from the reading already there: no waiting
         QCOMPARE(taken.count() + failed.count(), 1);
@@ -138,7 +176,7 @@ private slots:
     void equalReadingsInARowAreStable()
     {
         FakeIndicator ind;
-        auto s = scaleOn(ind, false, 3);
+        auto s = scaleOn(ind, false, 3, kNoStatusPattern);
         QTRY_VERIFY(s->isOpen());
         QSignalSpy readings(s.get(), &Scale::readingChanged);
         for (const char* l : {"  99.0 kg", " 100.0 kg", " 100.0 kg"}) ind.line(l);
@@ -229,26 +267,43 @@ private slots:
         QTRY_COMPARE(taken.count(), 1);
         QCOMPARE(taken.first().first().value<ScaleReading>().kg.units(), 2025 * kKg / 100);
 
-        // a moving answer is refused; an answer without a status word is taken (the indicator
-        // answered the request for a weight)
+        // a moving answer is refused
         ind.forget();
         s->take();
         QTRY_COMPARE(ind.received(), QByteArray("P\r\n"));
         ind.line("US,GS,+0020.25kg");
         QTRY_COMPARE(failed.count(), 1);
         QVERIFY(failed.last().first().toString().contains(QStringLiteral("sabit değil")));
-        s->take();
-        ind.line("20.5");
-        QTRY_COMPARE(taken.count(), 2);
-        // garbage for an answer is said at once
+        // garbage for an answer is said at once, and so is an answer with a damaged byte
         s->take();
         ind.line("\x7f\x7f??");
         QTRY_COMPARE(failed.count(), 2);
         QVERIFY(failed.last().first().toString().contains(QStringLiteral("anlaşılmayan")));
+        s->take();
+        ind.line("ST,GS,+0020.2Skg");
+        QTRY_COMPARE(failed.count(), 3);
+        QCOMPARE(failed.last().first().toString(),
+                 QStringLiteral("Kantardan anlaşılmayan bir satır geldi (ST,GS,+0020.2Skg); tartım alınamadı. Kantar ayarlarını kontrol ediniz."));
+        QCOMPARE(taken.count(), 1);
         // no answer
         s->take();
-        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 3, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 4, 3000);
         QCOMPARE(failed.last().first().toString(), Scale::noAnswerText());
+    }
+
+    // On request, an indicator without a status word read through a pattern: its answer is taken
+    // (it answered the request for a weight)
+    void onRequestWithoutAStatusWord()
+    {
+        FakeIndicator ind;
+        auto s = scaleOn(ind, true, 3, kNoStatusPattern);
+        QTRY_VERIFY(s->isOpen());
+        QSignalSpy taken(s.get(), &Scale::taken);
+        s->take();
+        QTRY_COMPARE(ind.received(), QByteArray("P\r\n"));
+        ind.line("20.5");
+        QTRY_COMPARE(taken.count(), 1);
+        QCOMPARE(taken.first().first().value<ScaleReading>().kg.units(), 205 * kKg / 10);
     }
 
     // The cable pulled and put back: a message, no crash, and the reader is back by itself.
