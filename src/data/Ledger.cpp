@@ -345,12 +345,13 @@ Ledger::CashDone Ledger::postCash(const CashPosting& p)
     // the balance
     moveBalance(p.customerNo, effectOnBalance(p.kind, movement));
 
-    // the movement: a collection records the balance before it, a payment the balance after it
+    // the movement records the balance after it, whichever its kind: the statement's running
+    // balance column reads it (collections stored by older versions keep the balance before)
     m_db->exec(QStringLiteral("INSERT INTO \"cariHareketleri\" (\"Tarih\",\"DetayliTarih\",\"HareketTipi\",\"islemTipi\",\"MusteriAdi\","
                               "\"MusteriNo\",\"%1\",\"Bakiye\",\"Aciklama\",\"SatisNo\") VALUES (?,?,?,?,?,?,?,?,?,?)")
                    .arg(c ? QStringLiteral("Alacak") : QStringLiteral("Borc")),
                {storedDay(p.at.date()), stored(p.at), kindName(p.kind), p.type, p.customerName, QString::number(p.customerNo),
-                stored(movement), stored(c ? done.before : done.after), note, QString::number(done.finansNo)});
+                stored(movement), stored(done.after), note, QString::number(done.finansNo)});
     t.commit();
     return done;
 }
