@@ -532,10 +532,15 @@ Ledger::ImportDone Ledger::importCustomers(const QVector<ImportRow>& rows)
     ImportDone done;
     Transaction t(m_db);
     for (const ImportRow& r : rows) {
+        QVariant found;
+        // an edited export names its customers: the number decides, whatever the telephone says
+        if (r.customerNo > 0)
+            found = m_db->scalar(QStringLiteral("SELECT \"MusteriNo\" FROM \"Musteriler\" WHERE \"MusteriNo\"=?"), {r.customerNo});
         // among all customers, also those this walk has stored
-        const QVariant found = m_db->scalar(
-            QStringLiteral("SELECT \"MusteriNo\" FROM \"Musteriler\" WHERE %1=%2 ORDER BY \"MusteriNo\" LIMIT 1")
-                .arg(m_db->textKey(QStringLiteral("\"TelefonNumarasi\"")), m_db->textKey(QStringLiteral("?"))), {r.phone});
+        if (found.isNull())
+            found = m_db->scalar(QStringLiteral("SELECT \"MusteriNo\" FROM \"Musteriler\" WHERE %1=%2 ORDER BY \"MusteriNo\" LIMIT 1")
+                                     .arg(m_db->textKey(QStringLiteral("\"TelefonNumarasi\"")), m_db->textKey(QStringLiteral("?"))),
+                                 {r.phone});
         if (found.isNull()) {
             try {
                 m_db->exec(QStringLiteral("INSERT INTO \"Musteriler\" (\"AdiSoyadi\",\"TelefonNumarasi\",\"ToplamBorc\") VALUES (?,?,0)"),
