@@ -329,6 +329,7 @@ private slots:
         QCOMPARE(ReportOutput::count(ReportOutput::Kind::Preview), 1);
         QVERIFY2(ReportOutput::last().prepared.allTexts().join('|').contains(QString::number(no)),
                  qPrintable(ReportOutput::last().prepared.allTexts().join('|')));
+        QCOMPARE(h->session()->dsTABLO3->rowCount(), 0);
         QCOMPARE(h->db->scalar(QStringLiteral("SELECT count(*) FROM Tablo3")).toLongLong(), 0);
     }
 };
