@@ -377,7 +377,14 @@ void TCashWindow::printReceipt(const QString& documentNo, const QString& note)
     // the window's own rows: another desk printing at the same moment never touches them
     YEDEK1_TABLO->clear();
     YEDEK1_TABLO->append(row);
-    printCashReceipt(m_report, YEDEK1_TABLO);
+    try {
+        printCashReceipt(m_report, YEDEK1_TABLO);
+    } catch (const AppError& e) {
+        // the movement is stored: the window goes on as after a print, and the operator learns
+        // that the receipt did not come out, not that the save failed
+        Messages::error(QStringLiteral("%1 numaralı %2 kaydedildi, ancak yazdırılamadı:\n%3")
+                            .arg(documentNo, text("tahsilat", "ödeme"), e.text()));
+    }
 }
 
 // A stored type that is not in the list (written by an older version) joins the list, so that

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPrinterInfo>
 #include <sqlite3.h>
 #include <QtTest>
 
@@ -161,6 +162,56 @@ private slots:
         // the boxes are cleared: the purchase is not entered twice
         QCOMPARE(f->intake->comboMusteriAdi->text(), QString());
         QCOMPARE(f->intake->Edit6->text(), QString());
+    }
+
+    // "Fiş Yazıcısı" names a queue that is gone: the receipt goes to no other printer; it is
+    // stored, and the operator reads that it is and which printer is missing. The same whether the
+    // machine has other queues (the test's list) or none at all (the real look-up).
+    void aMissingReceiptPrinterPrintsNowhereAndSaysSo_data()
+    {
+        QTest::addColumn<bool>("realLookUp");
+        QTest::newRow("other queues installed") << false;
+        QTest::newRow("the machine's own list") << true;
+    }
+    void aMissingReceiptPrinterPrintsNowhereAndSaysSo()
+    {
+        QFETCH(bool, realLookUp);
+        const QString gone = QStringLiteral("Depo Yazıcısı (kaldırıldı)");
+        ReportOutput::setTestMode(true);
+        ReportOutput::clear();
+        if (realLookUp) {
+            if (QPrinterInfo::availablePrinterNames().contains(gone)) QSKIP("the machine has a queue of that name");
+            ReportOutput::setTestMode(false);
+        } else {
+            ReportOutput::setInstalledPrinters(QStringList{QStringLiteral("VeldoranPDF"), QStringLiteral("Kasa")});
+        }
+        auto restore = qScopeGuard([] {
+            ReportOutput::setTestMode(true);
+            ReportOutput::setInstalledPrinters(std::nullopt);
+        });
+        Settings::write(QStringLiteral("TamamlaSatisFisi"), QStringLiteral("1"));
+        Settings::write(QStringLiteral("FisYazicisi2"), gone);
+        fill(QStringLiteral("ALİ VELİ"), QStringLiteral("05321234567"));
+        f->intake->Button3Click();
+        QCOMPARE(db->scalar(QStringLiteral("SELECT HizmetNo FROM uretim_hizmet")).toLongLong(), qint64(7000001));
+        QCOMPARE(ReportOutput::count(ReportOutput::Kind::Print), 0);
+        QCOMPARE(Messages::shownTexts(),
+                 QStringList{QStringLiteral("7000001 numaralı fiş kaydedildi, ancak yazdırılamadı:\n'Depo Yazıcısı (kaldırıldı)' yazıcısı "
+                                            "bulunamadı; yazıcının açık ve bu bilgisayarda kurulu olduğunu ya da ayarlardaki yazıcı "
+                                            "seçimini kontrol ediniz.\n\nFişi \"GEÇMİŞ KAYITLAR\" penceresinden yeniden yazdırabilirsiniz.")});
+        QCOMPARE(Messages::shown().first().kind, Messages::Kind::Error);
+        QCOMPARE(f->intake->comboMusteriAdi->text(), QString());
+        // an installed printer of the setting prints as before
+        if (!realLookUp) {
+            ReportOutput::setInstalledPrinters(QStringList{QStringLiteral("Kasa")});
+            Settings::write(QStringLiteral("FisYazicisi2"), QStringLiteral("Kasa"));
+            Messages::clearShown();
+            fill(QStringLiteral("ALİ VELİ"), QStringLiteral("05321234567"));
+            f->intake->Button3Click();
+            QCOMPARE(Messages::shownTexts(), QStringList());
+            QCOMPARE(ReportOutput::count(ReportOutput::Kind::Print), 1);
+            QCOMPARE(ReportOutput::last().printer, QStringLiteral("Kasa"));
+        }
     }
 
     void emptyCounterTakesHighestOfBothTables()
