@@ -1,5 +1,5 @@
 // Benchmarks on a generated database. Prints one figure per line: name value unit.
-//   veldoran-bench [--receipts N] [--customers N] [--db PATH] [--only receipts|save|two_writers|desks|desk_pairs|startup|pricing|scale|server|report] [--saves N] [--seconds N] [--server LOCATION]
+//   veldoran-bench [--receipts N] [--customers N] [--db PATH] [--only receipts|save|two_writers|desks|desk_pairs|print_desks|startup|pricing|scale|server|report] [--saves N] [--seconds N] [--server LOCATION]
 #include "bench/Figures.h"
 #include "bench/Generator.h"
 #include "bench/bench_accounts.h"
@@ -7,6 +7,7 @@
 #include "bench/bench_expenses.h"
 #include "bench/bench_pricing.h"
 #include "bench/bench_report.h"
+#include "bench/bench_printdesks.h"
 #include "bench/bench_scale.h"
 #include "app/MdiForm.h"
 #include "data/Settings.h"
@@ -332,17 +333,19 @@ QString benchFolder()
 void usage(FILE* to)
 {
     std::fprintf(to,
-                 "usage: veldoran-bench [--receipts N] [--customers N] [--db PATH] [--only receipts|save|two_writers|desks|desk_pairs|startup|pricing|scale|server|report] [--saves N] [--seconds N] [--server LOCATION]\n"
+                 "usage: veldoran-bench [--receipts N] [--customers N] [--db PATH] [--only receipts|save|two_writers|desks|desk_pairs|print_desks|startup|pricing|scale|server|report] [--saves N] [--seconds N] [--server LOCATION]\n"
                  "  Generates a large database (1,000,000 receipts and 50,000 customers unless told) and prints\n"
                  "  one figure a line: name value unit.\n"
                  "  --only receipts     the receipts windows on the large database\n"
                  "  --only save         intake saves against the same rows written by hand\n"
                  "  --only two_writers  two desks saving into one file (--saves N each)\n"
                  "  --only desks        four desks posting a mixed stream into one file (--saves N each)\n"
-                 "  --server LOCATION   with --only desks: the desks share this empty server database instead\n"
+                 "  --server LOCATION   with --only desks or print_desks: the desks share this empty server database instead\n"
                  "  --only server       with --server LOCATION (an empty database): the large database copied onto\n"
                  "                      the server, then its figures there (pg_...)\n"
                  "  --only desk_pairs   every kind of posting against every kind, two desks at once\n"
+                 "  --only print_desks  two desks saving and printing intake receipts at once (--saves N each):\n"
+                 "                      every printed receipt must be the desk's own\n"
                  "  --only startup      start to the keypad lock, against a bare window with one label\n"
                  "  --only pricing      the priced intake save against the same rows by hand; the producer\n"
                  "                      statement over a season of 100.000 receipts\n"
@@ -390,6 +393,8 @@ int main(int argc, char** argv)
     }
     if (a.size() == 6 && a[1] == QLatin1String("--writer"))
         return twoWriterChild(a[2], a[3], a[4].toInt(), a[5]);
+    if (a.size() == 6 && a[1] == QLatin1String("--print-desk"))
+        return printDeskChild(a[2], a[3], a[4].toInt(), a[5]);
     if (a.size() == 7 && a[1] == QLatin1String("--desk"))
         return deskChild(a[2], a[3], a[4].toInt(), a[5], a[6]);
     if (!argumentsKnown(a)) {
@@ -409,6 +414,7 @@ int main(int argc, char** argv)
         benchReportWorstTemplate();
         return 0;
     }
+    if (only == QLatin1String("print_desks")) return benchPrintDesks(saves, server);
     if (only == QLatin1String("pricing")) {
         runPricingBench();
         return 0;

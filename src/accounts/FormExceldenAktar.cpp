@@ -38,7 +38,8 @@ QPushButton* button(const QString& name, const QString& text, const QString& col
 namespace {
 const QString kNameHeading = QStringLiteral("MÜŞTERİ ADI SOYADI");
 const QString kTelHeading = QStringLiteral("TELEFON NUMARASI");
-const QStringList kExportHeadings{QStringLiteral("MÜŞTERİ NO"), kNameHeading, kTelHeading, QStringLiteral("BAKİYE")};
+const QString kNumberHeading = QStringLiteral("MÜŞTERİ NO");
+const QStringList kExportHeadings{kNumberHeading, kNameHeading, kTelHeading, QStringLiteral("BAKİYE")};
 
 QString heading(const Workbook::Cell& c)
 {
@@ -54,11 +55,25 @@ Workbook::Cell telephoneCell(const Workbook::Cell& c)
     if (!tenDigits.match(digits).hasMatch()) return c;
     return Workbook::Cell::fromText(QLatin1Char('0') + digits);
 }
+
+// A row the operator left empty between customers, or blanked out: nothing in any of its cells.
+bool blankRow(const QMap<int, Workbook::Cell>& row)
+{
+    return std::all_of(row.cbegin(), row.cend(), [](const Workbook::Cell& c) { return c.isEmpty() || c.text().trimmed().isEmpty(); });
+}
+
+// The export's customer number, as text or as a number; 0 when the cell holds none.
+qint64 customerNumber(const Workbook::Cell& c)
+{
+    bool ok = false;
+    const qint64 n = c.text().trimmed().toLongLong(&ok);
+    return ok && n > 0 ? n : 0;
+}
 }
 
 QVector<CustomerRecord> customerRecords(const Workbook::Sheet& sheet)
 {
-    int headingRow = -1, nameColumn = 0, telColumn = 1;
+    int headingRow = -1, nameColumn = 0, telColumn = 1, numberColumn = -1;
     // the export puts a title above its headings; look a few rows down for them
     for (int r = 0; r < std::min(3, sheet.rowCount()) && headingRow < 0; ++r) {
         QHash<QString, int> columns;
@@ -68,6 +83,7 @@ QVector<CustomerRecord> customerRecords(const Workbook::Sheet& sheet)
             headingRow = r;
             nameColumn = columns.value(kNameHeading);
             telColumn = columns.value(kTelHeading);
+            numberColumn = columns.value(kNumberHeading);
         }
     }
     const bool exportLayout = headingRow >= 0;
@@ -75,10 +91,11 @@ QVector<CustomerRecord> customerRecords(const Workbook::Sheet& sheet)
 
     QVector<CustomerRecord> out;
     for (int r = headingRow + 1; r < sheet.rowCount(); ++r) {
+        if (blankRow(sheet.rows[r])) continue;
         const Workbook::Cell& name = sheet.cell(r, nameColumn);
         const Workbook::Cell& tel = sheet.cell(r, telColumn);
         if (exportLayout && name.isEmpty() && heading(tel).remove(QLatin1Char(' ')) == QLatin1String("TOPLAM:")) continue;
-        out.append({r, name, telephoneCell(tel)});
+        out.append({r, name, telephoneCell(tel), numberColumn >= 0 ? customerNumber(sheet.cell(r, numberColumn)) : 0});
     }
     return out;
 }
@@ -281,7 +298,7 @@ void TFormExceldenAktar::BitBtn16Click()
     QVector<Ledger::ImportRow> rows;
     const int n = sheetRows->rowCount();
     rows.reserve(n);
-    for (int r = 0; r < n; ++r) rows.append({sheetRows->cell(r, 0).text(), sheetRows->cell(r, 1).text()});
+    for (int r = 0; r < n; ++r) rows.append({sheetRows->cell(r, 0).text(), sheetRows->cell(r, 1).text(), sheetRows->customerNo(r)});
     Ledger::ImportDone done;
     try {
         done = m_session->ledger->importCustomers(rows);
@@ -291,11 +308,16 @@ void TFormExceldenAktar::BitBtn16Click()
         throw;
     }
     m_session->tableMusteriler->refresh();
-    const int hatali = done.failed;
-    Messages::info(QStringLiteral("İşleminiz Başarılı bir şekilde gerçekleştirilmiştir.\nKaydedilirken Sorun Yaşanan : ") +
-                   QString::number(hatali));
+    Messages::info(importedText(done.added, done.updated, done.failed));
     emit customersImported();
     close();
+}
+
+QString TFormExceldenAktar::importedText(int added, int updated, int failed)
+{
+    return QStringLiteral("İşleminiz Başarılı bir şekilde gerçekleştirilmiştir.\nEklenen Müşteri : ") + QString::number(added) +
+           QStringLiteral("\nGüncellenen Müşteri : ") + QString::number(updated) + QStringLiteral("\nKaydedilirken Sorun Yaşanan : ") +
+           QString::number(failed);
 }
 
 void TFormExceldenAktar::BitBtn21Click()

@@ -15,11 +15,13 @@ struct CustomerRecord {
     int sheetRow = 0;              // 0-based; the operator sees sheetRow + 1
     Workbook::Cell name;
     Workbook::Cell telephone;      // a 10-digit number from a spreadsheet has its "0" back
+    qint64 customerNo = 0;         // "MÜŞTERİ NO" of the export layout; 0 when the row has none
 };
 
 // The customer rows of a sheet in either layout: the import layout (headings in the first row,
 // name in column 1, telephone in column 2) or the program's own export (a title row, headings
-// for number, name, telephone and balance, a "TOPLAM :" line), read by its headings.
+// for number, name, telephone and balance, a "TOPLAM :" line), read by its headings. Rows with
+// nothing in them are no customers and are left out.
 QVector<CustomerRecord> customerRecords(const Workbook::Sheet& sheet);
 
 // The loaded customer rows as grid rows: name and telephone, under headings the operator knows.
@@ -33,6 +35,8 @@ public:
     const Workbook::Cell& cell(int row, int column) const;
     // the row number the operator sees in the spreadsheet
     int sheetRowNumber(int row) const { return m_records.value(row).sheetRow + 1; }
+    // the customer number the row names (the export layout), 0 when none
+    qint64 customerNo(int row) const { return m_records.value(row).customerNo; }
 
     int rowCount() override { return int(m_records.size()); }
     QVariant valueAt(int row, const QString& field) override;
@@ -46,7 +50,8 @@ private:
 };
 
 // Loads a customer sheet ("Sayfa1": name, telephone), checks it row by row, shows it and
-// writes it into the customers: new telephones added, known ones renamed.
+// writes it into the customers: a row naming a stored customer by number updates him, new
+// telephones are added, known ones renamed.
 class TFormExceldenAktar : public ToolWindow {
     Q_OBJECT
 public:
@@ -72,6 +77,9 @@ public:
     // The folder the instructions name for the sample workbook.
     static QString sampleFolder();
     static QString instructionsText();
+    // What the import says when it has walked the sheet: customers added, updated, and the
+    // updates that could not be stored.
+    static QString importedText(int added, int updated, int failed);
 
 public slots:
     void BitBtn15Click();

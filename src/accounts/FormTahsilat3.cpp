@@ -1,4 +1,5 @@
 #include "accounts/FormTahsilat3.h"
+#include "platform/PrintBuffer.h"
 #include "platform/WidgetStyle.h"
 #include "accounts/FormAylikOdemeler3.h"
 #include "accounts/FormCariHesapEkstresi3.h"
@@ -53,9 +54,8 @@ TCashWindow::TCashWindow(Kind kind, Session* session, TformAylikOdemeler3* finan
     m_finans = new Dataset(db, QStringLiteral("Finans"), this);
     m_finans->setObjectName(c ? QStringLiteral("tableTahsilat") : QStringLiteral("tabelOdeme"));
     m_finans->open();
-    YEDEK1_TABLO = new Dataset(db, QStringLiteral("YEDEK_1"), this);
+    YEDEK1_TABLO = makeCashPrintBuffer(this);
     YEDEK1_TABLO->setObjectName(QStringLiteral("YEDEK1_TABLO"));
-    YEDEK1_TABLO->open();
     m_report = c ? createCollectionReceiptReport(this, YEDEK1_TABLO, session->tableUreticiler)
                  : createPaymentReceiptReport(this, YEDEK1_TABLO, session->tableUreticiler);
     m_report->setObjectName(c ? QStringLiteral("frxTAHSILAT") : QStringLiteral("frxODEME"));
@@ -357,8 +357,6 @@ void TCashWindow::afterPosting()
 
 void TCashWindow::printReceipt(const QString& documentNo, const QString& note)
 {
-    Dataset& y = *YEDEK1_TABLO;
-    emptyPrintBuffer(&y);
     Money balance;
     if (m_customerNo >= 0) {
         Dataset c(m_session->baglanti, QStringLiteral("Musteriler"));
@@ -367,19 +365,26 @@ void TCashWindow::printReceipt(const QString& documentNo, const QString& note)
         c.open();
         balance = c.fieldByName(QStringLiteral("ToplamBorc")).asMoney();
     }
-    y.append();
-    y[QStringLiteral("Alan1")].setAsString(documentNo);
-    y[QStringLiteral("Alan2")].setAsString(m_customerName);
-    y[QStringLiteral("Alan3")].setAsString(QString::number(m_customerNo));
-    y[QStringLiteral("Alan4")].setAsString(Regional::dateTimeText(Clock::now()));
-    y[QStringLiteral("Alan5")].setAsString(m_amount->text());
-    y[QStringLiteral("Alan6")].setAsString(TahsilatTipi->currentText());
-    y[QStringLiteral("Alan7")].setAsString(note);
-    y[QStringLiteral("Alan8")].setAsString(balance.plainText());
-    if (m_discount && !m_discount->text().isEmpty())
-        y[QStringLiteral("Alan9")].setAsString(QStringLiteral("İNDİRİM : ") + m_discount->text());
-    y.post();
-    printCashReceipt(m_report, &y);
+    QHash<QString, QString> row{{QStringLiteral("Alan1"), documentNo},
+                                {QStringLiteral("Alan2"), m_customerName},
+                                {QStringLiteral("Alan3"), QString::number(m_customerNo)},
+                                {QStringLiteral("Alan4"), Regional::dateTimeText(Clock::now())},
+                                {QStringLiteral("Alan5"), m_amount->text()},
+                                {QStringLiteral("Alan6"), TahsilatTipi->currentText()},
+                                {QStringLiteral("Alan7"), note},
+                                {QStringLiteral("Alan8"), balance.plainText()}};
+    if (m_discount && !m_discount->text().isEmpty()) row.insert(QStringLiteral("Alan9"), QStringLiteral("İNDİRİM : ") + m_discount->text());
+    // the window's own rows: another desk printing at the same moment never touches them
+    YEDEK1_TABLO->clear();
+    YEDEK1_TABLO->append(row);
+    try {
+        printCashReceipt(m_report, YEDEK1_TABLO);
+    } catch (const AppError& e) {
+        // the movement is stored: the window goes on as after a print, and the operator learns
+        // that the receipt did not come out, not that the save failed
+        Messages::error(QStringLiteral("%1 numaralı %2 kaydedildi, ancak yazdırılamadı:\n%3")
+                            .arg(documentNo, text("tahsilat", "ödeme"), e.text()));
+    }
 }
 
 // A stored type that is not in the list (written by an older version) joins the list, so that

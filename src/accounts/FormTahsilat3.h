@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QPushButton>
 
+class PrintBuffer;
 class Report;
 class Session;
 class TformAylikOdemeler3;
@@ -38,7 +39,7 @@ public:
     QPushButton* BitBtn2 = nullptr;    // Sil (edit mode)
     QPushButton* BitBtn3 = nullptr;    // KAPAT
     QLabel* Label6 = nullptr;          // balance when opened (hidden)
-    Dataset* YEDEK1_TABLO = nullptr;
+    PrintBuffer* YEDEK1_TABLO = nullptr;   // the receipt's print buffer ("YEDEK_1"), this window's own
 
     QLineEdit* amountBox() const { return m_amount; }
     QLineEdit* discountBox() const { return m_discount; }

@@ -368,12 +368,13 @@ Ledger::CashDone Ledger::postCash(const CashPosting& p)
     // the balance
     moveBalance(p.customerNo, effectOnBalance(p.kind, movement));
 
-    // the movement: a collection records the balance before it, a payment the balance after it
+    // the movement records the balance after it, whichever its kind: the statement's running
+    // balance column reads it (collections stored by older versions keep the balance before)
     m_db->exec(QStringLiteral("INSERT INTO \"cariHareketleri\" (\"Tarih\",\"DetayliTarih\",\"HareketTipi\",\"islemTipi\",\"MusteriAdi\","
                               "\"MusteriNo\",\"%1\",\"Bakiye\",\"Aciklama\",\"SatisNo\") VALUES (?,?,?,?,?,?,?,?,?,?)")
                    .arg(c ? QStringLiteral("Alacak") : QStringLiteral("Borc")),
                {storedDay(p.at.date()), stored(p.at), kindName(p.kind), p.type, p.customerName, QString::number(p.customerNo),
-                stored(movement), stored(c ? done.before : done.after), note, QString::number(done.finansNo)});
+                stored(movement), stored(done.after), note, QString::number(done.finansNo)});
     t.commit();
     return done;
 }
@@ -566,10 +567,15 @@ Ledger::ImportDone Ledger::importCustomers(const QVector<ImportRow>& rows)
     ImportDone done;
     Transaction t(m_db);
     for (const ImportRow& r : rows) {
+        QVariant found;
+        // an edited export names its customers: the number decides, whatever the telephone says
+        if (r.customerNo > 0)
+            found = m_db->scalar(QStringLiteral("SELECT \"MusteriNo\" FROM \"Musteriler\" WHERE \"MusteriNo\"=?"), {r.customerNo});
         // among all customers, also those this walk has stored
-        const QVariant found = m_db->scalar(
-            QStringLiteral("SELECT \"MusteriNo\" FROM \"Musteriler\" WHERE %1=%2 ORDER BY \"MusteriNo\" LIMIT 1")
-                .arg(m_db->textKey(QStringLiteral("\"TelefonNumarasi\"")), m_db->textKey(QStringLiteral("?"))), {r.phone});
+        if (found.isNull())
+            found = m_db->scalar(QStringLiteral("SELECT \"MusteriNo\" FROM \"Musteriler\" WHERE %1=%2 ORDER BY \"MusteriNo\" LIMIT 1")
+                                     .arg(m_db->textKey(QStringLiteral("\"TelefonNumarasi\"")), m_db->textKey(QStringLiteral("?"))),
+                                 {r.phone});
         if (found.isNull()) {
             try {
                 checkLengths({{"Musteriler", "AdiSoyadi", r.name}, {"Musteriler", "TelefonNumarasi", r.phone}});

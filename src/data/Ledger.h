@@ -116,13 +116,15 @@ public:
     // --- customer import --------------------------------------------------------------------
     struct ImportRow {
         QString name, phone;
+        qint64 customerNo = 0;     // a stored customer the row names (an edited export), 0 for none
     };
     struct ImportDone {
         int added = 0, updated = 0, failed = 0;
     };
-    // A new telephone adds a customer with a zero balance; a known one renames him. A rename the
-    // engine refuses is counted and skipped; a customer that can't be added stops the import, and
-    // what was stored before it stays stored.
+    // A row naming a stored customer by number gives him its name and telephone; otherwise a
+    // new telephone adds a customer with a zero balance and a known one renames him. Balances
+    // are never taken from the rows. An update the engine refuses is counted and skipped; a
+    // customer that can't be added stops the import, and what was stored before it stays stored.
     ImportDone importCustomers(const QVector<ImportRow>& rows);
 
     // The message shown when a customer number names no stored customer.

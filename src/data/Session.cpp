@@ -16,7 +16,7 @@ Session::Session(Database* db, QObject* parent) : QObject(parent), baglanti(db),
     tableUretimHizmet_iptal = new Dataset(baglanti, QStringLiteral("uretim_hizmet_iptal"), this);
     tableFinans = new Dataset(baglanti, QStringLiteral("Finans"), this);
     tableKullanicilar = new Dataset(baglanti, QStringLiteral("Kullanicilar"), this);
-    dsTABLO3 = new Dataset(baglanti, QStringLiteral("Tablo3"), this);
+    dsTABLO3 = new PrintBuffer(10, this);
     dsMUSTERILERIM = Dataset::query(baglanti, QStringLiteral("select * from Musteriler"), this);
     tableMasrafGiderler = new Dataset(baglanti, QStringLiteral("MasrafGiderler"), this);
     tableYEDEK_1 = new Dataset(baglanti, QStringLiteral("YEDEK_1"), this);
@@ -34,7 +34,7 @@ QList<Dataset*> Session::views() const
 {
     return {tableUreticiler, tableMusteriler, tableCariHareketleri, tableUretimHizmet,
             tableuretim_hizmette_islemler, tableUretimHizmet_iptal, tableFinans, tableKullanicilar,
-            dsTABLO3, dsMUSTERILERIM, tableMasrafGiderler, tableYEDEK_1, tableUretimHizmet_iptal2};
+            dsMUSTERILERIM, tableMasrafGiderler, tableYEDEK_1, tableUretimHizmet_iptal2};
 }
 
 void Session::openAll()

@@ -2,6 +2,7 @@
 #include "data/Database.h"
 #include "data/Dataset.h"
 #include "data/Ledger.h"
+#include "platform/PrintBuffer.h"
 #include <QObject>
 #include <memory>
 
@@ -28,7 +29,9 @@ public:
     Dataset* tableUretimHizmet_iptal;
     Dataset* tableFinans;
     Dataset* tableKullanicilar;
-    Dataset* dsTABLO3;
+    // the intake receipt's print buffer ("TABLO3"): rows in this desk's memory, never in the
+    // shared table `Tablo3`, which every desk printing at once would empty and fill
+    PrintBuffer* dsTABLO3;
     Dataset* dsMUSTERILERIM;            // query "select * from Musteriler", replaced by searches
     Dataset* tableMasrafGiderler;       // report data only
     Dataset* tableYEDEK_1;              // report data only

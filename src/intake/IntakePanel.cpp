@@ -557,7 +557,9 @@ void IntakePanel::MusteriSec(const QString& adi, const QString& telefon, const Q
 
 void IntakePanel::showCustomerTotals(const QString& musteriNo)
 {
-    ViewScope movements(m_session->tableCariHareketleri, QStringLiteral("[MusteriNo]=") + quoted(musteriNo));
+    // his purchases only: collections and payments are no receipts, and carry no quantity anyway
+    ViewScope movements(m_session->tableCariHareketleri, QStringLiteral("([MusteriNo]=") + quoted(musteriNo) +
+                                                             QStringLiteral(") and ([HareketTipi]='FINDIK ALIMI')"));
     const FisToplamlariSonuc t = FisToplamlari(*movements);
     Label17->setText(QString::number(t.adet));
     Label18->setText(MiktarMetni(t.toplamMiktar));

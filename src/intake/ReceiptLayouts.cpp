@@ -393,9 +393,10 @@ ReportLayout financeReport() {
                         {{"TahsilatMiktari", 110, 25, QStringLiteral("Tahsilat\n(Alınan Borç) \nTutar"), "TahsilatMiktari"},
                          {"OdemeMiktari", 135, 27, QStringLiteral("Ödeme \n(Verilen Alacak)\nTutar"), "OdemeMiktari"},
                          {"bakiye", 162, 28, QStringLiteral("Güncel Bakiye"), "bakiye"}},
-                        // cancelled rows are printed, marked, and left out of the totals
+                        // cancelled rows are printed, marked, and left out of the totals; the balance is
+                        // the customer's, as on the statement: purchases never reach this table
                         {QStringLiteral("{sum(%1.SayilanTahsilat)}").arg(ds), QStringLiteral("{sum(%1.SayilanOdeme)}").arg(ds),
-                         QStringLiteral("{sum(%1.SayilanOdeme) - sum(%1.SayilanTahsilat)}").arg(ds)});
+                         field(dsCustomers, "ToplamBorc")});
     l.documentName = QStringLiteral("Tahsilat-Ödeme Raporu ") + field(dsCustomers, "AdiSoyadi") + QStringLiteral(" {date}");
     return l;
 }

@@ -9,6 +9,7 @@
 #include "intake/ReceiptPriceRows.h"
 #include "intake/ScaleInput.h"
 #include "platform/Money.h"
+#include "platform/PrintBuffer.h"
 #include "platform/report/Report.h"
 #include "platform/report/ReportCommands.h"
 #include <QDir>
@@ -80,26 +81,21 @@ QVariant FinanceReportRows::total(Total fn, const QString& field) {
 
 // ---------------------------------------------------------------- print buffers
 
-void emptyPrintBuffer(Dataset* buffer) {
-    while (buffer->recordCount() > 0) {
-        buffer->first();
-        buffer->remove();
-    }
-}
+// the columns of the tables `Tablo3` and `YEDEK_1`, which layouts and templates name
+PrintBuffer* makeIntakePrintBuffer(QObject* parent) { return new PrintBuffer(10, parent); }
+PrintBuffer* makeCashPrintBuffer(QObject* parent) { return new PrintBuffer(20, parent); }
 
-void fillIntakeBuffer(Dataset* tablo3, const IntakeReceiptTexts& t) {
-    emptyPrintBuffer(tablo3);
-    tablo3->append();
-    tablo3->fieldByName(QStringLiteral("Alan1")).setAsString(t.musteriAdi);
-    tablo3->fieldByName(QStringLiteral("Alan2")).setAsString(t.telefon);
-    tablo3->fieldByName(QStringLiteral("Alan3")).setAsString(t.miktar);
-    tablo3->fieldByName(QStringLiteral("Alan4")).setAsString(t.agirliklar);
-    tablo3->fieldByName(QStringLiteral("Alan5")).setAsString(t.hizmetNo);
-    tablo3->fieldByName(QStringLiteral("Alan7")).setAsString(t.siparisNotu);
-    tablo3->fieldByName(QStringLiteral("Alan8")).setAsString(t.randiman);
-    tablo3->fieldByName(QStringLiteral("Alan9")).setAsString(t.tutar);
-    tablo3->fieldByName(QStringLiteral("Alan10")).setAsString(t.tarih);
-    tablo3->post();
+void fillIntakeBuffer(PrintBuffer* tablo3, const IntakeReceiptTexts& t) {
+    tablo3->clear();
+    tablo3->append({{QStringLiteral("Alan1"), t.musteriAdi},
+                    {QStringLiteral("Alan2"), t.telefon},
+                    {QStringLiteral("Alan3"), t.miktar},
+                    {QStringLiteral("Alan4"), t.agirliklar},
+                    {QStringLiteral("Alan5"), t.hizmetNo},
+                    {QStringLiteral("Alan7"), t.siparisNotu},
+                    {QStringLiteral("Alan8"), t.randiman},
+                    {QStringLiteral("Alan9"), t.tutar},
+                    {QStringLiteral("Alan10"), t.tarih}});
 }
 
 IntakeReceiptTexts storedReceiptTexts(Dataset* receipts) {
@@ -128,11 +124,11 @@ IntakePrintSettings readIntakePrintSettings() {
     return {v[0], v[1], v[2], v[3].isEmpty() ? QStringLiteral("1") : v[3]};
 }
 
-void printNewIntakeReceipt(Report* report, Dataset* tablo3, const IntakeReceiptTexts& texts) {
+void printNewIntakeReceipt(Report* report, PrintBuffer* tablo3, const IntakeReceiptTexts& texts) {
     printNewIntakeReceipt(report, tablo3, texts, readIntakePrintSettings());
 }
 
-void printNewIntakeReceipt(Report* report, Dataset* tablo3, const IntakeReceiptTexts& texts, const IntakePrintSettings& settings) {
+void printNewIntakeReceipt(Report* report, PrintBuffer* tablo3, const IntakeReceiptTexts& texts, const IntakePrintSettings& settings) {
     const QString& mode = settings.mode;
     const QString& printer = settings.printer;
     const QString& template_ = settings.template_;
@@ -153,7 +149,7 @@ void printNewIntakeReceipt(Report* report, Dataset* tablo3, const IntakeReceiptT
     // the row stays in the buffer; the next print empties it first
 }
 
-void reprintStoredReceipt(Report* report, Dataset* tablo3, Dataset* receipts) {
+void reprintStoredReceipt(Report* report, PrintBuffer* tablo3, Dataset* receipts) {
     fillIntakeBuffer(tablo3, storedReceiptTexts(receipts));
     try {
         applyReceiptSettings(report, Settings::read(QStringLiteral("FisTasarim2")),
@@ -161,15 +157,20 @@ void reprintStoredReceipt(Report* report, Dataset* tablo3, Dataset* receipts) {
         report->ShowReport();
     } catch (...) {
         // a failed reprint leaves no stale row behind for the next print
-        emptyPrintBuffer(tablo3);
+        tablo3->clear();
         throw;
     }
-    emptyPrintBuffer(tablo3);
+    tablo3->clear();
 }
 
-void printCashReceipt(Report* report, Dataset* yedek1) {
-    printWithoutDialog(report, Settings::read(QStringLiteral("FisYazicisi")), 1);
-    emptyPrintBuffer(yedek1);
+void printCashReceipt(Report* report, PrintBuffer* yedek1) {
+    try {
+        printWithoutDialog(report, Settings::read(QStringLiteral("FisYazicisi")), 1);
+    } catch (...) {
+        yedek1->clear();
+        throw;
+    }
+    yedek1->clear();
 }
 
 void createMainReports(Session* f) {

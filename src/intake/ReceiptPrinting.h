@@ -4,12 +4,13 @@
 #include <QString>
 
 class Dataset;
+class PrintBuffer;
 class QObject;
 class Report;
 class RowSource;
 class Session;
 
-// The texts of one intake receipt as the print buffer `Tablo3` holds them.
+// The texts of one intake receipt as the print buffer "TABLO3" holds them.
 struct IntakeReceiptTexts {
     QString musteriAdi;    // Alan1
     QString telefon;       // Alan2
@@ -22,10 +23,12 @@ struct IntakeReceiptTexts {
     QString tarih;         // Alan10
 };
 
-// Print buffers: delete rows until none is left.
-void emptyPrintBuffer(Dataset* buffer);
-// Empties `Tablo3`, appends one row with the texts (Alan6 stays empty) and stores it.
-void fillIntakeBuffer(Dataset* tablo3, const IntakeReceiptTexts& texts);
+// The intake receipt's print buffer: Kimlik and Alan1 .. Alan10, rows of this desk alone.
+PrintBuffer* makeIntakePrintBuffer(QObject* parent);
+// The collection and payment receipts' print buffer: Kimlik and Alan1 .. Alan20.
+PrintBuffer* makeCashPrintBuffer(QObject* parent);
+// Empties the buffer and gives it one row with the texts (Alan6 stays empty).
+void fillIntakeBuffer(PrintBuffer* tablo3, const IntakeReceiptTexts& texts);
 // The texts of the current row of a view over `uretim_hizmet`: numbers in their plain form
 // (1250,5), the receipt number's digits, the receipt moment as dd.MM.yyyy hh:mm:ss.
 IntakeReceiptTexts storedReceiptTexts(Dataset* receipts);
@@ -33,8 +36,8 @@ IntakeReceiptTexts storedReceiptTexts(Dataset* receipts);
 // A new intake receipt, by the settings `TamamlaSatisFisi` ("1" print `YazdirmaAdedi` copies
 // without a dialog, "4" nothing, otherwise preview), `FisTasarim2` (template in the working
 // directory) and `FisYazicisi2` (printer). Raises ConvertError for copies that are not a whole
-// number (the buffer row is stored by then).
-void printNewIntakeReceipt(Report* report, Dataset* tablo3, const IntakeReceiptTexts& texts);
+// number (the buffer row is filled by then).
+void printNewIntakeReceipt(Report* report, PrintBuffer* tablo3, const IntakeReceiptTexts& texts);
 // Those settings, read in one go; a caller printing receipt after receipt keeps them while
 // Settings::changes() stays the same.
 struct IntakePrintSettings {
@@ -44,13 +47,13 @@ struct IntakePrintSettings {
     QString copies;      // YazdirmaAdedi, "1" when not set
 };
 IntakePrintSettings readIntakePrintSettings();
-void printNewIntakeReceipt(Report* report, Dataset* tablo3, const IntakeReceiptTexts& texts, const IntakePrintSettings& settings);
+void printNewIntakeReceipt(Report* report, PrintBuffer* tablo3, const IntakeReceiptTexts& texts, const IntakePrintSettings& settings);
 // A stored receipt (the current row of `receipts`): always a preview, with the template and
-// printer of the settings; `Tablo3` is emptied when the preview closes.
-void reprintStoredReceipt(Report* report, Dataset* tablo3, Dataset* receipts);
-// A collection or payment receipt from the filled `YEDEK_1`: printer `FisYazicisi` when set,
-// one copy, no dialog; `YEDEK_1` is emptied afterwards.
-void printCashReceipt(Report* report, Dataset* yedek1);
+// printer of the settings; the buffer is emptied when the preview closes.
+void reprintStoredReceipt(Report* report, PrintBuffer* tablo3, Dataset* receipts);
+// A collection or payment receipt from the filled buffer ("YEDEK_1"): printer `FisYazicisi`
+// when set, one copy, no dialog; the buffer is emptied afterwards, printed or not.
+void printCashReceipt(Report* report, PrintBuffer* yedek1);
 
 // The rows of `Finans` as the collections and payments report prints them: every field of the
 // view, and IslemDurumu (the type, marked "İPTAL" on a cancelled row), SayilanTahsilat and

@@ -69,11 +69,11 @@ private slots:
         QTest::addColumn<QString>("ledgerAmount");
         QTest::addColumn<QString>("ledgerBakiye");
         QTest::addColumn<QString>("storedNote");
-        QTest::newRow("collection 100 on -500") << true << "500" << "100" << "" << "" << "-600" << "100" << "-500" << "";
-        QTest::newRow("with discount 10 and peşin") << true << "500" << "100" << "10" << "peşin" << "-610" << "110" << "-500"
+        QTest::newRow("collection 100 on -500") << true << "500" << "100" << "" << "" << "-600" << "100" << "-600" << "";
+        QTest::newRow("with discount 10 and peşin") << true << "500" << "100" << "10" << "peşin" << "-610" << "110" << "-610"
                                                     << "İndirim:10,00TL peşin";
         QTest::newRow("payment 250 on -600") << false << "600" << "250" << "" << "O'NEIL %_[x]" << "-350" << "250" << "-350" << "O'NEIL %_[x]";
-        QTest::newRow("collection 12,5 exact") << true << "500" << "12,5" << "0,25" << "" << "-512,75" << "12,75" << "-500"
+        QTest::newRow("collection 12,5 exact") << true << "500" << "12,5" << "0,25" << "" << "-512,75" << "12,75" << "-512,75"
                                                << "İndirim:0,25TL ";
     }
     void workedPostings()
@@ -427,7 +427,8 @@ private slots:
         QCOMPARE(units(QStringLiteral("SELECT indirim FROM Finans")), AccountsHarness::u("10"));
         QCOMPARE(units(QStringLiteral("SELECT bakiye FROM Finans")), AccountsHarness::u("-500"));
         QCOMPARE(units(QStringLiteral("SELECT Alacak FROM cariHareketleri WHERE HareketTipi='Tahsilat'")), AccountsHarness::u("130"));
-        QCOMPARE(units(QStringLiteral("SELECT Bakiye FROM cariHareketleri WHERE HareketTipi='Tahsilat'")), AccountsHarness::u("-500"));
+        // the edit keeps the balance stored with the collection: the one after it was first posted
+        QCOMPARE(units(QStringLiteral("SELECT Bakiye FROM cariHareketleri WHERE HareketTipi='Tahsilat'")), AccountsHarness::u("-610"));
         QCOMPARE(val(QStringLiteral("SELECT Aciklama FROM cariHareketleri WHERE HareketTipi='Tahsilat'")).toString(), QStringLiteral("İndirim:10,00TL peşin 2"));
         QCOMPARE(val(QStringLiteral("SELECT Aciklama FROM Finans")).toString(), QStringLiteral("İndirim:10,00TL peşin 2"));
         QCOMPARE(h->ledgerEffect(cust), h->balance(cust));

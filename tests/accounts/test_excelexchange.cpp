@@ -22,7 +22,12 @@
 
 namespace {
 QString fixture(const QString& name) { return QStringLiteral(VELDORAN_TEST_FIXTURES "/workbooks/") + name; }
-const QString kImported = QStringLiteral("İşleminiz Başarılı bir şekilde gerçekleştirilmiştir.\nKaydedilirken Sorun Yaşanan : ");
+const QString kImported = QStringLiteral("İşleminiz Başarılı bir şekilde gerçekleştirilmiştir.\n");
+// the import's closing message: customers added, updated, and updates that failed
+QString imported(int added, int updated, int failed)
+{
+    return kImported + QStringLiteral("Eklenen Müşteri : %1\nGüncellenen Müşteri : %2\nKaydedilirken Sorun Yaşanan : %3").arg(added).arg(updated).arg(failed);
+}
 const QString kEmptyName = QStringLiteral("Müşteri Adı Soyadı Boş Satırlar mevcut Lütfen Excel dosyanızı kontrol edip tekrar deneyiniz.");
 const QString kEmptyTel = QStringLiteral("Telefon Numarası Boş Satırlar mevcut Lütfen Excel dosyanızı kontrol edip tekrar deneyiniz.");
 const QString kTel11 = QStringLiteral("Telefon Numarası 11 haneli olamayan Satırlar mevcut Lütfen Excel dosyanızı kontrol edip tekrar deneyiniz.");
@@ -258,7 +263,7 @@ private slots:
         QTest::newRow("eleven without 05") << QVariant(QStringLiteral("X")) << QVariant(QStringLiteral("53212345678")) << kTel05 << 4;
         QTest::newRow("number of eleven digits") << QVariant(QStringLiteral("X")) << QVariant(53212345678.0) << kTel05 << 4;
         QTest::newRow("ten digits as text keep their length") << QVariant(QStringLiteral("X")) << QVariant(QStringLiteral("5321234567")) << kTel11 << 4;
-        // these rows pass; the blank row after them is the first failure
+        // these rows pass; the nameless row after them is the first failure
         QTest::newRow("quotes") << QVariant(QStringLiteral("O'NEIL")) << QVariant(QStringLiteral("05'21\"34567")) << kEmptyName << 5;
         QTest::newRow("telephone kept as a number") << QVariant(QStringLiteral("X")) << QVariant(5321234567.0) << kEmptyName << 5;
     }
@@ -273,7 +278,7 @@ private slots:
                                        {QStringLiteral("ALİ"), QStringLiteral("05321234567")},
                                        {QStringLiteral("VELİ"), QStringLiteral("05321234568")},
                                        {name, tel},
-                                       {QString(), QString()},   // never reached when the row above fails
+                                       {QString(), QStringLiteral("05321234570")},   // never reached when the row above fails
                                        {QStringLiteral("SON"), QStringLiteral("05321234569")}};
         load(imp, sheetFile(rows));
         QCOMPARE(imp->Label29->text(), QStringLiteral("Toplam Müşteri Sayısı :5"));
@@ -295,20 +300,22 @@ private slots:
     void telephonesKeptAsNumbersGetTheirZeroBack_data()
     {
         QTest::addColumn<QString>("file");
-        QTest::newRow("number xls") << QStringLiteral("numberphone.xls");
-        QTest::newRow("number xlsx") << QStringLiteral("numberphone.xlsx");
-        QTest::newRow("formula result xlsx") << QStringLiteral("formulaphone.xlsx");
+        QTest::addColumn<int>("updated");   // rows after the first with the same telephone
+        QTest::newRow("number xls") << QStringLiteral("numberphone.xls") << 1;
+        QTest::newRow("number xlsx") << QStringLiteral("numberphone.xlsx") << 1;
+        QTest::newRow("formula result xlsx") << QStringLiteral("formulaphone.xlsx") << 0;
     }
     void telephonesKeptAsNumbersGetTheirZeroBack()
     {
         QFETCH(QString, file);
+        QFETCH(int, updated);
         TFormExceldenAktar* imp = openImport();
         load(imp, fixture(file));
         QVERIFY2(imp->isLoaded(), qPrintable(Messages::lastText()));
         const int last = imp->sheetRows->rowCount() - 1;
         QCOMPARE(imp->DBGrid1->displayText(last, 1), QStringLiteral("05321234567"));
         imp->BitBtn16->click();
-        QCOMPARE(Messages::lastText(), kImported + QStringLiteral("0"));
+        QCOMPARE(Messages::lastText(), imported(1, updated, 0));
         QVERIFY(customers().last().endsWith(QStringLiteral("|05321234567|0")));
     }
 
@@ -379,10 +386,10 @@ zout.close()
         load(imp, edited);
         QVERIFY2(imp->isLoaded(), qPrintable(Messages::lastText()));
         imp->BitBtn16->click();
-        QCOMPARE(Messages::lastText(), kImported + QStringLiteral("0"));
+        // each row names its customer by number: the new telephone is his, no second customer
+        QCOMPARE(Messages::lastText(), imported(0, 2, 0));
         QCOMPARE(customers(), (QStringList{QStringLiteral("ALİ VELİOĞLU|05321234567|-12545802500"),
-                                           QStringLiteral("AYŞE KAYA|05441112233|2500000000"),
-                                           QStringLiteral("AYŞE KAYA|05440000000|0")}));
+                                           QStringLiteral("AYŞE KAYA|05440000000|2500000000")}));
     }
 
     // A bad row of the export layout is named by the row number the spreadsheet shows.
@@ -496,7 +503,7 @@ zout.close()
         load(imp, fixture(file));
         QVERIFY(imp->isLoaded());
         imp->BitBtn16->click();
-        QCOMPARE(Messages::shownTexts(), QStringList{kImported + QStringLiteral("0")});
+        QCOMPARE(Messages::shownTexts(), QStringList{imported(2, 2, 0)});
         QCOMPARE(customers(), (QStringList{QStringLiteral("AYŞE KAYA ÖZ|05559876543|2500000"),
                                            QStringLiteral("ALİ VELİ|05321234567|0"),
                                            QStringLiteral("MEHMET YENİ|05001112233|0")}));
@@ -506,6 +513,71 @@ zout.close()
         QCOMPARE(m->filter(), QStringLiteral("[AdiSoyadi]='ESKİ AD'"));   // the shared view is given back
     }
 
+    // Empty rows between customers or after them are no customers: the load passes over them,
+    // the count leaves them out, and the import stores the rest.
+    void emptyRowsAreSkipped_data()
+    {
+        QTest::addColumn<bool>("exportLayout");
+        QTest::newRow("import layout") << false;
+        QTest::newRow("export layout") << true;
+    }
+    void emptyRowsAreSkipped()
+    {
+        QFETCH(bool, exportLayout);
+        addCustomer(QStringLiteral("ESKİ"), QStringLiteral("05321234568"), QStringLiteral("75"));
+        QList<QVariantList> rows;
+        if (exportLayout)
+            rows << QVariantList{QStringLiteral("ZEMRA")}
+                 << QVariantList{QStringLiteral("MÜŞTERİ NO"), QStringLiteral("MÜŞTERİ ADI SOYADI"), QStringLiteral("TELEFON NUMARASI"), QStringLiteral("BAKİYE")};
+        else
+            rows << QVariantList{QStringLiteral("AD"), QStringLiteral("TEL")};
+        auto row = [&](const QString& name, const QString& tel) {
+            return exportLayout ? QVariantList{QVariant(), name, tel, 0.0} : QVariantList{name, tel};
+        };
+        rows << row(QStringLiteral("ALİ"), QStringLiteral("05321234567"))
+             << QVariantList{}                                        // a row never written to
+             << QVariantList{QString(), QString(), QString()}         // cells emptied
+             << QVariantList{QStringLiteral("   "), QStringLiteral(" ")}   // blanks only
+             << row(QStringLiteral("ESKİ YENİ"), QStringLiteral("05321234568"))
+             << QVariantList{};
+        TFormExceldenAktar* imp = openImport();
+        load(imp, sheetFile(rows));
+        QCOMPARE(Messages::shownTexts(), QStringList());
+        QVERIFY(imp->isLoaded());
+        QCOMPARE(imp->Label29->text(), QStringLiteral("Toplam Müşteri Sayısı :2"));
+        QCOMPARE(imp->DBGrid1->displayText(1, 0), QStringLiteral("ESKİ YENİ"));
+        imp->BitBtn16->click();
+        QCOMPARE(Messages::shownTexts(), QStringList{imported(1, 1, 0)});
+        QCOMPARE(customers(), (QStringList{QStringLiteral("ESKİ YENİ|05321234568|750000"), QStringLiteral("ALİ|05321234567|0")}));
+    }
+
+    // A row of an edited export names its customer by "MÜŞTERİ NO": that customer takes the
+    // row's name and telephone (his balance stays his own); a number that names nobody stored
+    // falls back to the telephone.
+    void aRowNamingAStoredCustomerUpdatesHim()
+    {
+        addCustomer(QStringLiteral("ALİ"), QStringLiteral("05321234567"), QStringLiteral("-1500"));
+        addCustomer(QStringLiteral("VELİ"), QStringLiteral("05441112233"), QStringLiteral("250"));
+        const qint64 ali = env->db()->scalar(QStringLiteral("SELECT MusteriNo FROM Musteriler WHERE AdiSoyadi='ALİ'")).toLongLong();
+        const qint64 veli = env->db()->scalar(QStringLiteral("SELECT MusteriNo FROM Musteriler WHERE AdiSoyadi='VELİ'")).toLongLong();
+        TFormExceldenAktar* imp = openImport();
+        load(imp, sheetFile({{QStringLiteral("ZEMRA")},
+                             {QStringLiteral("MÜŞTERİ NO"), QStringLiteral("MÜŞTERİ ADI SOYADI"), QStringLiteral("TELEFON NUMARASI"), QStringLiteral("BAKİYE")},
+                             // a new telephone under a stored number: still that customer
+                             {QString::number(ali), QStringLiteral("ALİ YILMAZ"), QStringLiteral("05559998877"), 99999.0},
+                             // the number kept as a number cell, the telephone unchanged
+                             {double(veli), QStringLiteral("VELİ KAYA"), QStringLiteral("05441112233"), 1.0},
+                             {QVariant(), QStringLiteral("YENİ KİŞİ"), QStringLiteral("05001112233"), 5.0},
+                             {QStringLiteral("9999"), QStringLiteral("BİLİNMEYEN NO"), QStringLiteral("05001112234"), 5.0},
+                             {QVariant(), QVariant(), QStringLiteral("TOPLAM :"), QStringLiteral("100.005,00")}}));
+        QVERIFY2(imp->isLoaded(), qPrintable(Messages::lastText()));
+        QCOMPARE(imp->Label29->text(), QStringLiteral("Toplam Müşteri Sayısı :4"));
+        imp->BitBtn16->click();
+        QCOMPARE(Messages::shownTexts(), QStringList{imported(2, 2, 0)});
+        QCOMPARE(customers(), (QStringList{QStringLiteral("ALİ YILMAZ|05559998877|-15000000"), QStringLiteral("VELİ KAYA|05441112233|2500000"),
+                                           QStringLiteral("YENİ KİŞİ|05001112233|0"), QStringLiteral("BİLİNMEYEN NO|05001112234|0")}));
+    }
+
     void theSameNewTelephoneTwiceAddsThenUpdates()
     {
         TFormExceldenAktar* imp = openImport();
@@ -513,7 +585,7 @@ zout.close()
                              {QStringLiteral("BİRİNCİ"), QStringLiteral("05321234567")},
                              {QStringLiteral("İKİNCİ"), QStringLiteral("05321234567")}}));
         imp->BitBtn16->click();
-        QCOMPARE(Messages::lastText(), kImported + QStringLiteral("0"));
+        QCOMPARE(Messages::lastText(), imported(1, 1, 0));
         QCOMPARE(customers(), QStringList{QStringLiteral("İKİNCİ|05321234567|0")});
     }
 
@@ -529,7 +601,7 @@ zout.close()
         Database::setFailingWrite(QStringLiteral("UPDATE \"Musteriler\""));
         imp->BitBtn16->click();
         Database::setFailingWrite(QString());
-        QCOMPARE(Messages::lastText(), kImported + QStringLiteral("2"));
+        QCOMPARE(Messages::lastText(), imported(1, 0, 2));
         QCOMPARE(customers(), (QStringList{QStringLiteral("A|05321234567|50000"), QStringLiteral("B|05321234568|60000"),
                                            QStringLiteral("C|05321234569|0")}));
     }

@@ -263,6 +263,8 @@ private slots:
         h->db->exec(insert, {a, QStringLiteral("Havale"), QVariant(), AccountsHarness::u("250000"),
                              QStringLiteral("12.12.2026 09:00:00 Tarihinde iptal edilmiştir. yanlış müşteri"), QStringLiteral("2026-12-02 00:00:00")});
         h->db->exec(insert, {a, QStringLiteral("Nakit"), QVariant(), AccountsHarness::u("300"), QStringLiteral("avans"), QStringLiteral("2026-12-03 00:00:00")});
+        // his purchases (no rows of this report) brought him to -138.000,00
+        h->db->exec(QStringLiteral("UPDATE Musteriler SET ToplamBorc=? WHERE MusteriNo=?"), {AccountsHarness::u("-138000"), a});
         h->open();
         QVERIFY(h->select(a));
         h->fin->BitBtn7->click();
@@ -279,7 +281,8 @@ private slots:
         };
         QCOMPARE(total("ToplamTahsilatMiktari"), AccountsHarness::u("1500,25"));
         QCOMPARE(total("ToplamOdemeMiktari"), AccountsHarness::u("300"));
-        QCOMPARE(total("Toplambakiye"), AccountsHarness::u("300") - AccountsHarness::u("1500,25"));
+        // the balance column's total leads to the customer's balance, as the statement's does
+        QCOMPARE(total("Toplambakiye"), AccountsHarness::u("-138000"));
         QVERIFY2(r.documentName.startsWith(QStringLiteral("Tahsilat-Ödeme Raporu AHMET ")), qPrintable(r.documentName));
     }
 
@@ -326,6 +329,7 @@ private slots:
         QCOMPARE(ReportOutput::count(ReportOutput::Kind::Preview), 1);
         QVERIFY2(ReportOutput::last().prepared.allTexts().join('|').contains(QString::number(no)),
                  qPrintable(ReportOutput::last().prepared.allTexts().join('|')));
+        QCOMPARE(h->session()->dsTABLO3->rowCount(), 0);
         QCOMPARE(h->db->scalar(QStringLiteral("SELECT count(*) FROM Tablo3")).toLongLong(), 0);
     }
 };

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPrinterInfo>
 #include <sqlite3.h>
 #include <QtTest>
 
@@ -161,6 +162,56 @@ private slots:
         // the boxes are cleared: the purchase is not entered twice
         QCOMPARE(f->intake->comboMusteriAdi->text(), QString());
         QCOMPARE(f->intake->Edit6->text(), QString());
+    }
+
+    // "Fiş Yazıcısı" names a queue that is gone: the receipt goes to no other printer; it is
+    // stored, and the operator reads that it is and which printer is missing. The same whether the
+    // machine has other queues (the test's list) or none at all (the real look-up).
+    void aMissingReceiptPrinterPrintsNowhereAndSaysSo_data()
+    {
+        QTest::addColumn<bool>("realLookUp");
+        QTest::newRow("other queues installed") << false;
+        QTest::newRow("the machine's own list") << true;
+    }
+    void aMissingReceiptPrinterPrintsNowhereAndSaysSo()
+    {
+        QFETCH(bool, realLookUp);
+        const QString gone = QStringLiteral("Depo Yazıcısı (kaldırıldı)");
+        ReportOutput::setTestMode(true);
+        ReportOutput::clear();
+        if (realLookUp) {
+            if (QPrinterInfo::availablePrinterNames().contains(gone)) QSKIP("the machine has a queue of that name");
+            ReportOutput::setTestMode(false);
+        } else {
+            ReportOutput::setInstalledPrinters(QStringList{QStringLiteral("VeldoranPDF"), QStringLiteral("Kasa")});
+        }
+        auto restore = qScopeGuard([] {
+            ReportOutput::setTestMode(true);
+            ReportOutput::setInstalledPrinters(std::nullopt);
+        });
+        Settings::write(QStringLiteral("TamamlaSatisFisi"), QStringLiteral("1"));
+        Settings::write(QStringLiteral("FisYazicisi2"), gone);
+        fill(QStringLiteral("ALİ VELİ"), QStringLiteral("05321234567"));
+        f->intake->Button3Click();
+        QCOMPARE(db->scalar(QStringLiteral("SELECT HizmetNo FROM uretim_hizmet")).toLongLong(), qint64(7000001));
+        QCOMPARE(ReportOutput::count(ReportOutput::Kind::Print), 0);
+        QCOMPARE(Messages::shownTexts(),
+                 QStringList{QStringLiteral("7000001 numaralı fiş kaydedildi, ancak yazdırılamadı:\n'Depo Yazıcısı (kaldırıldı)' yazıcısı "
+                                            "bulunamadı; yazıcının açık ve bu bilgisayarda kurulu olduğunu ya da ayarlardaki yazıcı "
+                                            "seçimini kontrol ediniz.\n\nFişi \"GEÇMİŞ KAYITLAR\" penceresinden yeniden yazdırabilirsiniz.")});
+        QCOMPARE(Messages::shown().first().kind, Messages::Kind::Error);
+        QCOMPARE(f->intake->comboMusteriAdi->text(), QString());
+        // an installed printer of the setting prints as before
+        if (!realLookUp) {
+            ReportOutput::setInstalledPrinters(QStringList{QStringLiteral("Kasa")});
+            Settings::write(QStringLiteral("FisYazicisi2"), QStringLiteral("Kasa"));
+            Messages::clearShown();
+            fill(QStringLiteral("ALİ VELİ"), QStringLiteral("05321234567"));
+            f->intake->Button3Click();
+            QCOMPARE(Messages::shownTexts(), QStringList());
+            QCOMPARE(ReportOutput::count(ReportOutput::Kind::Print), 1);
+            QCOMPARE(ReportOutput::last().printer, QStringLiteral("Kasa"));
+        }
     }
 
     void emptyCounterTakesHighestOfBothTables()
@@ -623,7 +674,7 @@ private slots:
     {
         QFETCH(QString, box);
         addCustomer(QStringLiteral("İSMAİL ŞAHİN"), QStringLiteral("05329990001"));
-        db->exec(QStringLiteral("INSERT INTO cariHareketleri (MusteriNo, FindikMiktari, RANDIMAN) VALUES ('1', 1000000, 500000)"));
+        db->exec(QStringLiteral("INSERT INTO cariHareketleri (MusteriNo, HareketTipi, FindikMiktari, RANDIMAN) VALUES ('1', 'FINDIK ALIMI', 1000000, 500000)"));
         f->intake->comboMusteriAdi->setText(QStringLiteral("ŞAHİN"));
         f->intake->comboMusteriAdiKeyDown(Qt::Key_Return);
         QVERIFY(f->intake->Panel28->isVisible());
@@ -685,10 +736,48 @@ private slots:
         QCOMPARE(f->intake->Label18->text(), QStringLiteral("100,00 kg"));
     }
 
+    // "Fiş Sayısı" counts the customer's receipts: his collections and payments are movements
+    // of his account, not receipts.
+    void customerBoxCountsReceiptsOnly_data()
+    {
+        QTest::addColumn<int>("collections");
+        QTest::addColumn<int>("payments");
+        QTest::newRow("one collection") << 1 << 0;
+        QTest::newRow("a collection and two payments") << 1 << 2;
+    }
+    void customerBoxCountsReceiptsOnly()
+    {
+        QFETCH(int, collections);
+        QFETCH(int, payments);
+        fill(QStringLiteral("ALİ VELİ"), QStringLiteral("05321234567"), QStringLiteral("100"), QStringLiteral("50"));
+        f->intake->Button3Click();
+        QCOMPARE(Messages::shownTexts(), QStringList());
+        const qint64 customer = db->scalar(QStringLiteral("SELECT MusteriNo FROM Musteriler")).toLongLong();
+        for (int i = 0; i < collections + payments; ++i) {
+            Ledger::CashPosting c;
+            c.kind = i < collections ? Ledger::Cash::Collection : Ledger::Cash::Payment;
+            c.customerNo = customer;
+            c.customerName = QStringLiteral("ALİ VELİ");
+            c.type = QStringLiteral("Nakit");
+            c.amount = Money::fromWhole(100);
+            c.at = Clock::now();
+            f->session->ledger->postCash(c);
+        }
+        QCOMPARE(rows(QStringLiteral("cariHareketleri")), 1 + collections + payments);
+        f->intake->comboMusteriAdi->setText(QStringLiteral("ALİ VELİ"));
+        f->intake->comboMusteriAdiKeyDown(Qt::Key_Return);
+        QVERIFY(f->intake->Panel28->isVisible());
+        QCOMPARE(f->intake->Label17->text(), QStringLiteral("1"));
+        QCOMPARE(f->intake->Label18->text(), QStringLiteral("100,00 kg"));
+        QCOMPARE(f->intake->Label3->text(), QStringLiteral("50,00 %"));
+        QVERIFY(!f->session->tableCariHareketleri->filtered());
+    }
+
     void searchesPickAndCustomerBox()
     {
         addCustomer(QStringLiteral("İSMAİL ŞAHİN"), QStringLiteral("05329990001"), 0, QString(), QStringLiteral("ESKİ BORCU VAR"));
-        db->exec(QStringLiteral("INSERT INTO cariHareketleri (MusteriNo, FindikMiktari, RANDIMAN) VALUES ('1', 1000000, 500000), ('1', 3000000, 600000), ('1', NULL, NULL)"));
+        db->exec(QStringLiteral("INSERT INTO cariHareketleri (MusteriNo, HareketTipi, FindikMiktari, RANDIMAN) VALUES ('1', 'FINDIK ALIMI', 1000000, 500000), "
+                                "('1', 'FINDIK ALIMI', 3000000, 600000), ('1', 'Tahsilat', NULL, NULL)"));
         f->intake->comboMusteriAdi->setText(QStringLiteral("şah"));
         QCOMPARE(f->intake->comboMusteriAdi->text(), QStringLiteral("ŞAH"));
         f->intake->comboMusteriAdiKeyDown(Qt::Key_Return);
@@ -698,7 +787,7 @@ private slots:
         QVERIFY(f->intake->Timer2->isActive());
         QCOMPARE(f->intake->cariUyari->text(), QStringLiteral("ESKİ BORCU VAR"));
         QVERIFY(f->intake->Panel28->isVisible());
-        QCOMPARE(f->intake->Label17->text(), QStringLiteral("3"));
+        QCOMPARE(f->intake->Label17->text(), QStringLiteral("2"));   // the collection is no receipt
         QCOMPARE(f->intake->Label18->text(), QStringLiteral("400,00 kg"));
         QCOMPARE(f->intake->Label3->text(), QStringLiteral("57,50 %"));
         QVERIFY(!f->session->tableCariHareketleri->filtered());

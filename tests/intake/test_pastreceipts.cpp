@@ -374,6 +374,7 @@ private slots:
         w->F1->trigger();
         QCOMPARE(ReportOutput::count(ReportOutput::Kind::Preview), 1);
         QCOMPARE(ReportOutput::last().prepared.textsOf("FisNo").first().text, QStringLiteral("7000004"));
+        QCOMPARE(s->dsTABLO3->rowCount(), 0);
         QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM Tablo3")).toInt(), 0);
     }
 

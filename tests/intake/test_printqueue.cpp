@@ -3,6 +3,7 @@
 #include "data/Settings.h"
 #include "intake/ReceiptLayouts.h"
 #include "intake/ReceiptPrinting.h"
+#include "platform/PrintBuffer.h"
 #include "platform/report/Report.h"
 #include "platform/report/ReportPainter.h"
 #include <QImage>
@@ -77,9 +78,9 @@ void TestPrintQueue::intakeReceiptPrintsTwoCopies() {
         SKIP_OR_FAIL("lpstat is not installed (package cups-client).");
 
     TestEnv env;
-    Dataset tablo3(env.db(), QStringLiteral("Tablo3"));
+    QObject bufferOwner;
+    PrintBuffer& tablo3 = *makeIntakePrintBuffer(&bufferOwner);
     Dataset profile(env.db(), QStringLiteral("Ureticiler"));
-    tablo3.open();
     profile.open();
     Report report(QStringLiteral("frxUretimHizmetFormu"));
     report.setLayout(ReceiptLayouts::intakeReceipt());

@@ -3,6 +3,7 @@
 #include "platform/Regional.h"
 #include "intake/ReceiptLayouts.h"
 #include "intake/ReceiptPrinting.h"
+#include "platform/PrintBuffer.h"
 #include "platform/report/Report.h"
 #include "platform/report/ReportEngine.h"
 #include "platform/report/ReportPainter.h"
@@ -109,9 +110,11 @@ void TestReceiptLayouts::textsFitTheirCells() {
                  "WHERE UreticiNo=1");
         db->exec("UPDATE YEDEK_1 SET Alan5='99999999,99', Alan8='-99999999,99', Alan2='MEHMET ALİ KARAGÖZOĞLU ÇAKIRTEPELİOĞLU'");
     }
-    Dataset tablo3(db, "Tablo3"), profile(db, "Ureticiler"), yedek(db, "YEDEK_1"), customers(db, "Musteriler"),
+    Dataset profile(db, "Ureticiler"), yedek(db, "YEDEK_1"), customers(db, "Musteriler"),
         ledger(db, "cariHareketleri"), finance(db, "Finans"), expenses(db, "MasrafGiderler");
-    for (Dataset* d : {&tablo3, &profile, &yedek, &customers, &ledger, &finance, &expenses}) d->open();
+    for (Dataset* d : {&profile, &yedek, &customers, &ledger, &finance, &expenses}) d->open();
+    QObject bufferOwner;
+    PrintBuffer& tablo3 = *makeIntakePrintBuffer(&bufferOwner);
     IntakeReceiptTexts t;
     t.musteriAdi = "MEHMET ALİ KARAGÖZOĞLU";
     t.telefon = "05321234567";

@@ -6,6 +6,7 @@
 #include "data/Settings.h"
 #include "intake/ReceiptLayouts.h"
 #include "intake/ReceiptPrinting.h"
+#include "platform/PrintBuffer.h"
 #include "platform/Messages.h"
 #include "platform/report/Report.h"
 #include <QFile>
@@ -37,22 +38,21 @@ int pdfPageCount(const QString& path) {
 // The intake receipt report over the print buffer and the profile, as the main window has it.
 struct ReceiptSetup {
     explicit ReceiptSetup(Database* db)
-        : tablo3(db, QStringLiteral("Tablo3")), profile(db, QStringLiteral("Ureticiler")),
+        : tablo3(*makeIntakePrintBuffer(&bufferOwner)), profile(db, QStringLiteral("Ureticiler")),
           report(QStringLiteral("frxUretimHizmetFormu")) {
         db->exec(QStringLiteral("UPDATE Ureticiler SET UreticiAdi='YILDIZ FINDIK', Adres='Fatih Mah. Fındık Cad. No:4 Giresun', "
                                 "TelefonNumarasi='0454 212 34 56', EpostaAdresi='info@ozfindik.com', "
                                 "InternetAdresi='www.ozfindik.com' WHERE UreticiNo=1"));
-        tablo3.open();
         profile.open();
         report.setLayout(ReceiptLayouts::intakeReceipt());
         report.bindDataset(ReceiptLayouts::dsTablo3, &tablo3);
         report.bindDataset(ReceiptLayouts::dsProfile, &profile);
     }
     QString bufferField(const QString& name) {
-        tablo3.first();
-        return tablo3.fieldByName(name).asString();
+        return tablo3.valueAt(0, name).toString();
     }
-    Dataset tablo3;
+    QObject bufferOwner;
+    PrintBuffer& tablo3;
     Dataset profile;
     Report report;
 };
@@ -227,11 +227,11 @@ void TestReceiptPrinting::printDecision() {
     QVERIFY(Messages::shown().isEmpty());
     if (mode != "4") {
         // the row stays in the buffer, with the texts as typed
-        QCOMPARE(s.tablo3.recordCount(), 1);
+        QCOMPARE(s.tablo3.rowCount(), 1);
         QCOMPARE(s.bufferField("Alan3"), QString("1250,5"));
         QCOMPARE(s.bufferField("Alan5"), QString("7000001"));
         QCOMPARE(s.bufferField("Alan10"), QString("12.12.2026 10:00:00"));
-        QVERIFY(s.tablo3.fieldByName("Alan4").asString().isEmpty());
+        QVERIFY(s.bufferField("Alan4").isEmpty());
     }
     if (prints) {
         const auto rec = ReportOutput::last();
@@ -248,14 +248,15 @@ void TestReceiptPrinting::modeFourLeavesTheBufferAlone() {
     IntakeReceiptTexts old = sampleTexts();
     old.hizmetNo = "6999999";
     fillIntakeBuffer(&s.tablo3, old);
-    const qint64 key = s.tablo3.currentKey();
+    const qint64 key = s.tablo3.valueAt(0, "Kimlik").toLongLong();
     Settings::write("TamamlaSatisFisi", "4");
     Settings::write("FisTasarim2", "ozel.fr3");
     printNewIntakeReceipt(&s.report, &s.tablo3, sampleTexts());
-    QCOMPARE(s.tablo3.recordCount(), 1);
+    QCOMPARE(s.tablo3.rowCount(), 1);
     QCOMPARE(s.bufferField("Alan5"), QString("6999999"));
-    QCOMPARE(s.tablo3.currentKey(), key);
-    QCOMPARE(env.db()->scalar("SELECT count(*) FROM Tablo3").toInt(), 1);
+    QCOMPARE(s.tablo3.valueAt(0, "Kimlik").toLongLong(), key);
+    // the buffer is this desk's memory: nothing goes into the shared table
+    QCOMPARE(env.db()->scalar("SELECT count(*) FROM Tablo3").toInt(), 0);
     QCOMPARE(ReportOutput::records().size(), 0);
 }
 
@@ -332,7 +333,7 @@ void TestReceiptPrinting::reprintAlwaysPreviewsAndEmptiesTheBuffer() {
     QCOMPARE(rec.prepared.textsOf("Toplam").first().text, QString("15.000,75"));
     QCOMPARE(rec.prepared.textsOf("FisNo").first().text, QString("7000005"));
     QCOMPARE(rec.prepared.textsOf("AdiSoyadi").first().text, QString(" AYŞE ÇELİK"));
-    QCOMPARE(s.tablo3.recordCount(), 0);
+    QCOMPARE(s.tablo3.rowCount(), 0);
     QCOMPARE(env.db()->scalar("SELECT count(*) FROM Tablo3").toInt(), 0);
 }
 
@@ -394,23 +395,17 @@ void TestReceiptPrinting::cashReceipts() {
     ReportOutput::setPrintSink(env.dir());
     Settings::write("YazdirmaAdedi", "3");   // not used by these receipts
     if (!printer.isEmpty()) Settings::write("FisYazicisi", printer);
-    Dataset yedek(env.db(), "YEDEK_1");
     Dataset profile(env.db(), "Ureticiler");
-    yedek.open();
     profile.open();
     QObject owner;
+    PrintBuffer& yedek = *makeCashPrintBuffer(&owner);
     Report* report = payment ? createPaymentReceiptReport(&owner, &yedek, &profile)
                              : createCollectionReceiptReport(&owner, &yedek, &profile);
     QCOMPARE(report->objectName(), QString(payment ? "frxODEME" : "frxTAHSILAT"));
-    yedek.append();
-    yedek.fieldByName("Alan1").setAsString("15");
-    yedek.fieldByName("Alan2").setAsString("AYŞE ÇELİK");
-    yedek.fieldByName("Alan3").setAsString("12");
-    yedek.fieldByName("Alan5").setAsString("2500");
-    yedek.fieldByName("Alan6").setAsString("NAKİT");
-    yedek.fieldByName("Alan8").setAsString("-1250,5");
-    if (!payment) yedek.fieldByName("Alan9").setAsString("İNDİRİM : 50");
-    yedek.post();
+    QHash<QString, QString> row{{"Alan1", "15"}, {"Alan2", "AYŞE ÇELİK"}, {"Alan3", "12"}, {"Alan5", "2500"},
+                                {"Alan6", "NAKİT"}, {"Alan8", "-1250,5"}};
+    if (!payment) row.insert("Alan9", "İNDİRİM : 50");
+    yedek.append(row);
 
     printCashReceipt(report, &yedek);
     QCOMPARE(ReportOutput::count(ReportOutput::Kind::Print), 1);
@@ -419,7 +414,7 @@ void TestReceiptPrinting::cashReceipts() {
     QCOMPARE(rec.copies, 1);
     QCOMPARE(rec.dialog, false);
     QCOMPARE(pdfPageCount(rec.file), 1);
-    QCOMPARE(yedek.recordCount(), 0);
+    QCOMPARE(yedek.rowCount(), 0);
     QCOMPARE(env.db()->scalar("SELECT count(*) FROM YEDEK_1").toInt(), 0);
 
     const PreparedReport& r = rec.prepared;

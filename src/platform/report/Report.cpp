@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
 
@@ -22,6 +23,7 @@ struct OutputState {
     QString sink;
     QList<ReportOutput::Record> records;
     int fileCounter = 0;
+    std::optional<QStringList> installedPrinters;   // test mode: the machine's queues, when a test names them
 };
 
 OutputState& output() {
@@ -111,6 +113,10 @@ ReportOutput::Record Report::outputRecord(ReportOutput::Kind kind) const {
 void Report::printPrepared(bool showDialog, int copiesWanted) {
     const int copies = std::max(1, copiesWanted);
     OutputState& out = output();
+    // Asked for by name and sent without a dialog: a queue that is gone must stop the print, or
+    // the system would put it on its default printer without a word.
+    if (!showDialog && !PrintOptions.Printer.isEmpty() && !ReportOutput::printerInstalled(PrintOptions.Printer))
+        throw AppError(ReportOutput::missingPrinterText(PrintOptions.Printer));
     if (out.testMode) {
         ReportOutput::Record r = outputRecord(ReportOutput::Kind::Print);
         r.copies = copies;
@@ -180,6 +186,16 @@ int count(Kind kind) {
     return n;
 }
 Record last() { return output().records.isEmpty() ? Record() : output().records.last(); }
+void setInstalledPrinters(const std::optional<QStringList>& names) { output().installedPrinters = names; }
+bool printerInstalled(const QString& name) {
+    const OutputState& out = output();
+    if (out.testMode) return !out.installedPrinters || out.installedPrinters->contains(name);
+    return QPrinterInfo::availablePrinterNames().contains(name);
+}
+QString missingPrinterText(const QString& name) {
+    return QStringLiteral("'%1' yazıcısı bulunamadı; yazıcının açık ve bu bilgisayarda kurulu olduğunu ya da "
+                          "ayarlardaki yazıcı seçimini kontrol ediniz.").arg(name);
+}
 void clear() { output().records.clear(); }
 void record(const Record& r) { output().records.push_back(r); }
 }

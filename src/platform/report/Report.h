@@ -3,6 +3,7 @@
 #include "platform/report/ReportEngine.h"
 #include <QObject>
 #include <QPointer>
+#include <optional>
 
 class RowSource;
 class QWidget;
@@ -49,7 +50,8 @@ public:
     // Prints the prepared pages (prepares first when nothing is prepared) with PrintOptions.
     void Print();
     // Prints the prepared pages on PrintOptions.Printer, asking with the print dialog first
-    // when showDialog is set (the preview's print command).
+    // when showDialog is set (the preview's print command). Without the dialog a printer name
+    // that names no installed queue raises AppError and prints nothing.
     void printPrepared(bool showDialog, int copies);
     // Prepares and shows the pages in a modal preview; returns when the preview is closed.
     void ShowReport(bool clearLastReport = true);
@@ -94,6 +96,12 @@ QList<Record> records();
 int count(Kind kind);
 Record last();
 void clear();
+// Whether a print queue of that name is installed. In test mode every name is, unless a test has
+// named the machine's queues (std::nullopt: every name again).
+void setInstalledPrinters(const std::optional<QStringList>& names);
+bool printerInstalled(const QString& name);
+// What the operator reads when a print asked for a queue that is not there.
+QString missingPrinterText(const QString& name);
 // used by Report
 void record(const Record& r);
 }
