@@ -65,13 +65,16 @@ void benchReportWorstTemplate()
               (void)ReportPainter::renderPage(r, 0, 150);
           }), "ms");
     print("report_worst_template_pages", pages, "pages");
+    PreparedReport prepared;
+    print("report_worst_template_prepare_ms", timeMedian(3, [&] { prepared = ReportEngine::prepare(layout, {}, now); }), "ms");
+    print("report_worst_template_paint_ms", timeMedian(3, [&] { (void)ReportPainter::renderPage(prepared, 0, 150); }), "ms");
 
     // the same template as a file: the picture's header is read, the picture never decoded
     QByteArray png;
     {
         QBuffer buf(&png);
         buf.open(QIODevice::WriteOnly);
-        picture.save(&buf, "PNG", 100);
+        picture.save(&buf, "PNG");
     }
     QJsonObject json = layout.toJson();
     QJsonArray bands = json[QStringLiteral("bands")].toArray();
