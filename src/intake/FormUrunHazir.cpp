@@ -356,19 +356,12 @@ void TFormUrunHazir::F2Click()
 
     // the copy among the cancelled receipts, the amount back to the balance, the receipt's
     // movement and the receipt: in one posting, refused when another desk cancelled it first
-    // the list and the searches start again after it, but the dates stay as the operator set
-    // them (a plain reset would put the start a month back at every cancel)
-    auto reset = [this, from = tarih1->date(), to = tarih2->date()] {
-        Button4Click();
-        tarih1->setDate(from);
-        tarih2->setDate(to);
-    };
     Ledger::CancelDone done;
     try {
         done = session->ledger->cancelReceipt(r.currentKey(), Clock::now());
     } catch (const LedgerConflict& e) {
         dsetUretimHizmet->refresh();
-        reset();
+        Button4Click();
         Messages::warning(e.text(), QStringLiteral("ZEMRA"));
         return;
     }
@@ -380,7 +373,7 @@ void TFormUrunHazir::F2Click()
     session->tableUretimHizmet_iptal->refresh();
     dsetUretimHizmet->refresh();
     session->tableUretimHizmet->refresh();
-    reset();
+    Button4Click();
     if (musteriYok)
         Messages::info(QStringLiteral("Fişin müşterisi kayıtlı değil; fiş iptal edildi, hiçbir müşteri bakiyesi değiştirilmedi."),
                        QStringLiteral("ZEMRA"));

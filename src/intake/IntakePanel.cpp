@@ -702,8 +702,7 @@ void IntakePanel::Button3Click()
 void IntakePanel::clearIntakeFields()
 {
     comboMusteriAdi->clear();
-    // the telephone box starts again as it started: the next number is typed after its "05"
-    Edit5->setText(QStringLiteral("05"));
+    Edit5->clear();
     Edit6->clear();
     SiparisNotu->clear();
     Edit1->clear();

@@ -71,9 +71,9 @@ private slots:
         QCOMPARE(f->focusWidget(), static_cast<QWidget*>(f->intake->comboMusteriAdi));
         QCOMPARE(Settings::read(QStringLiteral("HizmetNo")), QStringLiteral("7000002"));
         QCOMPARE(rows(QStringLiteral("Musteriler")), 1);
-        // fields cleared, yield kept, the telephone back to the "05" it starts with
+        // fields cleared, yield kept, telephone empty (not "05")
         QCOMPARE(f->intake->comboMusteriAdi->text(), QString());
-        QCOMPARE(f->intake->Edit5->text(), QStringLiteral("05"));
+        QCOMPARE(f->intake->Edit5->text(), QString());
         QCOMPARE(f->intake->Edit26->text(), QStringLiteral("50"));
         QCOMPARE(f->intake->Label14->text(), QStringLiteral("200,00 kg / 50,00 %"));
     }
@@ -620,27 +620,15 @@ private slots:
     void telephoneKeepsItsPrefixWhenEntered_data()
     {
         QTest::addColumn<bool>("byClick");
-        QTest::addColumn<bool>("afterASave");
-        QTest::newRow("Tab") << false << false;
-        QTest::newRow("click at its left edge") << true << false;
-        // the box after a save is the box at the start: the next number typed the same way
-        QTest::newRow("Tab, after a save") << false << true;
-        QTest::newRow("click, after a save") << true << true;
+        QTest::newRow("Tab") << false;
+        QTest::newRow("click at its left edge") << true;
     }
     void telephoneKeepsItsPrefixWhenEntered()
     {
         QFETCH(bool, byClick);
-        QFETCH(bool, afterASave);
         IntakePanel* p = f->intake;
         QApplication::setActiveWindow(f);
-        if (afterASave) {
-            fill(QStringLiteral("VELİ"), QStringLiteral("05329876543"));
-            p->Button3Click();
-            QCOMPARE(Messages::shownTexts(), QStringList());
-            QCOMPARE(rows(QStringLiteral("uretim_hizmet")), 1);
-        } else {
-            p->Edit5->setText(QStringLiteral("05"));
-        }
+        p->Edit5->setText(QStringLiteral("05"));
         p->comboMusteriAdi->setFocus();
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(p->comboMusteriAdi));
         if (byClick) QTest::mouseClick(p->Edit5, Qt::LeftButton, {}, QPoint(3, p->Edit5->height() / 2));
@@ -650,16 +638,6 @@ private slots:
         QCOMPARE(p->Edit5->cursorPosition(), 2);
         QTest::keyClicks(p->Edit5, QStringLiteral("321234567"));
         QCOMPARE(p->Edit5->text(), QStringLiteral("05321234567"));
-        if (afterASave) {
-            // and the number typed so is taken by the next save
-            p->comboMusteriAdi->setText(QStringLiteral("ALİ"));
-            p->Edit6->setText(QStringLiteral("100"));
-            p->Edit1->setText(QStringLiteral("1500"));
-            p->Button3Click();
-            QCOMPARE(Messages::shownTexts(), QStringList());
-            QCOMPARE(db->scalar(QStringLiteral("SELECT MusteriTelefon FROM uretim_hizmet ORDER BY HizmetNo DESC LIMIT 1")).toString(),
-                     QStringLiteral("05321234567"));
-        }
     }
 
     // The customer box shows the picked customer's totals only while that customer is in the

@@ -447,43 +447,6 @@ private slots:
         QCOMPARE(x->DBGrid1->displayText(1, 2), QStringLiteral("ESKİ"));
     }
 
-    // A cancel leaves the dates as the operator had them: the start date does not jump a month back.
-    void cancelKeepsTheDates_data()
-    {
-        QTest::addColumn<QDate>("from");   // null: as the window opened
-        QTest::addColumn<bool>("cancelledElsewhere");
-        QTest::newRow("as opened") << QDate() << false;
-        QTest::newRow("a range chosen") << QDate(2026, 12, 10) << false;
-        QTest::newRow("cancelled at another desk first") << QDate(2026, 12, 10) << true;
-    }
-    void cancelKeepsTheDates()
-    {
-        QFETCH(QDate, from);
-        QFETCH(bool, cancelledElsewhere);
-        const qint64 ali = addCustomer(QStringLiteral("ALİ"), QStringLiteral("05440000002"), -7000);
-        addReceipt(7000002, QStringLiteral("ALİ"), QStringLiteral("05440000002"), 200, 55, 5000, QStringLiteral("2026-12-11 08:30:00"), 0, ali);
-        addReceipt(7000003, QStringLiteral("ALİ"), QStringLiteral("05440000002"), 100, 50, 2000, QStringLiteral("2026-12-11 09:30:00"), 0, ali);
-        open();
-        if (from.isValid()) {
-            w->tarih1->setDate(from);
-            w->tarih2->setDate(QDate(2026, 12, 11));
-            w->Button1->click();
-        }
-        const QDate start = w->tarih1->date(), end = w->tarih2->date();
-        select(QStringLiteral("7000002"));
-        if (cancelledElsewhere) {
-            Ledger other(db);
-            other.cancelReceipt(db->scalar(QStringLiteral("SELECT islemID FROM uretim_hizmet WHERE HizmetNo=7000002")).toLongLong(),
-                                Clock::now());
-        }
-        Messages::queueAnswer(true);
-        w->F2->trigger();
-        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM uretim_hizmet_iptal WHERE HizmetNo=7000002")).toInt(), 1);
-        QCOMPARE(w->tarih1->date(), start);
-        QCOMPARE(w->tarih2->date(), end);
-        QCOMPARE(numbers(), QStringList{"7000003"});
-    }
-
     void cancelAnsweredNoChangesNothing()
     {
         const qint64 ali = addCustomer(QStringLiteral("ALİ"), QStringLiteral("1"), -5000);
