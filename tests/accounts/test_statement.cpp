@@ -1,9 +1,14 @@
 #include "AccountsHarness.h"
+#include "data/Database.h"
+#include "platform/Errors.h"
 #include "platform/DataGrid.h"
 #include "platform/Workbook.h"
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QtTest>
+#include <atomic>
+#include <sqlite3.h>
+#include <thread>
 
 class TestStatement : public QObject {
     Q_OBJECT
@@ -296,6 +301,42 @@ private slots:
         QCOMPARE(h->fin->lBorc->text(), QStringLiteral("-500,00"));
         QCOMPARE(h->ledgerEffect(cust), h->balance(cust));
         QVERIFY(!h->session()->tableMusteriler->filtered());
+    }
+
+    // Another desk holds the write lock for a moment (it is saving a purchase): the cancel waits
+    // its turn and goes through, as every posting does; it is neither refused nor told it waited.
+    void cancelWaitsWhileAnotherDeskSaves()
+    {
+        if (h->db->isServer()) QSKIP("two engines' connections on one file: the embedded engine only");
+        cust = h->addCustomer(QStringLiteral("AHMET"), QStringLiteral("05320000001"));
+        h->addPurchase(cust, "500");
+        addCash(cust, true, "100", nullptr, QStringLiteral("peşin"));
+        auto* s = statement(cust);
+        QVERIFY(selectKind(s, QStringLiteral("Tahsilat")));
+        const QByteArray path = QByteArray(sqlite3_db_filename(h->db->handle(), "main"));
+        std::atomic<bool> locked{false};
+        std::atomic<bool> otherStored{false};
+        std::thread other([&] {
+            try {
+                auto o = Database::open(QString::fromUtf8(path));
+                o->begin();
+                o->exec(QStringLiteral("INSERT INTO Musteriler (AdiSoyadi, TelefonNumarasi, ToplamBorc) VALUES ('DİĞER MASA', '05320000099', 0)"));
+                locked = true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(400));
+                o->commit();
+                otherStored = true;
+            } catch (const AppError&) {
+                locked = true;
+            }
+        });
+        while (!locked) std::this_thread::yield();
+        Messages::queueAnswer(true);
+        s->S1->trigger();
+        other.join();
+        QVERIFY(otherStored);
+        QCOMPARE(Messages::lastText(), QStringLiteral("Silme İşleminiz Başarılı Bir Şekilde Gerçekleştirilmiştir"));
+        QCOMPARE(h->balance(cust), AccountsHarness::u("-500"));
+        QCOMPARE(h->ledgerEffect(cust), h->balance(cust));
     }
 
     void cancelAPaymentAndAPurchaseRefused()
