@@ -1,7 +1,9 @@
-/* See iconv.h. */
+/* See iconv.h and localcharset.h. */
 #include "iconv.h"
+#include "localcharset.h"
 
 #include <errno.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <windows.h>
@@ -171,4 +173,11 @@ size_t iconv(iconv_t cd, char **inbuf, size_t *inbytesleft, char **outbuf, size_
     *outbuf += olen;
     *outbytesleft -= (size_t)olen;
     return 0;
+}
+
+const char *locale_charset(void)
+{
+    static char name[16];
+    snprintf(name, sizeof name, "CP%u", (unsigned)GetACP());
+    return name;
 }
