@@ -13,6 +13,7 @@
 struct veldoran_iconv {
     UINT from;
     UINT to;
+    int euro_d5; /* CP858 read as CP850 with the euro sign at 0xD5, where 858 is missing (wine) */
 };
 
 static int same_name(const char *a, const char *b)
@@ -59,7 +60,12 @@ static UINT code_page(const char *name)
 iconv_t iconv_open(const char *tocode, const char *fromcode)
 {
     UINT to = code_page(tocode), from = code_page(fromcode);
+    int euro_d5 = 0;
     struct veldoran_iconv *cd;
+    if (from == 858 && !IsValidCodePage(858) && IsValidCodePage(850)) {
+        from = 850;
+        euro_d5 = 1;
+    }
     if (!to || !from
         || (to != CP_UTF16LE && !IsValidCodePage(to))
         || (from != CP_UTF16LE && !IsValidCodePage(from))) {
@@ -73,6 +79,7 @@ iconv_t iconv_open(const char *tocode, const char *fromcode)
     }
     cd->from = from;
     cd->to = to;
+    cd->euro_d5 = euro_d5;
     return cd;
 }
 
@@ -155,6 +162,11 @@ size_t iconv(iconv_t cd, char **inbuf, size_t *inbytesleft, char **outbuf, size_
         return (size_t)-1;
     }
     to_wide(cd->from, *inbuf, (int)*inbytesleft, wide, wlen);
+    if (cd->euro_d5) { /* single-byte: one wide character per input byte */
+        int i;
+        for (i = 0; i < wlen; ++i)
+            if ((unsigned char)(*inbuf)[i] == 0xD5) wide[i] = 0x20AC;
+    }
     olen = from_wide(cd->to, wide, wlen, NULL, 0);
     if (olen < 0) {
         free(wide);
