@@ -36,17 +36,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
-#include <sys/resource.h>
+#include "bench/ProcessFigures.h"
 #include <vector>
 
 namespace {
 
-double peakRssMb()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss / 1024.0;
-}
+double peakRssMb() { return ProcessFigures::peakRssMb(); }
 
 } // namespace
 
@@ -289,11 +284,7 @@ void benchStartup(const BenchConfig& cfg)
         }
     };
     // processor time of the ended children as well: on a busy machine wall time says little
-    auto childrenCpuMs = [] {
-        rusage u{};
-        getrusage(RUSAGE_CHILDREN, &u);
-        return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
-    };
+    auto childrenCpuMs = [] { return ProcessFigures::childrenCpuMs(); };
     run(bare);
     run(program);
     std::vector<double> programMs, bareMs, programCpu, bareCpu;
@@ -448,6 +439,10 @@ int main(int argc, char** argv)
         return benchServer(cfg, server);
     }
     if (only == QLatin1String("scale")) {
+#ifdef _WIN32
+        std::fprintf(stderr, "--only scale needs a pseudo-terminal for its indicator: Linux only\n");
+        return 2;
+#endif
         ensureBenchDatabase(cfg);
         Clock::setFixed(QDateTime(benchToday(), QTime(12, 0, 0)));
         int seconds = 60;

@@ -16,7 +16,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <libpq-fe.h>
-#include <sys/resource.h>
+#include "bench/ProcessFigures.h"
 #include <cstdio>
 
 double startupViews(const QString& path);                                      // bench.cpp
@@ -27,12 +27,7 @@ void benchReceiptWindows(const BenchConfig& cfg, Session* session);            /
 namespace {
 
 // processor time of this process (all its threads), ms
-double processCpuMs()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
-}
+double processCpuMs() { return ProcessFigures::processCpuMs(); }
 
 // The intake's rows written by hand through libpq: one transaction with the same lock, the same
 // balance change and the same two rows, nothing else.
