@@ -487,7 +487,11 @@ private slots:
     {
         if (TestEnv::onServer()) QSKIP("a file's own case: the server database is no file");
         QFETCH(bool, withLog);
+#ifdef Q_OS_WIN
+        QSKIP("a write-protected folder under wine is written anyway when wine runs as root");
+#else
         if (::geteuid() == 0) QSKIP("the superuser writes into any folder: a write-protected folder can't be made here");
+#endif
         Database* db = env->db();
         db->exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
         QTemporaryDir folder;
