@@ -6,7 +6,8 @@
 ;
 ;   makensis -INPUTCHARSET UTF8 -DVERSION=1.0.0 -DSTAGE=<folder> -DFILES=<list.nsh>
 ;            -DUNFILES=<unlist.nsh> -DOUTFILE=<installer.exe> veldoran.nsi
-Unicode true
+; a 64-bit installer for a 64-bit program (it runs where wine has no 32-bit half, too)
+Target amd64-unicode
 !include "MUI2.nsh"
 !include "x64.nsh"
 
