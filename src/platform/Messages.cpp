@@ -16,9 +16,9 @@ QList<bool> g_answers;
 QList<int> g_choices;
 QList<Messages::Shown> g_shown;
 
-void record(Messages::Kind kind, const QString& text, const QString& caption)
+void record(Messages::Kind kind, const QString& text, const QString& caption, const QString& details = QString())
 {
-    g_shown.append({kind, text, caption});
+    g_shown.append({kind, text, caption, details});
 }
 
 QString titleOr(const QString& caption)
@@ -44,11 +44,13 @@ void prepare(QMessageBox& box)
 
 namespace Messages {
 
-void showBox(Kind kind, const QString& text, const QString& caption)
+void showBox(Kind kind, const QString& text, const QString& caption, const QString& details = QString())
 {
     const NormalPointer pointer;
-    createBox(kind, text, caption)->exec();
+    createBox(kind, text, caption, details)->exec();
 }
+
+QString detailsButtonText() { return QStringLiteral("Ayrıntılar"); }
 
 NormalPointer::NormalPointer() : m_busy(QApplication::overrideCursor() != nullptr)
 {
@@ -77,7 +79,7 @@ int titleWidth(const QString& caption)
     return QFontMetrics(f).horizontalAdvance(caption) + 150;
 }
 
-std::unique_ptr<QMessageBox> createBox(Kind kind, const QString& text, const QString& caption)
+std::unique_ptr<QMessageBox> createBox(Kind kind, const QString& text, const QString& caption, const QString& details)
 {
     const QMessageBox::Icon icon = kind == Kind::Question ? QMessageBox::Question
                                    : kind == Kind::Warning ? QMessageBox::Warning
@@ -96,6 +98,15 @@ std::unique_ptr<QMessageBox> createBox(Kind kind, const QString& text, const QSt
         box->button(QMessageBox::Ok)->setText(QStringLiteral("Tamam"));
         box->button(QMessageBox::Ok)->setIcon(QIcon());
     }
+    if (!details.isEmpty()) {
+        box->setDetailedText(details);
+        // the box names its details button itself and renames it at each click: the name stays
+        for (QAbstractButton* b : box->buttons())
+            if (box->buttonRole(b) == QMessageBox::ActionRole) {
+                b->setText(detailsButtonText());
+                QObject::connect(b, &QAbstractButton::clicked, b, [b] { b->setText(detailsButtonText()); });
+            }
+    }
     prepare(*box);
     return box;
 }
@@ -106,16 +117,16 @@ void info(const QString& text, const QString& caption)
     if (!g_testMode) showBox(Kind::Information, text, caption);
 }
 
-void warning(const QString& text, const QString& caption)
+void warning(const QString& text, const QString& caption, const QString& details)
 {
-    record(Kind::Warning, text, caption);
-    if (!g_testMode) showBox(Kind::Warning, text, caption);
+    record(Kind::Warning, text, caption, details);
+    if (!g_testMode) showBox(Kind::Warning, text, caption, details);
 }
 
-void error(const QString& text, const QString& caption)
+void error(const QString& text, const QString& caption, const QString& details)
 {
-    record(Kind::Error, text, caption);
-    if (!g_testMode) showBox(Kind::Error, text, caption);
+    record(Kind::Error, text, caption, details);
+    if (!g_testMode) showBox(Kind::Error, text, caption, details);
 }
 
 bool question(const QString& text, const QString& caption)
@@ -161,6 +172,7 @@ QStringList shownTexts()
     return l;
 }
 QString lastText() { return g_shown.isEmpty() ? QString() : g_shown.last().text; }
+QString lastDetails() { return g_shown.isEmpty() ? QString() : g_shown.last().details; }
 void clearShown() { g_shown.clear(); }
 
 } // namespace Messages
