@@ -42,6 +42,9 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QScroller>
+#include <QStyleOption>
+#include <QStyledItemDelegate>
+#include <QStylePainter>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -221,6 +224,34 @@ void updateCommandIcons(TMdiForm* f)
 
 void showDisabledLook(TMdiForm* f, bool disabled);
 
+// The theme selector: its items are the themes' stored names (what the setting holds and the
+// selector's text reads), drawn as the operator knows them, without the "(internal)" mark.
+class ThemeItemDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->text = Themes::shownName(option->text);
+    }
+};
+
+class ThemeSelector : public QComboBox {
+public:
+    explicit ThemeSelector(QWidget* parent) : QComboBox(parent) { setItemDelegate(new ThemeItemDelegate(this)); }
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QStylePainter p(this);
+        QStyleOptionComboBox opt;
+        initStyleOption(&opt);
+        opt.currentText = Themes::shownName(opt.currentText);
+        p.drawComplexControl(QStyle::CC_ComboBox, opt);
+        p.drawControl(QStyle::CE_ComboBoxLabel, opt);
+    }
+};
+
 } // namespace
 
 double TMdiForm::scaleDivisor(int w)
@@ -294,7 +325,7 @@ void TMdiForm::buildUi()
     themeRow->setContentsMargins(0, 0, 0, 0);
     themeRow->setSpacing(6);
     themeRow->addWidget(captionLabel(QStringLiteral("TEMA :"), sPanel3, 11));
-    sSkinSelector1 = new QComboBox(sPanel3);
+    sSkinSelector1 = new ThemeSelector(sPanel3);
     sSkinSelector1->setObjectName(QStringLiteral("sSkinSelector1"));
     sSkinSelector1->addItem(Themes::plainCaption());
     sSkinSelector1->addItems(Themes::names());
@@ -518,6 +549,8 @@ void TMdiForm::FormCreate()
     if (need > room) name->setMinimumWidth(0);
     size.setWidth(qBound(size.width(), need, room));
     setFixedSize(size);
+    m_factor = m_screenFactor = factor;
+    m_baseHeight = size.height();
 
     // Settings of earlier installations were moved by startTheme(), and money texts need no
     // currency symbol cleared (Regional never adds one): nothing to do for either here.
@@ -545,6 +578,11 @@ void TMdiForm::FormCreate()
 
     // today's figures from the start, not only after the first save
     intake->refreshDayBox();
+
+    // the rows this desk shows (price strip, weighing row) are in place: the window takes their room
+    fitToContent();
+    // and takes it again whenever what the intake shows changes
+    intake->installEventFilter(this);
 
     // centred on the screen
     if (const QScreen* s = QGuiApplication::primaryScreen()) {
@@ -596,8 +634,52 @@ void TMdiForm::changeEvent(QEvent* e)
         Guard::run([this] { intake->refreshDayBoxIfStale(); });
 }
 
+void TMdiForm::rescale(double factor)
+{
+    scaleTree(this, factor / m_factor);
+    intake->letterSizeScaled(factor / m_factor);
+    m_factor = factor;
+    // limits that belong to the screen, not to the drawing scale
+    if (screenWidth() > 0) intake->setMaximumWidth(screenWidth());
+}
+
+void TMdiForm::fitToContent()
+{
+    m_fitQueued = false;
+    const int room = Screen::availableHeight() - kFrameHeight;
+    if (room <= 0) return;
+    QWidget* content = centralWidget();
+    // back to the screen's own scale once the rows that made the window smaller have gone
+    if (m_factor < m_screenFactor - 0.005) {
+        // with a margin, or the steps down below would undo it at every turn
+        const double up = qMin(m_screenFactor, m_factor * 0.98 * room / double(content->minimumSizeHint().height()));
+        if (up > m_factor * 1.02 || (up >= m_screenFactor && up > m_factor)) rescale(up);
+    }
+    int height = m_baseHeight;   // what the screen's scale gave the window
+    if (content->minimumSizeHint().height() > m_baseHeight || m_factor < m_screenFactor - 0.005) {
+        // smaller, a step at a time (not every size follows the scale: frames, borders)
+        for (int i = 0; i < 6 && content->minimumSizeHint().height() > room; ++i)
+            rescale(m_factor * qMin(0.99, room / double(content->minimumSizeHint().height())));
+        height = qBound(qMin(m_baseHeight, room), content->minimumSizeHint().height(), room);
+    }
+    const int screen = screenWidth() > 0 ? screenWidth() - kFrameWidth : width();
+    const int width = qBound(this->width(), content->minimumSizeHint().width(), qMax(this->width(), screen));
+    if (height != this->height() || width != this->width()) {
+        setFixedSize(width, height);
+        // a window that grew keeps its foot on the screen
+        if (const QScreen* s = QGuiApplication::primaryScreen(); s && isVisible()) {
+            const QRect avail = s->availableGeometry();
+            if (y() + height + kFrameHeight > avail.bottom() + 1) move(x(), avail.y() + qMax(0, (avail.height() - height - kFrameHeight) / 2));
+        }
+    }
+}
+
 bool TMdiForm::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::LayoutRequest && watched == intake && !m_fitQueued) {
+        m_fitQueued = true;
+        QMetaObject::invokeMethod(this, [this] { fitToContent(); }, Qt::QueuedConnection);
+    }
     if (event->type() == QEvent::EnabledChange && watched == centralWidget())
         showDisabledLook(this, !isEnabled());
     return QMainWindow::eventFilter(watched, event);
