@@ -108,8 +108,10 @@ int deskChild(const QString& path, const QString& settingsDir, int count, const 
     // the run's folder (the parent of every desk's settings) holds the start signal
     const QString go = QFileInfo(settingsDir).absolutePath() + QStringLiteral("/basla");
     while (!QFile::exists(go)) QThread::msleep(2);
+    // and the signal that ends the run before `count`, for a caller that posts alongside
+    const QString stop = QFileInfo(settingsDir).absolutePath() + QStringLiteral("/dur");
     int ok = 0, conflicts = 0;
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < count && !QFile::exists(stop); ++i) {
         const QString kind = mine.at(i % mine.size());
         try {
             postOne(ledger, kind, r);

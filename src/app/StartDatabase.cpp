@@ -4,7 +4,9 @@
 #include "platform/Errors.h"
 #include "platform/Messages.h"
 #include "security/FormSunucuBaglantisi.h"
+#include <QDir>
 #include <QEventLoop>
+#include <QFileInfo>
 
 namespace StartDatabase {
 
@@ -21,6 +23,24 @@ void showServerWindow()
 }
 
 } // namespace
+
+void prepareDesk()
+{
+    if (!qEnvironmentVariableIsEmpty("VELDORAN_VERITABANI")) return;   // a database chosen by hand: nothing to make
+    const QString file = Database::defaultPath();
+    const QString folder = QFileInfo(file).absolutePath();
+    if (!QDir().mkpath(folder)) return;   // opening the database says what is wrong
+    QDir::setCurrent(folder);
+    if (QFileInfo::exists(file) || Database::isServerLocation(Database::configuredLocation())) return;
+    Database::create(file);
+    const QString old = Database::legacyAccessPath();
+    if (Database::isAccessFile(old))
+        Messages::info(QStringLiteral("Bu bilgisayarda eski programın veritabanı bulundu: %1\n\nBu bir Microsoft Access (Jet) "
+                                      "dosyasıdır. Program onu açmaz, değiştirmez ve taşımaz; içindeki kayıtlar bu sürümle "
+                                      "okunamıyor. Yeni kayıtlar için boş bir veritabanı oluşturuldu:\n%2")
+                           .arg(QDir::toNativeSeparators(old), QDir::toNativeSeparators(file)),
+                       Application::title());
+}
 
 std::unique_ptr<Database> open(const std::function<void()>& editServer)
 {

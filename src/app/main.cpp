@@ -1,6 +1,6 @@
 #include "app/Application.h"
 #include "app/MdiForm.h"
-#include "app/SingleInstance.h"
+#include "platform/SingleInstance.h"
 #include "app/StartDatabase.h"
 #include "data/Database.h"
 #include "data/Settings.h"
@@ -56,6 +56,9 @@ int main(int argc, char** argv)
                                                      QLineEdit::Password, QString(), &ok);
             return ok ? pw : QString();
         });
+#ifdef Q_OS_WIN
+        StartDatabase::prepareDesk();
+#endif
         // a server that does not answer asks what to do; closing that question ends the run
         db = StartDatabase::open();
         if (!db) return finish(1);

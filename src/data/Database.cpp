@@ -3,6 +3,7 @@
 #include "platform/Regional.h"
 #include <QCoreApplication>
 #include <QDir>
+#include <QStandardPaths>
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
@@ -658,10 +659,24 @@ QString Database::defaultPath()
     const QByteArray env = qgetenv("VELDORAN_VERITABANI");
     if (!env.isEmpty()) return QString::fromLocal8Bit(env);
 #ifdef Q_OS_WIN
-    return QStringLiteral("C:/ZEMRAVELDORAN/veritabani.mdb");
+    // the user's own local application data: writable without an administrator, kept out of a
+    // roaming profile (a season's database is large), beside the user's own settings in the
+    // registry. C:\ZEMRAVELDORAN\veritabani.mdb is the old program's Access file: never ours.
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/ZEMRAVELDORAN/veritabani.db");
 #else
     return QDir::homePath() + QStringLiteral("/ZEMRAVELDORAN/veritabani.mdb");
 #endif
+}
+
+QString Database::legacyAccessPath() { return QStringLiteral("C:/ZEMRAVELDORAN/veritabani.mdb"); }
+
+bool Database::isAccessFile(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    // a Jet or ACE database names its engine at byte 4 of its first page
+    const QByteArray head = f.read(32);
+    return head.mid(4, 15) == "Standard Jet DB" || head.mid(4, 15) == "Standard ACE DB";
 }
 
 namespace {
@@ -718,6 +733,10 @@ std::unique_ptr<Database> Database::open(const QString& path)
     const QFileInfo fi(path);
     if (!fi.isFile())
         throw DbError(QStringLiteral("Veritabanı dosyası bulunamadı: %1").arg(shown));
+    if (isAccessFile(path))
+        throw DbError(QStringLiteral("Veritabanı açılamadı: %1 eski programın Microsoft Access (Jet) veritabanı dosyasıdır. "
+                                     "Bu program o dosyayı açmaz, değiştirmez ve taşımaz; içindeki kayıtlar bu sürümle "
+                                     "okunamıyor.").arg(shown));
     // A file the program can't write would open read-only and fail at the first save, after the
     // operator typed it all; the engine would also leave its side files beside it.
     if (!fi.isWritable())

@@ -132,6 +132,10 @@ public:
     static std::unique_ptr<Database> createAndOpen(const QString& path);
 
     static QString defaultPath();      // VELDORAN_VERITABANI, else the per-platform fixed place
+    // The old program's database on a Windows desk (an Access file), and whether a file is one:
+    // such a file is never opened, written or moved.
+    static QString legacyAccessPath();
+    static bool isAccessFile(const QString& path);
 
     // A server connection ("postgresql://host/db", "postgres://...", "service=name",
     // "host=... dbname=...") rather than a file path.

@@ -5,19 +5,14 @@
 #include "platform/MoneyBox.h"
 #include "platform/Money.h"
 #include "platform/Scale.h"
+#include "platform/SerialPort.h"
 #include <QFormLayout>
 #include <QHBoxLayout>
-#include <QSerialPortInfo>
 #include <QVBoxLayout>
 
 QPointer<TFormKantarAyarlari> FormKantarAyarlari;
 
-std::function<QStringList()> TFormKantarAyarlari::portNames = [] {
-    QStringList names;
-    for (const QSerialPortInfo& p : QSerialPortInfo::availablePorts())
-        names << p.portName();
-    return names;
-};
+std::function<QStringList()> TFormKantarAyarlari::portNames = [] { return SerialPort::availablePorts(); };
 
 TFormKantarAyarlari::TFormKantarAyarlari(QWidget* opener) : ToolWindow(opener, false)
 {

@@ -1,5 +1,6 @@
 #include "platform/Keyboard.h"
 #include "platform/OnScreenKeyboard.h"
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -7,27 +8,30 @@
 QString keyboardProgramPath()
 {
 #ifdef Q_OS_WIN
-    const QString name = QStringLiteral("klavye.exe");
+    // the working folder's first, as on the desks' old machines; else the one installed beside
+    // the program
+    const QString here = QDir::currentPath() + QStringLiteral("/klavye.exe");
+    const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/klavye.exe");
+    return QFileInfo::exists(here) || !QFileInfo::exists(beside) ? here : beside;
 #else
-    const QString name = QStringLiteral("klavye");
+    return QDir::currentPath() + QStringLiteral("/klavye");
 #endif
-    return QDir::currentPath() + QLatin1Char('/') + name;
 }
 
-void launchKeyboardProgram()
+bool launchKeyboardProgram()
 {
     const QString program = keyboardProgramPath();
     const QFileInfo info(program);
     if (!info.isFile() || !info.isExecutable())
-        return;
-    QProcess::startDetached(program, {}, QDir::currentPath());
+        return false;
+    return QProcess::startDetached(program, {}, QDir::currentPath());
 }
 
 void launchKeyboard()
 {
 #ifdef Q_OS_WIN
-    launchKeyboardProgram();
-#else
-    OnScreenKeyboard::toggle();
+    // the desk's own keyboard program where it has one, else ours
+    if (launchKeyboardProgram()) return;
 #endif
+    OnScreenKeyboard::toggle();
 }

@@ -1,5 +1,5 @@
 #include "platform/Scale.h"
-#include <QSerialPort>
+#include "platform/SerialPort.h"
 #include <QTimer>
 
 namespace {
@@ -198,7 +198,7 @@ ScaleReading ScaleLineParser::parse(const QByteArray& line) const
 
 Scale::Scale(const Config& config, QObject* parent) : QObject(parent), m_config(config), m_parser(config.pattern)
 {
-    m_port = new QSerialPort(this);
+    m_port = new SerialPort(this);
     m_reconnect = new QTimer(this);
     m_reconnect->setSingleShot(true);
     m_reconnect->setInterval(m_config.reconnectMs);
@@ -212,12 +212,11 @@ Scale::Scale(const Config& config, QObject* parent) : QObject(parent), m_config(
     m_poll->setInterval(m_config.pollMs);
 
     connect(m_reconnect, &QTimer::timeout, this, &Scale::open);
-    connect(m_port, &QSerialPort::readyRead, this, &Scale::readLines);
-    connect(m_port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
-        // a failed open is handled where it is made; a port already given up waits for its retry
-        if (e == QSerialPort::NoError || e == QSerialPort::TimeoutError || m_opening) return;
+    connect(m_port, &SerialPort::readyRead, this, &Scale::readLines);
+    connect(m_port, &SerialPort::failed, this, [this](const QString& why) {
+        // a port already given up waits for its retry
         if (m_state == State::Lost) return;
-        lost(m_port->errorString());
+        lost(why);
     });
     connect(m_silence, &QTimer::timeout, this, [this] {
         m_lastAt.invalidate();
@@ -274,19 +273,13 @@ bool Scale::isOpen() const { return m_port->isOpen(); }
 void Scale::open()
 {
     if (m_port->isOpen()) return;
-    m_port->setPortName(m_config.port.trimmed());
-    m_port->setBaudRate(m_config.baud);
-    m_port->setDataBits(QSerialPort::DataBits(qBound(5, m_config.dataBits, 8)));
-    m_port->setParity(m_config.parity == u'E' ? QSerialPort::EvenParity
-                      : m_config.parity == u'O' ? QSerialPort::OddParity : QSerialPort::NoParity);
-    m_port->setStopBits(QSerialPort::OneStop);
-    m_port->setFlowControl(QSerialPort::NoFlowControl);
-    m_opening = true;
-    const bool opened = m_port->open(QIODevice::ReadWrite);
-    m_opening = false;
-    if (!opened) {
+    SerialPort::Settings s;
+    s.name = m_config.port.trimmed();
+    s.baud = m_config.baud;
+    s.dataBits = m_config.dataBits;
+    s.parity = m_config.parity == u'E' ? 'E' : m_config.parity == u'O' ? 'O' : 'N';
+    if (!m_port->open(s)) {
         setState(State::Lost, QStringLiteral("Kantar bağlantısı açılamadı (%1): %2").arg(m_config.port, m_port->errorString()));
-        m_port->clearError();
         m_reconnect->start();
         return;
     }
@@ -311,8 +304,7 @@ void Scale::lost(const QString& why)
     if (m_taking) finishTake(nullptr, QStringLiteral("Kantar bağlantısı koptu; tartım alınamadı. Kablo ve kantarı kontrol ediniz."));
     // closed from the event loop, not from inside the port's own signal
     QTimer::singleShot(0, this, [this] {
-        if (m_port->isOpen()) m_port->close();
-        m_port->clearError();
+        m_port->close();
         m_reconnect->start();
     });
 }

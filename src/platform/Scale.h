@@ -6,7 +6,7 @@
 #include <QRegularExpression>
 #include <QString>
 
-class QSerialPort;
+class SerialPort;
 class QTimer;
 
 // One line of a scale indicator, understood.
@@ -107,7 +107,7 @@ private:
 
     Config m_config;
     ScaleLineParser m_parser;
-    QSerialPort* m_port = nullptr;
+    SerialPort* m_port = nullptr;
     QTimer* m_reconnect = nullptr;
     QTimer* m_silence = nullptr;   // no line within the answer time
     QTimer* m_answer = nullptr;    // a take's deadline
@@ -119,7 +119,6 @@ private:
     bool m_taking = false;
     bool m_pollPending = false;
     bool m_garbageWhileTaking = false;
-    bool m_opening = false;
     State m_state = State::Closed;
     QString m_stateText;
 };

@@ -4,6 +4,10 @@
 #include "intake/FormUrunHazir.h"
 #include "platform/Clock.h"
 #include <QtTest>
+#include <QMessageBox>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 
 // Another desk writes the same file between what a window shows and what the operator does: the
 // posting starts from what is stored then, never from what the window read earlier.
@@ -135,6 +139,106 @@ private slots:
         QCOMPARE(Messages::lastText(), QStringLiteral("Silme İşleminiz Başarılı Bir Şekilde Gerçekleştirilmiştir"));
         balanceMatchesMovements(-5700 * kTl);
         QCOMPARE(h->db->scalar(QStringLiteral("SELECT count(*) FROM cariHareketleri WHERE HareketTipi='Ödeme'")).toInt(), 0);
+    }
+
+    // Another program on the same database buys without a pause while this desk cancels
+    // collections and payments one after another from the statement window, the window's own
+    // events running between the clicks: every cancel waits its turn and goes through.
+    void statementCancelsWhileAnotherProgramBuys_data()
+    {
+        QTest::addColumn<bool>("realBoxes");
+        QTest::newRow("answered through the seam") << false;
+        // the question and the success box shown for real, their event loops running, and
+        // answered by a click as the operator answers them
+        QTest::newRow("real boxes") << true;
+    }
+    void statementCancelsWhileAnotherProgramBuys()
+    {
+        QFETCH(bool, realBoxes);
+#ifndef VELDORAN_BENCH
+        QSKIP("the desk program (veldoran-bench) is not built");
+#else
+        constexpr int kCancels = 100;
+        for (int i = 0; i < kCancels; ++i) {
+            Ledger::CashPosting c;
+            c.kind = i % 2 ? Ledger::Cash::Payment : Ledger::Cash::Collection;
+            c.customerNo = cust;
+            c.customerName = QStringLiteral("AHMET YILMAZ");
+            c.type = QStringLiteral("Nakit");
+            c.amount = Money::fromUnits((10 + i) * kTl);
+            c.at = Clock::now();
+            h->session()->ledger->postCash(c);
+        }
+        h->fin->BitBtn6->click();
+        TFormCariHesapEkstresi3* s = FormCariHesapEkstresi3;
+        QVERIFY(s);
+        Dataset& mv = *s->tableCariHareketleri;
+
+        QTemporaryDir run;
+        QVERIFY(QDir(run.path()).mkpath(QStringLiteral("ayar")));
+        QProcess desk;
+        desk.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        desk.start(QStringLiteral(VELDORAN_BENCH), {QStringLiteral("--desk"), h->env.dbPath(), run.path() + QStringLiteral("/ayar"),
+                                                   QStringLiteral("100000"), QStringLiteral("masa2"), QStringLiteral("purchase")});
+        QByteArray out;
+        while (!out.contains("READY\n") && desk.state() != QProcess::NotRunning) {
+            desk.waitForReadyRead(100);
+            out += desk.readAllStandardOutput();
+        }
+        QVERIFY(out.contains("READY\n"));
+        const qint64 receiptsBefore = h->db->scalar(QStringLiteral("SELECT count(*) FROM uretim_hizmet")).toLongLong();
+        QFile(run.path() + QStringLiteral("/basla")).open(QIODevice::WriteOnly);
+        // the other program is buying before the first cancel
+        QTRY_VERIFY(h->db->scalar(QStringLiteral("SELECT count(*) FROM uretim_hizmet")).toLongLong() > receiptsBefore + 5);
+
+        QTimer clicker;
+        if (realBoxes) {
+            Messages::setTestMode(false);
+            connect(&clicker, &QTimer::timeout, [] {
+                for (QWidget* w : QApplication::topLevelWidgets()) {
+                    auto* box = qobject_cast<QMessageBox*>(w);
+                    if (!box || !box->isVisible()) continue;
+                    QAbstractButton* b = box->button(QMessageBox::Yes) ? box->button(QMessageBox::Yes) : box->button(QMessageBox::Ok);
+                    if (b) b->click();
+                }
+            });
+            clicker.start(5);
+        }
+        auto restore = qScopeGuard([] { Messages::setTestMode(true); });
+        QStringList refused;
+        for (int i = 0; i < kCancels; ++i) {
+            for (mv.first(); !mv.eof(); mv.next()) {
+                const QString kind = mv[QStringLiteral("HareketTipi")].asString();
+                if (kind == QLatin1String("Tahsilat") || kind == QStringLiteral("Ödeme")) break;
+            }
+            QVERIFY(!mv.eof());
+            Messages::clearShown();
+            if (!realBoxes) Messages::queueAnswer(true);
+            s->S1->trigger();
+            if (Messages::lastText() != QStringLiteral("Silme İşleminiz Başarılı Bir Şekilde Gerçekleştirilmiştir"))
+                refused << Messages::lastText();
+            QCoreApplication::processEvents();
+        }
+        const qint64 receiptsAfter = h->db->scalar(QStringLiteral("SELECT count(*) FROM uretim_hizmet")).toLongLong();
+        QFile(run.path() + QStringLiteral("/dur")).open(QIODevice::WriteOnly);
+        QVERIFY(desk.waitForFinished(60000));
+        out += desk.readAllStandardOutput();
+        QCOMPARE(desk.exitCode(), 0);
+        QVERIFY2(!out.contains("HATA"), out.constData());
+        QVERIFY2(out.contains("DONE "), out.constData());
+        // the other program really bought all along
+        QVERIFY2(receiptsAfter > receiptsBefore + 20, qPrintable(QString::number(receiptsAfter - receiptsBefore)));
+        QVERIFY2(refused.isEmpty(), qPrintable(QStringLiteral("%1 of %2 refused: ").arg(refused.size()).arg(kCancels) + refused.join(QStringLiteral(" / "))));
+        QCOMPARE(h->db->scalar(QStringLiteral("SELECT count(*) FROM cariHareketleri WHERE MusteriNo=? AND HareketTipi IN ('Tahsilat','Ödeme')"),
+                               {QString::number(cust)}).toInt(), 0);
+        QList<qint64> customers;
+        {
+            PreparedStatement st = h->db->prepared(QStringLiteral("SELECT MusteriNo FROM Musteriler"));
+            while (st.step()) customers << st.integer(0);
+        }
+        QVERIFY(customers.size() > 1);
+        for (qint64 c : customers) QCOMPARE(h->ledgerEffect(c), h->balance(c));
+#endif
     }
 
     // "CARİ SİL" on a customer the window shows at zero, whom another desk has just bought from.

@@ -1,11 +1,13 @@
-#include "app/SingleInstance.h"
+#include "platform/SingleInstance.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
 #include <unistd.h>
 #endif
 
@@ -73,7 +75,11 @@ private slots:
     void secondLockIsRefusedUntilTheFirstIsGone()
     {
         auto first = std::make_unique<SingleInstance>();
+#ifdef Q_OS_WIN
+        QCOMPARE(first->path(), lockFile());
+#else
         QCOMPARE(first->path(), QDir::temp().filePath(lockFile()));
+#endif
         QVERIFY(first->acquire());
         QVERIFY(first->acquire());   // asking again keeps it
         SingleInstance second;
@@ -96,8 +102,17 @@ private slots:
         first.setProcessEnvironment(env(db));
         first.start(program(), {});
         QVERIFY(first.waitForStarted());
+#ifdef Q_OS_WIN
+        auto held = [] {
+            HANDLE h = OpenMutexW(SYNCHRONIZE, FALSE, L"ZEMRAVELDORANTEK.EXE");
+            if (h) CloseHandle(h);
+            return h != nullptr;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(held(), 10000);
+#else
         const QString lock = m_tmp.filePath(lockFile());
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(lock), 10000);
+#endif
 
         // the second start is pointed at a database that does not exist: had it tried to open
         // it, it would report the engine's error instead of the warning

@@ -51,6 +51,38 @@ private slots:
         QVERIFY(!QFile::exists(p + QStringLiteral("-wal")));
     }
 
+    // The old program's Access file (Jet 4 / ACE header) is named as such and left as it was.
+    void accessFileIsNamedAndLeftUntouched_data()
+    {
+        QTest::addColumn<QByteArray>("engine");
+        QTest::newRow("Jet") << QByteArray("Standard Jet DB");
+        QTest::newRow("ACE") << QByteArray("Standard ACE DB");
+    }
+    void accessFileIsNamedAndLeftUntouched()
+    {
+        QFETCH(QByteArray, engine);
+        TestEnv env;
+        const QString p = env.dir() + QStringLiteral("/eski-program.mdb");
+        const QByteArray content = QByteArray("\x00\x01\x00\x00", 4) + engine + QByteArray(4096 - 19, '\x5a');
+        {
+            QFile f(p);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        QVERIFY(Database::isAccessFile(p));
+        try {
+            Database::open(p);
+            QFAIL("an Access file was opened");
+        } catch (const DbError& e) {
+            QVERIFY2(e.text().contains(QStringLiteral("Microsoft Access (Jet)")), qPrintable(e.text()));
+        }
+        QFile f(p);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), content);
+        QVERIFY(!QFile::exists(p + QStringLiteral("-wal")));
+        QVERIFY(!Database::isAccessFile(env.dbPath()));   // ours is not one
+    }
+
     void otherSqliteDatabaseRefused()
     {
         TestEnv env;

@@ -12,6 +12,9 @@ class TestKeyboard : public QObject {
 private slots:
     void init()
     {
+#ifdef Q_OS_WIN
+        QSKIP("the stand-in keyboard program is a shell script");
+#endif
         m_oldCwd = QDir::currentPath();
         m_tmp = std::make_unique<QTemporaryDir>();
         QVERIFY(m_tmp->isValid());
