@@ -358,6 +358,9 @@ void TMdiForm::buildUi()
     sPageScroller2 = new QScrollArea(sPanel4);
     sPageScroller2->setObjectName(QStringLiteral("sPageScroller2"));
     sPageScroller2->setFrameShape(QFrame::NoFrame);
+    // a tap on a command leaves the caret where the operator was typing (a scroll area would take
+    // it for itself); the arrows beside the bar scroll it
+    sPageScroller2->setFocusPolicy(Qt::NoFocus);
     sPageScroller2->setWidgetResizable(true);
     sPageScroller2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     sPageScroller2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -551,6 +554,7 @@ void TMdiForm::FormCreate()
     setFixedSize(size);
     m_factor = m_screenFactor = factor;
     m_baseHeight = size.height();
+    m_baseWidth = size.width();
 
     // Settings of earlier installations were moved by startTheme(), and money texts need no
     // currency symbol cleared (Regional never adds one): nothing to do for either here.
@@ -610,7 +614,8 @@ void TMdiForm::FormShow()
 {
     if (screenWidth() == 1024) {
         // the design's 120 and 83 pixels, grown as much as the window grew beyond the design scale
-        const double grow = double(height()) / qRound(kDesignHeight * 1024 / 977.0);
+        // (and drawn as much smaller as the rows this desk shows made everything)
+        const double grow = double(m_baseHeight) / qRound(kDesignHeight * 1024 / 977.0) * (m_factor / m_screenFactor);
         intake->Panel21->setFixedWidth(qRound(1024 * 0.117 * grow));
         intake->Panel22->setFixedWidth(qRound(1024 * 0.081 * grow));
     }
@@ -636,7 +641,11 @@ void TMdiForm::changeEvent(QEvent* e)
 
 void TMdiForm::rescale(double factor)
 {
+    // the window's own size is fitToContent's to set: only what it holds is drawn smaller
+    const QSize least = minimumSize(), most = maximumSize();
     scaleTree(this, factor / m_factor);
+    setMinimumSize(least);
+    setMaximumSize(most);
     intake->letterSizeScaled(factor / m_factor);
     m_factor = factor;
     // limits that belong to the screen, not to the drawing scale
@@ -662,8 +671,10 @@ void TMdiForm::fitToContent()
             rescale(m_factor * qMin(0.99, room / double(content->minimumSizeHint().height())));
         height = qBound(qMin(m_baseHeight, room), content->minimumSizeHint().height(), room);
     }
-    const int screen = screenWidth() > 0 ? screenWidth() - kFrameWidth : width();
-    const int width = qBound(this->width(), content->minimumSizeHint().width(), qMax(this->width(), screen));
+    // as wide as the screen's scale made it, wider only for what the intake needs, never wider
+    // than the screen
+    const int screen = screenWidth() > 0 ? screenWidth() - kFrameWidth : qMax(m_baseWidth, content->minimumSizeHint().width());
+    const int width = qMin(qMax(m_baseWidth, content->minimumSizeHint().width()), qMax(m_baseWidth, screen));
     if (height != this->height() || width != this->width()) {
         setFixedSize(width, height);
         // a window that grew keeps its foot on the screen

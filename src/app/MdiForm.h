@@ -100,6 +100,7 @@ private:
     double m_factor = 1.0;        // the scale the widgets are drawn at now
     double m_screenFactor = 1.0;  // the scale the screen gives them
     int m_baseHeight = 0;         // the window's height at the screen's scale, without the extra rows
+    int m_baseWidth = 0;          // and its width
     bool m_fitQueued = false;
 };
 

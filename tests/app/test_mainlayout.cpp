@@ -52,8 +52,8 @@ class TestMainLayout : public QObject {
         f->intake->Edit26->setText(QStringLiteral("50"));
         QTRY_VERIFY(!f->intake->Edit1->text().isEmpty() || !price);
         f->intake->Edit1->setText(QStringLiteral("121420,80"));
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
+        // the window fits itself at the next turns of the event loop, after the layouts settled
+        QTest::qWait(200);
     }
 
 private slots:
@@ -91,7 +91,7 @@ private slots:
 
         // the window stays on the screen, title bar included
         QVERIFY2(f->height() + 34 <= available, qPrintable(QString::number(f->height())));
-        QVERIFY(f->width() + 8 <= screen);
+        QVERIFY2(f->width() + 8 <= screen, qPrintable(QStringLiteral("%1 wide, needs %2").arg(f->width()).arg(f->centralWidget()->minimumSizeHint().width())));
         QVERIFY2(f->centralWidget()->minimumSizeHint().height() <= f->height(),
                  qPrintable(QStringLiteral("needs %1, has %2").arg(f->centralWidget()->minimumSizeHint().height()).arg(f->height())));
 
