@@ -107,11 +107,13 @@ private slots:
         auto walk = [&] {
             w->findChild<QWidget*>(QStringLiteral("EditFiyat"))->setFocus();
             QStringList seen{QApplication::focusWidget()->objectName()};
-            for (int i = 0; i < 30; ++i) {
+            for (int i = 0; i < 40; ++i) {
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
                 const QString name = QApplication::focusWidget()->objectName();
                 if (name == seen.first()) break;
-                seen << name;
+                // the date box steps through its day, month, year, hour and minute before it
+                // lets Tab go on: one place in the window's order
+                if (name != seen.last()) seen << name;
             }
             return seen;
         };
@@ -120,14 +122,16 @@ private slots:
         const QStringList head = {"EditFiyat", "EditPuanFarki", "EditGecerlilik"};
         const QStringList tail = {"ButtonKesintiEkle", "ButtonKaydet", "ButtonKapat"};
         QStringList seen = walk();
-        // the date box's own parts may take the caret inside it: they are not in the window's order
         seen.removeAll(QString());
         QCOMPARE(seen, head + rows + tail);
 
         QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("ButtonKesintiEkle")), Qt::LeftButton);
+        // the new row shows (a widget laid out into a shown window shows at the next turn) with the caret in its name
+        QTRY_VERIFY(w->findChild<QWidget*>(QStringLiteral("EditKesintiAdi4")) && w->findChild<QWidget*>(QStringLiteral("EditKesintiAdi4"))->isVisible());
+        QTRY_COMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("EditKesintiAdi4"));
         seen = walk();
         seen.removeAll(QString());
-        QCOMPARE(seen, head + rows + QStringList{"EditKesintiAdi4", "EditKesintiOrani4"} + tail);
+        QCOMPARE(seen, (head + rows + QStringList{"EditKesintiAdi4", "EditKesintiOrani4"} + tail));
         w->close();
     }
 
@@ -137,7 +141,7 @@ private slots:
     {
         TMdiForm* f = h->main.get();
         QTest::mouseClick(f->findChild<QToolButton*>(QStringLiteral("sSpeedButton4")), Qt::LeftButton);
-        QPointer<ToolWindow> finance = formAylikOdemeler3.data();
+        QPointer<TformAylikOdemeler3> finance = formAylikOdemeler3.data();
         QVERIFY(finance);
         QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(finance.data()));
         QTest::mouseClick(finance->BitBtn5, Qt::LeftButton);
