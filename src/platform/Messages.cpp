@@ -2,6 +2,7 @@
 #include <functional>
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QFont>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -100,11 +101,17 @@ std::unique_ptr<QMessageBox> createBox(Kind kind, const QString& text, const QSt
     }
     if (!details.isEmpty()) {
         box->setDetailedText(details);
-        // the box names its details button itself and renames it at each click: the name stays
+        // the box names its details button itself and renames it at each click, after the
+        // button's own signal has gone out: the name is put back once the box's row of buttons has
+        // answered the click
+        auto* row = box->findChild<QDialogButtonBox*>();
         for (QAbstractButton* b : box->buttons())
             if (box->buttonRole(b) == QMessageBox::ActionRole) {
                 b->setText(detailsButtonText());
-                QObject::connect(b, &QAbstractButton::clicked, b, [b] { b->setText(detailsButtonText()); });
+                if (row)
+                    QObject::connect(row, &QDialogButtonBox::clicked, b, [b](QAbstractButton* clicked) {
+                        if (clicked == b) b->setText(detailsButtonText());
+                    });
             }
     }
     prepare(*box);
