@@ -209,6 +209,53 @@ void scaleTree(QWidget* root, double factor)
     }
 }
 
+// Draws every size, font and spacing of the window at `ratio` times what it was at the screen's
+// scale. Each value is worked out from the one it had at that scale, never from the last step's
+// rounded result: steps down and back up leave no pixels behind (a box one pixel taller than
+// the bar that holds it). A value that code set in between counts as its new value at the ratio
+// it was set at.
+void drawTreeAt(QWidget* root, double oldRatio, double ratio)
+{
+    const auto scaled = [oldRatio, ratio](QObject* o, const char* key, int now) {
+        const QByteArray baseKey = QByteArray("drawnBase_") + key, setKey = QByteArray("drawnSet_") + key;
+        const QVariant set = o->property(setKey.constData());
+        const double base = set.isValid() && set.toInt() == now ? o->property(baseKey.constData()).toDouble() : now / oldRatio;
+        const int v = qMax(now > 0 ? 1 : 0, qRound(base * ratio));
+        o->setProperty(baseKey.constData(), base);
+        o->setProperty(setKey.constData(), v);
+        return v;
+    };
+    QList<QWidget*> widgets = root->findChildren<QWidget*>();
+    widgets.prepend(root);
+    for (QWidget* w : widgets) {
+        if (w->testAttribute(Qt::WA_SetFont) && w->font().pixelSize() > 0) {
+            QFont f = w->font();
+            f.setPixelSize(scaled(w, "font", f.pixelSize()));
+            w->setFont(f);
+        }
+        const QSize mn = w->minimumSize();
+        const QSize mx = w->maximumSize();
+        w->setMinimumSize(scaled(w, "minW", mn.width()), scaled(w, "minH", mn.height()));
+        w->setMaximumSize(mx.width() >= QWIDGETSIZE_MAX ? QWIDGETSIZE_MAX : scaled(w, "maxW", mx.width()),
+                          mx.height() >= QWIDGETSIZE_MAX ? QWIDGETSIZE_MAX : scaled(w, "maxH", mx.height()));
+        if (auto* tb = qobject_cast<QToolButton*>(w))
+            tb->setIconSize(QSize(scaled(tb, "iconW", tb->iconSize().width()), scaled(tb, "iconH", tb->iconSize().height())));
+    }
+    for (QLayout* l : root->findChildren<QLayout*>()) {
+        const QMargins m = l->contentsMargins();
+        l->setContentsMargins(scaled(l, "left", m.left()), scaled(l, "top", m.top()), scaled(l, "right", m.right()),
+                              scaled(l, "bottom", m.bottom()));
+        if (auto* g = qobject_cast<QGridLayout*>(l)) {
+            if (g->horizontalSpacing() > 0)
+                g->setHorizontalSpacing(scaled(g, "hspacing", g->horizontalSpacing()));
+            if (g->verticalSpacing() > 0)
+                g->setVerticalSpacing(scaled(g, "vspacing", g->verticalSpacing()));
+        } else if (l->spacing() > 0) {
+            l->setSpacing(scaled(l, "spacing", l->spacing()));
+        }
+    }
+}
+
 // The command bar's icons follow the look: white on a theme's coloured bar, dark on the plain one.
 void updateCommandIcons(TMdiForm* f)
 {
@@ -313,7 +360,7 @@ void TMdiForm::buildUi()
     sPanel2->setObjectName(QStringLiteral("sPanel2"));
     sPanel2->setFixedHeight(36);
     auto* top = new QHBoxLayout(sPanel2);
-    top->setContentsMargins(6, 4, 6, 4);
+    top->setContentsMargins(6, 3, 6, 3);   // a pixel to spare: sizes rounded at another scale still fit
     top->setSpacing(8);
     intake = new IntakePanel(session, central);
     intake->uyariAlani->setParent(sPanel2);
@@ -643,7 +690,7 @@ void TMdiForm::rescale(double factor)
 {
     // the window's own size is fitToContent's to set: only what it holds is drawn smaller
     const QSize least = minimumSize(), most = maximumSize();
-    scaleTree(this, factor / m_factor);
+    drawTreeAt(this, m_factor / m_screenFactor, factor / m_screenFactor);
     setMinimumSize(least);
     setMaximumSize(most);
     intake->letterSizeScaled(factor / m_factor);

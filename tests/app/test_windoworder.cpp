@@ -237,6 +237,19 @@ private slots:
                                                        .arg(outer.height()).arg(avail.width()).arg(avail.height())));
         QVERIFY2(qAbs(outer.center().x() - avail.center().x()) <= 1 && qAbs(outer.center().y() - avail.center().y()) <= 1,
                  qPrintable(QStringLiteral("centre %1,%2").arg(outer.center().x()).arg(outer.center().y())));
+        // every box and choice as tall as it must be, none over another
+        QList<QWidget*> boxes;
+        for (QWidget* c : w->findChildren<QWidget*>())
+            if (c->isVisible() && (qobject_cast<QAbstractButton*>(c) || qobject_cast<QLineEdit*>(c) || qobject_cast<QComboBox*>(c))
+                && !qobject_cast<QComboBox*>(c->parentWidget()) && !qobject_cast<QAbstractSpinBox*>(c->parentWidget()))
+                boxes << c;
+        const auto inWindow = [w](QWidget* c) { return QRect(c->mapTo(w, QPoint(0, 0)), c->size()); };
+        for (int i = 0; i < boxes.size(); ++i) {
+            QVERIFY2(boxes[i]->height() >= boxes[i]->minimumHeight(), qPrintable(boxes[i]->objectName()));
+            for (int j = i + 1; j < boxes.size(); ++j)
+                QVERIFY2(!inWindow(boxes[i]).intersects(inWindow(boxes[j])),
+                         qPrintable(boxes[i]->objectName() + QStringLiteral(" overlaps ") + boxes[j]->objectName()));
+        }
         w->close();
     }
 
