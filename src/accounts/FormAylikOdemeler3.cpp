@@ -113,6 +113,7 @@ void TformAylikOdemeler3::buildUi()
 
     DBGrid1 = new DataGrid(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setTitlesWhole(true);   // no heading cut to a few letters
     GridColumn ad{QStringLiteral("AdiSoyadi"), QStringLiteral("Adı Soyadı"), 62.3};
     ad.fits = GridColumn::kName;
     DBGrid1->setSource(dSetMusteriler, {ad, GridColumn{QStringLiteral("TelefonNumarasi"), QStringLiteral("Telefon"), 30.84}});
@@ -145,6 +146,7 @@ void TformAylikOdemeler3::buildUi()
     satis.designWidth = 80;
     DBGrid2 = new DataGrid(this);
     DBGrid2->setObjectName(QStringLiteral("DBGrid2"));
+    DBGrid2->setTitlesWhole(true);   // no heading cut to a few letters
     DBGrid2->setSource(tableCariHareketleri,
                        {when, GridColumn{QStringLiteral("HareketTipi"), QStringLiteral("Hareket"), 16.56},
                         GridColumn{QStringLiteral("Aciklama"), QStringLiteral("Açıklama"), 20.07},
@@ -408,7 +410,7 @@ void TformAylikOdemeler3::Button1Click()
             m_session->ledger->updateCustomer(Label10->text().toLongLong(), details);
         } catch (const LedgerConflict& e) {
             dSetMusteriler->refresh();
-            Messages::warning(e.text());
+            Messages::warning(e.text(), QString(), e.details());
             return;
         }
         dSetMusteriler->setFiltered(false);
@@ -439,7 +441,7 @@ void TformAylikOdemeler3::BitBtn1Click()
     } catch (const LedgerConflict& e) {
         dSetMusteriler->refresh();
         showBalance();
-        Messages::warning(e.text());
+        Messages::warning(e.text(), QString(), e.details());
         return;
     }
     dSetMusteriler->refresh();
@@ -457,7 +459,7 @@ void TformAylikOdemeler3::setBlacklist(bool on)
         try {
             m_session->ledger->setBlacklisted(dSetMusteriler->currentKey(), on);
         } catch (const LedgerConflict& e) {
-            Messages::warning(e.text());
+            Messages::warning(e.text(), QString(), e.details());
         }
     }
     dSetMusteriler->close();

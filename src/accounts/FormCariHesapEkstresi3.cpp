@@ -153,6 +153,7 @@ void TFormCariHesapEkstresi3::buildUi()
 
     DBGrid1 = new DataGrid(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setTitlesWhole(true);   // no heading cut to a few letters
     auto money = [](const char* f, const QString& t, double pct) {
         GridColumn c{QString::fromLatin1(f), t, pct};
         c.format = GridColumn::Format::Money;
@@ -356,7 +357,7 @@ void TFormCariHesapEkstresi3::S1Click()
         m_session->ledger->cancelMovement(mv.currentKey(), Clock::now());
     } catch (const LedgerConflict& e) {
         ok = false;
-        Messages::warning(e.text());
+        Messages::warning(e.text(), QString(), e.details());
     }
     tableTahsilat->refresh();
     mv.refresh();

@@ -327,7 +327,7 @@ void TCashWindow::postNew(Money a, Money d)
         finansNo = m_session->ledger->postCash(p).finansNo;
     } catch (const LedgerConflict& e) {
         afterPosting();
-        Messages::warning(e.text());
+        Messages::warning(e.text(), QString(), e.details());
         return;
     }
     afterPosting();
@@ -489,7 +489,7 @@ void TCashWindow::postEdit(Money a)
         m_session->ledger->editCash(c ? Ledger::Cash::Collection : Ledger::Cash::Payment, m_finansKey, m_ledgerKey, type, a, n, Clock::now());
     } catch (const LedgerConflict& e) {
         afterPosting();
-        Messages::warning(e.text());
+        Messages::warning(e.text(), QString(), e.details());
         return;
     }
     afterPosting();
@@ -513,7 +513,7 @@ void TCashWindow::BitBtn2Click()
         m_session->ledger->deleteCash(c ? Ledger::Cash::Collection : Ledger::Cash::Payment, m_finansKey, m_ledgerKey);
     } catch (const LedgerConflict& e) {
         afterPosting();
-        Messages::warning(e.text());
+        Messages::warning(e.text(), QString(), e.details());
         return;
     }
     afterPosting();

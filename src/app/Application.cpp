@@ -15,6 +15,7 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv)
     // adding the program's name to every title bar.
     setApplicationDisplayName(QString());
     Guard::setErrorDisplay(&Application::showError);
+    Guard::setDetailedErrorDisplay([](const QString& text, const QString& details) { Messages::error(text, title(), details); });
     // Qt's own dialogs (file, print) speak Turkish when the translations are installed
     auto* tr = new QTranslator(this);
     if (tr->load(QLocale(QLocale::Turkish, QLocale::Turkey), QStringLiteral("qtbase"), QStringLiteral("_"),

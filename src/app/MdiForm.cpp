@@ -42,6 +42,9 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QScroller>
+#include <QStyleOption>
+#include <QStyledItemDelegate>
+#include <QStylePainter>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -206,6 +209,53 @@ void scaleTree(QWidget* root, double factor)
     }
 }
 
+// Draws every size, font and spacing of the window at `ratio` times what it was at the screen's
+// scale. Each value is worked out from the one it had at that scale, never from the last step's
+// rounded result: steps down and back up leave no pixels behind (a box one pixel taller than
+// the bar that holds it). A value that code set in between counts as its new value at the ratio
+// it was set at.
+void drawTreeAt(QWidget* root, double oldRatio, double ratio)
+{
+    const auto scaled = [oldRatio, ratio](QObject* o, const char* key, int now) {
+        const QByteArray baseKey = QByteArray("drawnBase_") + key, setKey = QByteArray("drawnSet_") + key;
+        const QVariant set = o->property(setKey.constData());
+        const double base = set.isValid() && set.toInt() == now ? o->property(baseKey.constData()).toDouble() : now / oldRatio;
+        const int v = qMax(now > 0 ? 1 : 0, qRound(base * ratio));
+        o->setProperty(baseKey.constData(), base);
+        o->setProperty(setKey.constData(), v);
+        return v;
+    };
+    QList<QWidget*> widgets = root->findChildren<QWidget*>();
+    widgets.prepend(root);
+    for (QWidget* w : widgets) {
+        if (w->testAttribute(Qt::WA_SetFont) && w->font().pixelSize() > 0) {
+            QFont f = w->font();
+            f.setPixelSize(scaled(w, "font", f.pixelSize()));
+            w->setFont(f);
+        }
+        const QSize mn = w->minimumSize();
+        const QSize mx = w->maximumSize();
+        w->setMinimumSize(scaled(w, "minW", mn.width()), scaled(w, "minH", mn.height()));
+        w->setMaximumSize(mx.width() >= QWIDGETSIZE_MAX ? QWIDGETSIZE_MAX : scaled(w, "maxW", mx.width()),
+                          mx.height() >= QWIDGETSIZE_MAX ? QWIDGETSIZE_MAX : scaled(w, "maxH", mx.height()));
+        if (auto* tb = qobject_cast<QToolButton*>(w))
+            tb->setIconSize(QSize(scaled(tb, "iconW", tb->iconSize().width()), scaled(tb, "iconH", tb->iconSize().height())));
+    }
+    for (QLayout* l : root->findChildren<QLayout*>()) {
+        const QMargins m = l->contentsMargins();
+        l->setContentsMargins(scaled(l, "left", m.left()), scaled(l, "top", m.top()), scaled(l, "right", m.right()),
+                              scaled(l, "bottom", m.bottom()));
+        if (auto* g = qobject_cast<QGridLayout*>(l)) {
+            if (g->horizontalSpacing() > 0)
+                g->setHorizontalSpacing(scaled(g, "hspacing", g->horizontalSpacing()));
+            if (g->verticalSpacing() > 0)
+                g->setVerticalSpacing(scaled(g, "vspacing", g->verticalSpacing()));
+        } else if (l->spacing() > 0) {
+            l->setSpacing(scaled(l, "spacing", l->spacing()));
+        }
+    }
+}
+
 // The command bar's icons follow the look: white on a theme's coloured bar, dark on the plain one.
 void updateCommandIcons(TMdiForm* f)
 {
@@ -220,6 +270,34 @@ void updateCommandIcons(TMdiForm* f)
 }
 
 void showDisabledLook(TMdiForm* f, bool disabled);
+
+// The theme selector: its items are the themes' stored names (what the setting holds and the
+// selector's text reads), drawn as the operator knows them, without the "(internal)" mark.
+class ThemeItemDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->text = Themes::shownName(option->text);
+    }
+};
+
+class ThemeSelector : public QComboBox {
+public:
+    explicit ThemeSelector(QWidget* parent) : QComboBox(parent) { setItemDelegate(new ThemeItemDelegate(this)); }
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QStylePainter p(this);
+        QStyleOptionComboBox opt;
+        initStyleOption(&opt);
+        opt.currentText = Themes::shownName(opt.currentText);
+        p.drawComplexControl(QStyle::CC_ComboBox, opt);
+        p.drawControl(QStyle::CE_ComboBoxLabel, opt);
+    }
+};
 
 } // namespace
 
@@ -282,7 +360,7 @@ void TMdiForm::buildUi()
     sPanel2->setObjectName(QStringLiteral("sPanel2"));
     sPanel2->setFixedHeight(36);
     auto* top = new QHBoxLayout(sPanel2);
-    top->setContentsMargins(6, 4, 6, 4);
+    top->setContentsMargins(6, 3, 6, 3);   // a pixel to spare: sizes rounded at another scale still fit
     top->setSpacing(8);
     intake = new IntakePanel(session, central);
     intake->uyariAlani->setParent(sPanel2);
@@ -294,7 +372,7 @@ void TMdiForm::buildUi()
     themeRow->setContentsMargins(0, 0, 0, 0);
     themeRow->setSpacing(6);
     themeRow->addWidget(captionLabel(QStringLiteral("TEMA :"), sPanel3, 11));
-    sSkinSelector1 = new QComboBox(sPanel3);
+    sSkinSelector1 = new ThemeSelector(sPanel3);
     sSkinSelector1->setObjectName(QStringLiteral("sSkinSelector1"));
     sSkinSelector1->addItem(Themes::plainCaption());
     sSkinSelector1->addItems(Themes::names());
@@ -327,6 +405,9 @@ void TMdiForm::buildUi()
     sPageScroller2 = new QScrollArea(sPanel4);
     sPageScroller2->setObjectName(QStringLiteral("sPageScroller2"));
     sPageScroller2->setFrameShape(QFrame::NoFrame);
+    // a tap on a command leaves the caret where the operator was typing (a scroll area would take
+    // it for itself); the arrows beside the bar scroll it
+    sPageScroller2->setFocusPolicy(Qt::NoFocus);
     sPageScroller2->setWidgetResizable(true);
     sPageScroller2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     sPageScroller2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -518,6 +599,9 @@ void TMdiForm::FormCreate()
     if (need > room) name->setMinimumWidth(0);
     size.setWidth(qBound(size.width(), need, room));
     setFixedSize(size);
+    m_factor = m_screenFactor = factor;
+    m_baseHeight = size.height();
+    m_baseWidth = size.width();
 
     // Settings of earlier installations were moved by startTheme(), and money texts need no
     // currency symbol cleared (Regional never adds one): nothing to do for either here.
@@ -546,6 +630,11 @@ void TMdiForm::FormCreate()
     // today's figures from the start, not only after the first save
     intake->refreshDayBox();
 
+    // the rows this desk shows (price strip, weighing row) are in place: the window takes their room
+    fitToContent();
+    // and takes it again whenever what the intake shows changes
+    intake->installEventFilter(this);
+
     // centred on the screen
     if (const QScreen* s = QGuiApplication::primaryScreen()) {
         // the frame's title bar counts: a window that takes the screen's height keeps its foot on it
@@ -572,7 +661,8 @@ void TMdiForm::FormShow()
 {
     if (screenWidth() == 1024) {
         // the design's 120 and 83 pixels, grown as much as the window grew beyond the design scale
-        const double grow = double(height()) / qRound(kDesignHeight * 1024 / 977.0);
+        // (and drawn as much smaller as the rows this desk shows made everything)
+        const double grow = double(m_baseHeight) / qRound(kDesignHeight * 1024 / 977.0) * (m_factor / m_screenFactor);
         intake->Panel21->setFixedWidth(qRound(1024 * 0.117 * grow));
         intake->Panel22->setFixedWidth(qRound(1024 * 0.081 * grow));
     }
@@ -596,8 +686,58 @@ void TMdiForm::changeEvent(QEvent* e)
         Guard::run([this] { intake->refreshDayBoxIfStale(); });
 }
 
+void TMdiForm::rescale(double factor)
+{
+    // the window's own size is fitToContent's to set: only what it holds is drawn smaller
+    const QSize least = minimumSize(), most = maximumSize();
+    drawTreeAt(this, m_factor / m_screenFactor, factor / m_screenFactor);
+    setMinimumSize(least);
+    setMaximumSize(most);
+    intake->letterSizeScaled(factor / m_factor);
+    m_factor = factor;
+    // limits that belong to the screen, not to the drawing scale
+    if (screenWidth() > 0) intake->setMaximumWidth(screenWidth());
+}
+
+void TMdiForm::fitToContent()
+{
+    m_fitQueued = false;
+    const int room = Screen::availableHeight() - kFrameHeight;
+    if (room <= 0) return;
+    QWidget* content = centralWidget();
+    // back to the screen's own scale once the rows that made the window smaller have gone
+    if (m_factor < m_screenFactor - 0.005) {
+        // with a margin, or the steps down below would undo it at every turn
+        const double up = qMin(m_screenFactor, m_factor * 0.98 * room / double(content->minimumSizeHint().height()));
+        if (up > m_factor * 1.02 || (up >= m_screenFactor && up > m_factor)) rescale(up);
+    }
+    int height = m_baseHeight;   // what the screen's scale gave the window
+    if (content->minimumSizeHint().height() > m_baseHeight || m_factor < m_screenFactor - 0.005) {
+        // smaller, a step at a time (not every size follows the scale: frames, borders)
+        for (int i = 0; i < 6 && content->minimumSizeHint().height() > room; ++i)
+            rescale(m_factor * qMin(0.99, room / double(content->minimumSizeHint().height())));
+        height = qBound(qMin(m_baseHeight, room), content->minimumSizeHint().height(), room);
+    }
+    // as wide as the screen's scale made it, wider only for what the intake needs, never wider
+    // than the screen
+    const int screen = screenWidth() > 0 ? screenWidth() - kFrameWidth : qMax(m_baseWidth, content->minimumSizeHint().width());
+    const int width = qMin(qMax(m_baseWidth, content->minimumSizeHint().width()), qMax(m_baseWidth, screen));
+    if (height != this->height() || width != this->width()) {
+        setFixedSize(width, height);
+        // a window that grew keeps its foot on the screen
+        if (const QScreen* s = QGuiApplication::primaryScreen(); s && isVisible()) {
+            const QRect avail = s->availableGeometry();
+            if (y() + height + kFrameHeight > avail.bottom() + 1) move(x(), avail.y() + qMax(0, (avail.height() - height - kFrameHeight) / 2));
+        }
+    }
+}
+
 bool TMdiForm::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::LayoutRequest && watched == intake && !m_fitQueued) {
+        m_fitQueued = true;
+        QMetaObject::invokeMethod(this, [this] { fitToContent(); }, Qt::QueuedConnection);
+    }
     if (event->type() == QEvent::EnabledChange && watched == centralWidget())
         showDisabledLook(this, !isEnabled());
     return QMainWindow::eventFilter(watched, event);

@@ -92,6 +92,16 @@ private:
     bool m_shownOnce = false;
     QString startTheme();         // moves legacy settings, then the stored (or default) theme
     QString m_startTheme;
+    // The window fits what the intake shows: the day's price strip and the weighing row come
+    // and go with the desk's settings. The window grows while the screen has room; where it has
+    // none, everything is drawn a little smaller until it fits.
+    void fitToContent();
+    void rescale(double factor);
+    double m_factor = 1.0;        // the scale the widgets are drawn at now
+    double m_screenFactor = 1.0;  // the scale the screen gives them
+    int m_baseHeight = 0;         // the window's height at the screen's scale, without the extra rows
+    int m_baseWidth = 0;          // and its width
+    bool m_fitQueued = false;
 };
 
 extern QPointer<TMdiForm> MdiForm;

@@ -68,7 +68,7 @@ std::unique_ptr<Database> open(const std::function<void()>& editServer)
             try {
                 return Database::open(file);
             } catch (const AppError& e) {
-                Messages::error(e.text(), Application::title());
+                Messages::error(e.text(), Application::title(), e.details());
             }
         } else if (answer != TryAgain) {
             return nullptr;

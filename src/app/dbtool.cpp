@@ -43,7 +43,7 @@ int create(const QString& path)
     try {
         Database::create(path);
     } catch (const AppError& e) {
-        out(stderr, e.text());
+        out(stderr, e.details().isEmpty() ? e.text() : e.text() + QStringLiteral(" (") + e.details() + QLatin1Char(')'));
         return 1;
     }
     out(stdout, QStringLiteral("Veritabanı oluşturuldu: %1").arg(Database::shownLocation(path)));
@@ -58,7 +58,7 @@ int check(const QString& path, DbCheck::Depth depth)
     try {
         found = DbCheck::run(path, depth);
     } catch (const AppError& e) {
-        out(stderr, e.text());
+        out(stderr, e.details().isEmpty() ? e.text() : e.text() + QStringLiteral(" (") + e.details() + QLatin1Char(')'));
         return 2;
     }
     if (found.isEmpty()) {

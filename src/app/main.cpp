@@ -63,7 +63,7 @@ int main(int argc, char** argv)
         db = StartDatabase::open();
         if (!db) return finish(1);
     } catch (const AppError& e) {
-        Messages::error(e.text(), Application::title());
+        Messages::error(e.text(), Application::title(), e.details());
         return finish(1);
     }
 
@@ -71,7 +71,7 @@ int main(int argc, char** argv)
     try {
         form = std::make_unique<TMdiForm>(std::move(db));
     } catch (const AppError& e) {
-        Messages::error(e.text(), Application::title());
+        Messages::error(e.text(), Application::title(), e.details());
         return finish(1);
     }
     form->show();

@@ -775,7 +775,7 @@ std::unique_ptr<Database> Database::open(const QString& path)
         if (st.step()) version = st.integer(0);
         if (version >= 1 && version <= Schema::version()) foreign = foreignLayout(d.get(), version);
     } catch (const DbError& e) {
-        throw DbError(QStringLiteral("Veritabanı açılamadı: %1 (%2)").arg(e.text(), shown));
+        throw DbError(QStringLiteral("Veritabanı açılamadı: %1 (%2)").arg(e.text(), shown), e.details());
     }
     // a newer program's file may hold what this one would misread or break
     if (version > Schema::version())
@@ -802,7 +802,7 @@ std::unique_ptr<Database> Database::open(const QString& path)
             d->exec(QStringLiteral("PRAGMA user_version = %1").arg(Schema::version()));
             t.commit();
         } catch (const DbError& e) {
-            throw DbError(QStringLiteral("Veritabanı güncellenemedi: %1 (%2)").arg(e.text(), shown));
+            throw DbError(QStringLiteral("Veritabanı güncellenemedi: %1 (%2)").arg(e.text(), shown), e.details());
         }
     }
     d->ensureUniqueIndexes();

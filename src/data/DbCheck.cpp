@@ -629,7 +629,7 @@ std::shared_ptr<sqlite3> openFileReadOnly(const QString& path)
         Statement(db, QStringLiteral("PRAGMA temp_store=MEMORY")).step();
         Statement(db, QStringLiteral("PRAGMA cache_size=-65536")).step();
     } catch (const AppError& e) {
-        throw DbError(QStringLiteral("Veritabanı okunamadı: %1 (%2)").arg(e.text(), nativePath(path)));
+        throw DbError(QStringLiteral("Veritabanı okunamadı: %1 (%2)").arg(e.text(), nativePath(path)), e.details());
     }
     return guard;
 }
@@ -642,7 +642,7 @@ QVector<Finding> runOnServer(Database* db, Depth depth)
     try {
         ours = c.layout();
     } catch (const AppError& e) {
-        throw DbError(QStringLiteral("Veritabanı okunamadı: %1 (%2)").arg(e.text(), Database::shownLocation(db->path())));
+        throw DbError(QStringLiteral("Veritabanı okunamadı: %1 (%2)").arg(e.text(), Database::shownLocation(db->path())), e.details());
     }
     if (ours) {
         c.storedForms(depth);
@@ -665,7 +665,7 @@ QVector<Finding> runServer(const QString& location, Depth depth)
     try {
         Statement(db.get(), QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY")).step();
     } catch (const AppError& e) {
-        throw DbError(QStringLiteral("Veritabanı okunamadı: %1 (%2)").arg(e.text(), Database::shownLocation(location)));
+        throw DbError(QStringLiteral("Veritabanı okunamadı: %1 (%2)").arg(e.text(), Database::shownLocation(location)), e.details());
     }
     QVector<Finding> found = runOnServer(db.get(), depth);
     try {
@@ -691,13 +691,13 @@ QVector<Finding> run(const QString& path, Depth depth)
         Statement(db, QStringLiteral("BEGIN")).step();
         Statement(db, QStringLiteral("SELECT count(*) FROM sqlite_master")).step();
     } catch (const AppError& e) {
-        throw DbError(QStringLiteral("Veritabanı okunamadı: %1 (%2)").arg(e.text(), nativePath(path)));
+        throw DbError(QStringLiteral("Veritabanı okunamadı: %1 (%2)").arg(e.text(), nativePath(path)), e.details());
     }
     bool ours = false;
     try {
         ours = c.layout();
     } catch (const AppError& e) {
-        throw DbError(QStringLiteral("Veritabanı okunamadı: %1 (%2)").arg(e.text(), nativePath(path)));
+        throw DbError(QStringLiteral("Veritabanı okunamadı: %1 (%2)").arg(e.text(), nativePath(path)), e.details());
     }
     c.integrity(depth);
     if (ours) {

@@ -167,7 +167,7 @@ Source openSource(const QString& file)
     } catch (const DbError&) {
         throw;
     } catch (const AppError& e) {
-        throw DbError(QStringLiteral("Veritabanı okunamadı: %1 (%2)").arg(e.text(), shown));
+        throw DbError(QStringLiteral("Veritabanı okunamadı: %1 (%2)").arg(e.text(), shown), e.details());
     }
     return s;
 }
@@ -297,7 +297,7 @@ Result copy(const QString& file, const QString& location)
             try {
                 rows = copyTable(s, db.get(), table);
             } catch (const AppError& e) {
-                throw DbError(QStringLiteral("'%1' tablosu kopyalanırken: %2").arg(table.name, e.text()));
+                throw DbError(QStringLiteral("'%1' tablosu kopyalanırken: %2").arg(table.name, e.text()), e.details());
             }
             copied << QStringLiteral("  %1: %2 satır").arg(table.name).arg(rows);
         }

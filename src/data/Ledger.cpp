@@ -588,7 +588,7 @@ Ledger::ImportDone Ledger::importCustomers(const QVector<ImportRow>& rows)
                 try {
                     t.commit();
                 } catch (const AppError& c) {
-                    throw DbError(e.text() + QStringLiteral("\nÖnceki satırlar da kaydedilemedi; hiçbir müşteri eklenmedi: ") + c.text());
+                    throw DbError(e.text() + QStringLiteral("\nÖnceki satırlar da kaydedilemedi; hiçbir müşteri eklenmedi: ") + c.text(), e.details());
                 }
                 throw;
             }

@@ -75,11 +75,12 @@ bool connectionLost(PGconn* c, const char* state)
            || std::strcmp(state, "57P03") == 0;
 }
 
-QString lostText(const QString& e)
+// The operator's sentence; the server's words go to the message's details.
+QString lostText()
 {
     return QStringLiteral("Veritabanı sunucusuyla bağlantı koptu; bu işlem kaydedilmedi (sunucu yarım bir işlemi "
                           "hiçbir zaman saklamaz). Ağ bağlantısını ve sunucuyu kontrol edip tekrar deneyiniz; "
-                          "program bir sonraki işlemde yeniden bağlanır. (%1)").arg(e);
+                          "program bir sonraki işlemde yeniden bağlanır.");
 }
 
 [[noreturn]] void throwFailure(PGconn* c, PGresult* r)
@@ -87,7 +88,7 @@ QString lostText(const QString& e)
     const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
     const QString e = serverText(c, r);
     const QString s = QString::fromLatin1(state ? state : "");
-    if (connectionLost(c, state)) throw DbError(lostText(e));
+    if (connectionLost(c, state)) throw DbError(lostText(), e);
     if (s == QLatin1String("55P03"))
         throw DbError(QStringLiteral("Veritabanı şu anda başka bir masa tarafından kullanılıyor; birkaç saniye beklendi, "
                                      "işlem yapılamadı ve hiçbir şey kaydedilmedi. Lütfen tekrar deneyiniz. (%1)").arg(e));
@@ -402,8 +403,10 @@ bool localHost(const QString& h)
 }
 
 // Connects with the program's own session settings. Empty text when connected, else what is
-// wrong, in Turkish; `needsPassword` tells that the server asked for one.
-QString connectServer(const QString& location, const QByteArray& password, PGconn** out, bool* needsPassword)
+// wrong, in Turkish; `needsPassword` tells that the server asked for one. With `serverWords` the
+// server's own words go there instead of behind the sentence in brackets.
+QString connectServer(const QString& location, const QByteArray& password, PGconn** out, bool* needsPassword,
+                      QString* serverWords = nullptr)
 {
     *out = nullptr;
     if (needsPassword) *needsPassword = false;
@@ -454,16 +457,21 @@ QString connectServer(const QString& location, const QByteArray& password, PGcon
         const bool pw = PQconnectionNeedsPassword(c);
         if (needsPassword) *needsPassword = pw;
         PQfinish(c);
-        if (pw) return QStringLiteral("Sunucu bir şifre istiyor; şifre dosyasında (pgpass) ya da hizmet dosyasında yok. (%1)").arg(e);
+        const auto said = [&](const QString& sentence) {
+            if (!serverWords) return QStringLiteral("%1 (%2)").arg(sentence, e);
+            *serverWords = e;
+            return sentence;
+        };
+        if (pw) return said(QStringLiteral("Sunucu bir şifre istiyor; şifre dosyasında (pgpass) ya da hizmet dosyasında yok."));
         if (e.contains(QLatin1String("password authentication failed")) || e.contains(QLatin1String("parola")))
-            return QStringLiteral("Şifre yanlış: sunucu kullanıcı adını ya da şifreyi kabul etmedi. (%1)").arg(e);
+            return said(QStringLiteral("Şifre yanlış: sunucu kullanıcı adını ya da şifreyi kabul etmedi."));
         if (e.contains(QLatin1String("does not exist")))
-            return QStringLiteral("Sunucuda böyle bir veritabanı ya da kullanıcı yok. (%1)").arg(e);
+            return said(QStringLiteral("Sunucuda böyle bir veritabanı ya da kullanıcı yok."));
         if (e.contains(QLatin1String("SSL")) || e.contains(QLatin1String("ssl")))
-            return QStringLiteral("Sunucuyla şifreli (TLS) bağlantı kurulamadı; sunucuda SSL açık olmalı. (%1)").arg(e);
+            return said(QStringLiteral("Sunucuyla şifreli (TLS) bağlantı kurulamadı; sunucuda SSL açık olmalı."));
         if (e.contains(QLatin1String("no pg_hba.conf entry")))
-            return QStringLiteral("Sunucu bu bilgisayarın bağlanmasına izin vermiyor (pg_hba.conf). (%1)").arg(e);
-        return QStringLiteral("Sunucuya ulaşılamadı: adres, ağ bağlantısı ya da sunucu çalışmıyor olabilir. (%1)").arg(e);
+            return said(QStringLiteral("Sunucu bu bilgisayarın bağlanmasına izin vermiyor (pg_hba.conf)."));
+        return said(QStringLiteral("Sunucuya ulaşılamadı: adres, ağ bağlantısı ya da sunucu çalışmıyor olabilir."));
     }
     if (PQserverVersion(c) < 150000) {
         const int ver = PQserverVersion(c);
@@ -483,6 +491,10 @@ QString connectServer(const QString& location, const QByteArray& password, PGcon
     PQclear(r);
     if (!ok) {
         PQfinish(c);
+        if (serverWords) {
+            *serverWords = e;
+            return QStringLiteral("Sunucu bağlantısı kurulamadı.");
+        }
         return QStringLiteral("Sunucu bağlantısı kurulamadı: %1").arg(e);
     }
     *out = c;
@@ -815,10 +827,15 @@ namespace {
 void ensureConnected(Database* db, PgConnection* pg, bool inTransaction)
 {
     if (pg->conn && PQstatus(pg->conn) == CONNECTION_OK) return;
-    if (inTransaction) throw DbError(lostText(QStringLiteral("bağlantı yok")));
+    if (inTransaction) throw DbError(lostText(), QStringLiteral("bağlantı yok"));
     PGconn* c = nullptr;
-    const QString e = connectServer(pg->location, pg->password, &c, nullptr);
-    if (!e.isEmpty()) throw DbError(QStringLiteral("Veritabanı sunucusuna yeniden bağlanılamadı: %1").arg(e));
+    QString words;
+    const QString e = connectServer(pg->location, pg->password, &c, nullptr, &words);
+    // what happened and what to do, in the operator's words; the server's own go to the details
+    if (!e.isEmpty())
+        throw DbError(QStringLiteral("Veritabanı sunucusuna yeniden bağlanılamadı: %1 Sunucunun çalıştığını ve ağ bağlantısını "
+                                     "kontrol edip tekrar deneyiniz.").arg(e),
+                      words);
     if (pg->conn) PQfinish(pg->conn);
     pg->conn = c;
     pg->pid = PQbackendPID(c);

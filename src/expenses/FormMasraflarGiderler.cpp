@@ -168,6 +168,7 @@ void TFormMasraflarGiderler::buildUi()
     // list
     DBGrid1 = new DataGrid(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setTitlesWhole(true);   // no heading cut to a few letters
     GridColumn tarih{QStringLiteral("Tarih"), QStringLiteral("TARİH")};
     tarih.format = GridColumn::Format::Date;
     GridColumn ad{QStringLiteral("GiderAdi"), QStringLiteral("GİDERİN NE OLDUĞU")};
@@ -383,7 +384,7 @@ void TFormMasraflarGiderler::S1Click()
     try {
         m_session->ledger->deleteExpense(tableMasraflarGiderler->currentKey());
     } catch (const LedgerConflict& e) {
-        Messages::warning(e.text(), kCaption);
+        Messages::warning(e.text(), kCaption, e.details());
     }
     tableMasraflarGiderler->refresh();
     if (tableMasraflarGiderler->recordCount() > 0)

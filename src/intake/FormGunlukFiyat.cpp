@@ -119,6 +119,8 @@ TFormGunlukFiyat::DeductionRow& TFormGunlukFiyat::addRow(const QString& name, co
     r.rate->setFixedWidth(90);
     r.rate->setAlignment(Qt::AlignRight);
     r.remove = new QPushButton(QStringLiteral("Sil"), r.row);
+    // a tap removes the row; Tab goes from a rate to the next row's name
+    r.remove->setFocusPolicy(Qt::ClickFocus);
     h->addWidget(r.name, 1);
     h->addWidget(new QLabel(QStringLiteral("%"), r.row));
     h->addWidget(r.rate);
@@ -150,6 +152,12 @@ void TFormGunlukFiyat::renameRows()
         m_rows[i].rate->setObjectName(QStringLiteral("EditKesintiOrani%1").arg(i + 1));
         m_rows[i].remove->setObjectName(QStringLiteral("ButtonKesintiSil%1").arg(i + 1));
     }
+    // Tab walks the form as it reads: price, step, date, each deduction's name and rate, then
+    // the commands (rows added later would otherwise come after "Kapat")
+    QList<QWidget*> order{EditFiyat, EditPuanFarki, EditGecerlilik};
+    for (const DeductionRow& r : m_rows) order << r.name << r.rate;
+    order << ButtonKesintiEkle << ButtonKaydet << ButtonKapat;
+    for (int i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
 }
 
 void TFormGunlukFiyat::showCurrent()
@@ -206,7 +214,7 @@ void TFormGunlukFiyat::ButtonKaydetClick()
                                                                             QStringLiteral("Kesinti Oranı"))};
         Pricing::PriceBook(m_session->baglanti).save(p, m_userName, Clock::now());
     } catch (const AppError& e) {
-        Messages::warning(e.text(), kCaption);
+        Messages::warning(e.text(), kCaption, e.details());
         return;
     }
     showCurrent();

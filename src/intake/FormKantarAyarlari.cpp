@@ -7,6 +7,7 @@
 #include "platform/Scale.h"
 #include "platform/SerialPort.h"
 #include <QFormLayout>
+#include <QShowEvent>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -27,7 +28,7 @@ void TFormKantarAyarlari::buildUi()
     setStyleSheet(QStringLiteral(
         "QLabel { font-size: 15px; }"
         "QLineEdit, QComboBox { font-size: 16px; min-height: 32px; padding: 0 6px; }"
-        "QRadioButton { font-size: 15px; min-height: 28px; }"
+        "QRadioButton { font-size: 15px; }"
         "QLabel#lblBilgi { font-size: 12px; color: #3a4a57; }"
         "QPushButton { font-size: 18px; font-weight: bold; min-height: 48px; padding: 0 22px; }"));
     auto* root = new QVBoxLayout(this);
@@ -61,8 +62,16 @@ void TFormKantarAyarlari::buildUi()
     radioSurekli->setObjectName(QStringLiteral("radioSurekli"));
     radioIstek = new QRadioButton(QStringLiteral("İstek üzerine (program komut gönderir)"), this);
     radioIstek->setObjectName(QStringLiteral("radioIstek"));
-    auto* modes = new QVBoxLayout;
-    modes->setSpacing(0);
+    // the two choices in a box of their own: as a bare layout in the form their row was given the
+    // height of plain text, and the choices ran into each other and into the next box
+    auto* modesBox = new QWidget(this);
+    modesBox->setObjectName(QStringLiteral("panelCikisBicimi"));
+    // each choice as tall as its circle and a little more (set here, not in the style sheet: the
+    // sheet's height came after the form had been laid out)
+    for (QRadioButton* r : {radioSurekli, radioIstek}) r->setMinimumHeight(28);
+    auto* modes = new QVBoxLayout(modesBox);
+    modes->setContentsMargins(0, 0, 0, 0);
+    modes->setSpacing(2);
     modes->addWidget(radioSurekli);
     modes->addWidget(radioIstek);
     editKomut = new QLineEdit(this);
@@ -79,7 +88,7 @@ void TFormKantarAyarlari::buildUi()
     form->addRow(QStringLiteral("Hız (baud)"), comboHiz);
     form->addRow(QStringLiteral("Veri biti"), comboVeriBiti);
     form->addRow(QStringLiteral("Parite"), comboParite);
-    form->addRow(QStringLiteral("Çıkış biçimi"), modes);
+    form->addRow(QStringLiteral("Çıkış biçimi"), modesBox);
     form->addRow(QStringLiteral("İstek komutu"), editKomut);
     form->addRow(QStringLiteral("Satır deseni"), editDesen);
     form->addRow(QStringLiteral("Çuval darası (kg)"), editCuvalDarasi);
@@ -132,6 +141,9 @@ void TFormKantarAyarlari::FormCreate()
 void TFormKantarAyarlari::showEvent(QShowEvent* e)
 {
     ToolWindow::showEvent(e);
+    // the style sheet's box heights count only from the first showing: the window takes the
+    // height they need, or the form squeezes the rows into each other
+    if (!e->spontaneous()) resize(size().expandedTo(sizeHint()));
     centre();
 }
 

@@ -94,12 +94,13 @@ void TFormUrunHazir::buildUi()
 
     Label10 = makeCaption(QStringLiteral("Label10"), QStringLiteral("İşleme Ait Fişler"));
     DBGrid1 = makeGrid();
-    GridColumn verilis{QStringLiteral("VerilisTarihi"), QString(), 17};
-    GridColumn ad{QStringLiteral("MusteriAdi"), QString(), 19};
+    // headings in the operator's words where the list's design leaves a field's own name
+    GridColumn verilis{QStringLiteral("VerilisTarihi"), QStringLiteral("Veriliş Tarihi"), 17};
+    GridColumn ad{QStringLiteral("MusteriAdi"), QStringLiteral("Müşteri Adı"), 19};
     ad.fits = GridColumn::kName;
     GridColumn tel{QStringLiteral("MusteriTelefon"), QStringLiteral("Telefon"), 11};
     tel.fits = GridColumn::kNumber;
-    GridColumn miktar{QStringLiteral("FindikMiktari"), QString(), 10};
+    GridColumn miktar{QStringLiteral("FindikMiktari"), QStringLiteral("Fındık Miktarı"), 10};
     miktar.format = GridColumn::Format::Money;
     miktar.alignment = Qt::AlignRight | Qt::AlignVCenter;
     GridColumn no{QStringLiteral("HizmetNo"), QStringLiteral("Fiş No"), 9};
@@ -362,7 +363,7 @@ void TFormUrunHazir::F2Click()
     } catch (const LedgerConflict& e) {
         dsetUretimHizmet->refresh();
         Button4Click();
-        Messages::warning(e.text(), QStringLiteral("ZEMRA"));
+        Messages::warning(e.text(), QStringLiteral("ZEMRA"), e.details());
         return;
     }
     const bool musteriYok = done.customerMissing;
@@ -394,7 +395,7 @@ void TFormUrunHazir::N1Click()
         marked = session->ledger->markReceiptPaid(r.currentKey());
     } catch (const LedgerConflict& e) {
         dsetUretimHizmet->refresh();
-        Messages::warning(e.text(), QStringLiteral("ZEMRAVEL"));
+        Messages::warning(e.text(), QStringLiteral("ZEMRAVEL"), e.details());
         return;
     }
     // the list shows the stored row again

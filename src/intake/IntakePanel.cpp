@@ -159,6 +159,10 @@ void IntakePanel::buildUi()
         buttons->addWidget(b);
     // a tap on the keyboard command leaves the caret in the box the operator was typing in
     Button1->setFocusPolicy(Qt::NoFocus);
+    // so does a tap on the windows' commands (the caret comes back to that box when the window
+    // closes); Tab still reaches them
+    for (QPushButton* b : {Button25, Button2, Button38})
+        b->setFocusPolicy(Qt::TabFocus);
     g->addLayout(buttons);
 
     auto* inputs = new QHBoxLayout;
@@ -182,6 +186,7 @@ void IntakePanel::buildUi()
     Edit1->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     auto* amountPanel = fieldPanel("PanelTutar", QStringLiteral("TUTAR"), Edit1, this);
     amountPanel->setFixedWidth(84);
+    m_amountPanel = amountPanel;
     inputs->addWidget(namePanel, 1);
     inputs->addWidget(Panel21);
     inputs->addWidget(Panel22);
@@ -318,8 +323,9 @@ void IntakePanel::buildUi()
     connect(Button3, &QPushButton::clicked, this, guarded(this, &IntakePanel::Button3Click));
     connect(comboMusteriAdi, &QLineEdit::textChanged, this, guarded(this, &IntakePanel::comboMusteriAdiChange));
     connect(SiparisNotu, &QLineEdit::textChanged, this, guarded(this, &IntakePanel::SiparisNotuChange));
-    for (QLineEdit* e : {comboMusteriAdi, Edit5, Edit6, Edit26})
+    for (QLineEdit* e : {comboMusteriAdi, Edit5, Edit6, Edit26, Edit1})
         e->installEventFilter(this);
+    fitAmountBox();
     // a long name shows whole: the name box takes a smaller letter rather than hide its start
     connect(comboMusteriAdi, &QLineEdit::textChanged, this, [this] { fitNameFont(); });
     // the customer box describes the picked customer only: a name or telephone changed by hand
@@ -345,6 +351,13 @@ void IntakePanel::fitNameFont()
     while (px > 9 && room > 0 && QFontMetrics(f).horizontalAdvance(comboMusteriAdi->text()) > room)
         f.setPixelSize(--px);
     if (f.pixelSize() != comboMusteriAdi->font().pixelSize()) comboMusteriAdi->setFont(f);
+}
+
+void IntakePanel::fitAmountBox()
+{
+    // an amount of seven figures shows whole at whatever letter size the screen gave the box
+    const int need = QFontMetrics(Edit1->font()).horizontalAdvance(QStringLiteral("9999999,99")) + 22;   // frame and padding
+    if (m_amountPanel->width() < need || m_amountPanel->minimumWidth() < need) m_amountPanel->setFixedWidth(qMax(need, m_amountPanel->minimumWidth()));
 }
 
 void IntakePanel::resizeEvent(QResizeEvent* e)
@@ -400,6 +413,8 @@ bool IntakePanel::eventFilter(QObject* watched, QEvent* event)
                 Edit26KeyDown(key);
                 eaten = !ch.isNull() && !Edit26KeyPress(ch);
             }
+        } else if (event->type() == QEvent::FontChange && watched == Edit1) {
+            fitAmountBox();
         } else if (event->type() == QEvent::FocusIn && watched == Edit5) {
             // entering the box keeps the prefilled "05" and puts the caret after it: a box that
             // selected it would lose it to the first digit typed
@@ -691,9 +706,9 @@ void IntakePanel::Button3Click()
         if (m_dayBox.valid) showDayBox(m_dayBox.totals);
         else refreshDayBox();
     } catch (const DbError& e) {
-        Messages::error(QStringLiteral("Veritabanı hatası oluştu: ") + e.text());
+        Messages::error(QStringLiteral("Veritabanı hatası oluştu: ") + e.text(), QString(), e.details());
     } catch (const AppError& e) {
-        Messages::error(QStringLiteral("Hata oluştu: ") + e.text());
+        Messages::error(QStringLiteral("Hata oluştu: ") + e.text(), QString(), e.details());
     } catch (const std::exception& e) {
         Messages::error(QStringLiteral("Hata oluştu: ") + QString::fromLocal8Bit(e.what()));
     }

@@ -64,6 +64,9 @@ public:
     bool pickSearchResult();                       // after a name or telephone search
     // The customer box again from the stored movements (after receipts were cancelled).
     void refreshCustomerBox();
+    // The main window drew everything `ratio` times as large (or small): the name box's own
+    // letter size follows.
+    void letterSizeScaled(double ratio) { if (m_namePixels > 0) m_namePixels = qMax(1, qRound(m_namePixels * ratio)); }
 
 public slots:
     void Timer2Timer();
@@ -114,4 +117,6 @@ private:
     bool m_telephoneClicked = false;
     int m_namePixels = 0;          // the name box's own letter size, before a long name shrinks it
     void fitNameFont();
+    QFrame* m_amountPanel = nullptr;   // "TUTAR" with its box
+    void fitAmountBox();
 };

@@ -66,12 +66,15 @@ PriceBreakdown::PriceBreakdown(Database* db, QLineEdit* quantity, QLineEdit* yie
         figures->addSpacing(14);
     }
     figures->addStretch(1);
-    // the price in force takes what room is left; the figures are never cut for it
-    LabelGunlukFiyat->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    LabelGunlukFiyat->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    figures->addWidget(LabelGunlukFiyat, 1);
     v->addLayout(figures);
-    v->addWidget(LabelKesintiler);
+    // the price in force beside the deductions, both whole: sharing the figures' line, it was
+    // the one cut when the figures grew
+    auto* terms = new QHBoxLayout;
+    terms->setSpacing(14);
+    terms->addWidget(LabelKesintiler, 1);
+    LabelGunlukFiyat->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    terms->addWidget(LabelGunlukFiyat);
+    v->addLayout(terms);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_retry = new QTimer(this);
     m_retry->setSingleShot(true);

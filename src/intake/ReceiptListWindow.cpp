@@ -153,6 +153,7 @@ DataGrid* ReceiptListWindow::makeGrid()
 {
     auto* grid = new DataGrid(this);
     grid->setObjectName(QStringLiteral("DBGrid1"));
+    grid->setTitlesWhole(true);   // no heading cut to a few letters
     return grid;
 }
 

@@ -56,12 +56,13 @@ ScaleDisplay::ScaleDisplay(QWidget* parent) : QWidget(parent)
     connect(m_repaint, &QTimer::timeout, this, qOverload<>(&QWidget::update));
 }
 
-void ScaleDisplay::showReading(const QString& weight, const QString& mark, const QColor& markColour)
+void ScaleDisplay::showReading(const QString& weight, const QString& mark, const QColor& markColour, bool paintMark)
 {
-    if (weight == m_weight && mark == m_mark && markColour == m_markColour) return;
+    if (weight == m_weight && mark == m_mark && markColour == m_markColour && paintMark == m_paintMark) return;
     m_weight = weight;
     m_mark = mark;
     m_markColour = markColour;
+    m_paintMark = paintMark;
     setToolTip(mark);
     // behind a tool window or the keypad lock the main window is drawn blurred, and each repaint
     // of a part of it blurs the whole again: the newest reading is painted when it is back
@@ -94,7 +95,8 @@ void ScaleDisplay::paintEvent(QPaintEvent*)
     p.setFont(f);
     p.setPen(QColor(0x7c, 0xf2, 0x9a));
     p.drawText(QRect(inner.left(), inner.top(), inner.width(), weightHeight), Qt::AlignRight | Qt::AlignVCenter, m_weight);
-    f.setPixelSize(std::max(8, h * (m_mark.size() > 32 ? 18 : 24) / 100));
+    if (!m_paintMark) return;
+    f.setPixelSize(std::max(8, h * 24 / 100));
     p.setFont(f);
     p.setPen(m_markColour);
     p.drawText(QRect(inner.left(), inner.top() + weightHeight, inner.width(), inner.height() - weightHeight),
@@ -104,7 +106,11 @@ void ScaleDisplay::paintEvent(QPaintEvent*)
 ScaleInput::ScaleInput(QLineEdit* kilogramBox, QWidget* parent) : QFrame(parent), m_kilograms(kilogramBox)
 {
     setObjectName(QStringLiteral("kantarPaneli"));
-    auto* row = new QHBoxLayout(this);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    auto* row = new QHBoxLayout;
+    column->addLayout(row);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
 
@@ -139,6 +145,14 @@ ScaleInput::ScaleInput(QLineEdit* kilogramBox, QWidget* parent) : QFrame(parent)
     editCuval->setToolTip(QStringLiteral("Çuval sayısı"));
     editDara->setToolTip(QStringLiteral("Bir çuvalın darası, kg"));
     row->addWidget(lblNetHesap, 1);
+    // a sentence about the scale's line gets a line of its own under the row: squeezed into the
+    // display or beside the boxes it would be cut
+    kantarDurumu = new QLabel(this);
+    kantarDurumu->setObjectName(QStringLiteral("kantarDurumu"));
+    kantarDurumu->setWordWrap(true);
+    setPixelFont(kantarDurumu, 11, true);
+    kantarDurumu->hide();
+    column->addWidget(kantarDurumu);
 
     kisayolTart = new QShortcut(QKeySequence(kTartKey), this);
     kisayolTart->setObjectName(QStringLiteral("kisayolTart"));
@@ -233,6 +247,10 @@ void ScaleInput::applySettings()
 
 void ScaleInput::showReading(const ScaleReading& r, bool stable)
 {
+    if (kantarDurumu->isVisibleTo(this)) {
+        kantarDurumu->hide();
+        kantarDurumu->clear();
+    }
     if (r.kind == ScaleReading::Kind::Overload)
         kantarGosterge->showReading(QStringLiteral("AŞIRI YÜK"), QStringLiteral("AŞIRI YÜK"), QColor(0xff, 0x6b, 0x6b));
     else if (stable)
@@ -249,12 +267,16 @@ void ScaleInput::showState(Scale::State s, const QString& text)
         return;   // the readings speak
     case Scale::State::Connected:
         kantarGosterge->showReading(QStringLiteral("---"), text, QColor(0xc8, 0xd6, 0xe0));
+        kantarDurumu->hide();
         return;
     case Scale::State::Closed:
     case Scale::State::Silent:
     case Scale::State::Garbage:
     case Scale::State::Lost:
-        kantarGosterge->showReading(QStringLiteral("---"), text, QColor(0xff, 0x6b, 0x6b));
+        kantarGosterge->showReading(QStringLiteral("---"), text, QColor(0xff, 0x6b, 0x6b), false);
+        kantarDurumu->setStyleSheet(QStringLiteral("color: #c0262d;"));
+        kantarDurumu->setText(text);
+        kantarDurumu->show();
         return;
     }
 }

@@ -19,7 +19,9 @@ public:
     explicit ScaleDisplay(QWidget* parent);
     // Repaints only when something shown changed, and at most five times a second: an eye reads
     // no faster, and each repaint costs the GUI thread a flush of the window.
-    void showReading(const QString& weight, const QString& mark, const QColor& markColour);
+    // `paintMark` false: the mark is said beside the display (a sentence about the line is too
+    // long for it) and the display shows the weight alone.
+    void showReading(const QString& weight, const QString& mark, const QColor& markColour, bool paintMark = true);
     QString weightText() const { return m_weight; }
     QString markText() const { return m_mark; }
 
@@ -30,6 +32,7 @@ protected:
 private:
     QString m_weight = QStringLiteral("---"), m_mark;
     QColor m_markColour;
+    bool m_paintMark = true;
     QTimer* m_repaint = nullptr;
     QElapsedTimer m_painted;
 };
@@ -51,6 +54,7 @@ public:
     QLineEdit* editCuval = nullptr;       // number of sacks
     QLineEdit* editDara = nullptr;        // tare per sack, kg
     QLabel* lblNetHesap = nullptr;        // gross - sacks x tare = net
+    QLabel* kantarDurumu = nullptr;       // what is wrong with the scale's line, whole, under the row
     QShortcut* kisayolTart = nullptr;
 
     static constexpr auto kTartKey = Qt::Key_F9;

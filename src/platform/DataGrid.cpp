@@ -258,6 +258,7 @@ bool DataGrid::isGreyRow(int row) const
 
 void DataGrid::setTitleFontPointSize(int points)
 {
+    m_titlePoints = points;
     const QString size = points > 0 ? QStringLiteral("font-size: %1pt;").arg(points) : QString();
     const QColor bg = titleColor();
     const QColor fg = evenRowColor();
@@ -297,14 +298,45 @@ QColor DataGrid::rowBackground(int row) const
 void DataGrid::applyColumnWidths()
 {
     const auto& cols = m_model->columns();
+    QVector<int> want(cols.size()), least(cols.size());
+    int total = 0, slack = 0;
     for (int i = 0; i < cols.size(); ++i) {
         int w = cols[i].widthPercent > 0 ? qRound(width() * cols[i].widthPercent / 100.0)
                                          : cols[i].designWidth;
-        const QString fits = !cols[i].fits.isEmpty() ? cols[i].fits
-                             : cols[i].format == GridColumn::Format::Money ? GridColumn::kNumber : QString();
-        if (!fits.isEmpty()) w = std::max(w, QFontMetrics(font()).horizontalAdvance(fits) + 16);   // cell padding
-        setColumnWidth(i, w);
+        QString fits = !cols[i].fits.isEmpty() ? cols[i].fits
+                       : cols[i].format == GridColumn::Format::Money ? GridColumn::kNumber : QString();
+        // a grid that keeps its headings whole keeps its dates whole too
+        if (fits.isEmpty() && m_titlesWhole && cols[i].format == GridColumn::Format::DateTime) fits = QStringLiteral("30.12.2026 23:59:59");
+        if (fits.isEmpty() && m_titlesWhole && cols[i].format == GridColumn::Format::Date) fits = QStringLiteral("30.12.2026");
+        // what the column must show whole: its figures and its heading
+        int m = m_titlesWhole ? titleWidth(i) : 0;
+        if (!fits.isEmpty()) m = std::max(m, QFontMetrics(font()).horizontalAdvance(fits) + 16);   // cell padding
+        least[i] = m;
+        want[i] = std::max(w, m);
+        total += want[i];
+        slack += want[i] - m;
     }
+    // more than the grid holds: the columns wider than they must be give up room first, so that
+    // every column stays in sight while it can; only then does the grid scroll sideways
+    const int room = viewport()->width() > 0 ? viewport()->width() : width();
+    const int over = total - room;
+    if (over > 0 && slack > 0) {
+        const double keep = std::max(0.0, 1.0 - double(over) / slack);
+        for (int i = 0; i < cols.size(); ++i) want[i] = least[i] + int((want[i] - least[i]) * keep);
+    }
+    for (int i = 0; i < cols.size(); ++i) setColumnWidth(i, want[i]);
+}
+
+int DataGrid::titleWidth(int column) const
+{
+    QFont f = horizontalHeader()->font();
+    f.setBold(true);
+    if (m_titlePoints > 0) f.setPointSize(m_titlePoints);
+    const QFontMetrics fm(f);
+    int widest = 0;
+    for (const QString& line : m_model->headerData(column, Qt::Horizontal).toString().split(QLatin1Char('\n')))
+        widest = std::max(widest, fm.horizontalAdvance(line));
+    return widest + 16;   // the heading's padding and its dividing line
 }
 
 void DataGrid::selectSourceRow()

@@ -123,4 +123,12 @@ private:
     std::function<bool(int)> m_greyRow;
     QMetaObject::Connection m_resetConn, m_rowConn, m_currentConn;
     bool m_syncing = false;
+    int m_titlePoints = 0;   // the headings' letter size, 0: the grid's own
+    bool m_titlesWhole = false;
+public:
+    // Every column at least as wide as its heading (the grid scrolls sideways before a heading
+    // is cut).
+    void setTitlesWhole(bool on) { m_titlesWhole = on; applyColumnWidths(); }
+    // How wide a heading needs its column to be to show whole (its widest line, bold, padded).
+    int titleWidth(int column) const;
 };

@@ -2,13 +2,17 @@
 #include <QString>
 #include <stdexcept>
 
-// Every error the program raises carries a text meant for the operator.
+// Every error the program raises carries a text meant for the operator, and may carry details
+// for the technician (a server's own words), shown apart from it.
 class AppError : public std::runtime_error {
 public:
-    explicit AppError(const QString& text) : std::runtime_error(text.toStdString()), m_text(text) {}
+    explicit AppError(const QString& text, const QString& details = QString())
+        : std::runtime_error(text.toStdString()), m_text(text), m_details(details) {}
     const QString& text() const { return m_text; }
+    const QString& details() const { return m_details; }
 private:
     QString m_text;
+    QString m_details;
 };
 
 // Raised by the database engine (open, read, write, filter parsing).

@@ -11,26 +11,35 @@ std::function<void(const QString&)>& display()
     static std::function<void(const QString&)> d;
     return d;
 }
+std::function<void(const QString&, const QString&)>& detailedDisplay()
+{
+    static std::function<void(const QString&, const QString&)> d;
+    return d;
+}
 } // namespace
 
 namespace Guard {
 
 void setErrorDisplay(std::function<void(const QString&)> d) { display() = std::move(d); }
+void setDetailedErrorDisplay(std::function<void(const QString&, const QString&)> d) { detailedDisplay() = std::move(d); }
 
-void showError(const QString& text)
+void showError(const QString& text, const QString& details)
 {
-    if (display()) display()(text);
-    else Messages::error(text);
+    if (detailedDisplay()) detailedDisplay()(text, details);
+    else if (display()) display()(text);
+    else Messages::error(text, QString(), details);
 }
 
 namespace {
 // Runs the handler; the text of whatever it raised, or a null text when it ended normally.
-QString failureOf(const std::function<void()>& handler)
+// `details` gets the error's details.
+QString failureOf(const std::function<void()>& handler, QString* details = nullptr)
 {
     try {
         handler();
         return QString();
     } catch (const AppError& e) {
+        if (details) *details = e.details();
         return e.text().isNull() ? QStringLiteral("") : e.text();
     } catch (const std::bad_alloc&) {
         return QStringLiteral("Bellek yetersiz: işlem tamamlanamadı.");
@@ -50,27 +59,29 @@ QSet<QString>& waiting()
 
 bool run(const std::function<void()>& handler)
 {
-    const QString text = failureOf(handler);
+    QString details;
+    const QString text = failureOf(handler, &details);
     if (text.isNull()) return true;
-    showError(text);
+    showError(text, details);
     return false;
 }
 
 bool runDeferred(const std::function<void()>& handler, QString* error)
 {
-    const QString text = failureOf(handler);
+    QString details;
+    const QString text = failureOf(handler, &details);
     if (text.isNull()) return true;
     if (error) *error = text;
     QCoreApplication* app = QCoreApplication::instance();
     if (!app) {
-        showError(text);   // no event loop to come back to
+        showError(text, details);   // no event loop to come back to
         return false;
     }
     if (!waiting().contains(text)) {
         waiting().insert(text);
-        QMetaObject::invokeMethod(app, [text] {
+        QMetaObject::invokeMethod(app, [text, details] {
             waiting().remove(text);
-            showError(text);
+            showError(text, details);
         }, Qt::QueuedConnection);
     }
     return false;

@@ -7,8 +7,12 @@
 // through Qt's signal and event machinery.
 namespace Guard {
 // Shows `text` the way the program shows an error no handler caught (set by the application).
-void showError(const QString& text);
+// `details` (a server's own words) go to the message's "Ayrıntılar" part.
+void showError(const QString& text, const QString& details = QString());
 void setErrorDisplay(std::function<void(const QString&)> display);
+// The display of an error together with its details (the application's); it is asked before
+// the text-only display.
+void setDetailedErrorDisplay(std::function<void(const QString&, const QString&)> display);
 
 // Runs a handler; whatever it raises is shown and goes no further. True when it ended normally.
 bool run(const std::function<void()>& handler);

@@ -2,6 +2,7 @@
 #include <functional>
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QFont>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -16,9 +17,9 @@ QList<bool> g_answers;
 QList<int> g_choices;
 QList<Messages::Shown> g_shown;
 
-void record(Messages::Kind kind, const QString& text, const QString& caption)
+void record(Messages::Kind kind, const QString& text, const QString& caption, const QString& details = QString())
 {
-    g_shown.append({kind, text, caption});
+    g_shown.append({kind, text, caption, details});
 }
 
 QString titleOr(const QString& caption)
@@ -44,11 +45,13 @@ void prepare(QMessageBox& box)
 
 namespace Messages {
 
-void showBox(Kind kind, const QString& text, const QString& caption)
+void showBox(Kind kind, const QString& text, const QString& caption, const QString& details = QString())
 {
     const NormalPointer pointer;
-    createBox(kind, text, caption)->exec();
+    createBox(kind, text, caption, details)->exec();
 }
+
+QString detailsButtonText() { return QStringLiteral("Ayrıntılar"); }
 
 NormalPointer::NormalPointer() : m_busy(QApplication::overrideCursor() != nullptr)
 {
@@ -77,7 +80,7 @@ int titleWidth(const QString& caption)
     return QFontMetrics(f).horizontalAdvance(caption) + 150;
 }
 
-std::unique_ptr<QMessageBox> createBox(Kind kind, const QString& text, const QString& caption)
+std::unique_ptr<QMessageBox> createBox(Kind kind, const QString& text, const QString& caption, const QString& details)
 {
     const QMessageBox::Icon icon = kind == Kind::Question ? QMessageBox::Question
                                    : kind == Kind::Warning ? QMessageBox::Warning
@@ -96,6 +99,21 @@ std::unique_ptr<QMessageBox> createBox(Kind kind, const QString& text, const QSt
         box->button(QMessageBox::Ok)->setText(QStringLiteral("Tamam"));
         box->button(QMessageBox::Ok)->setIcon(QIcon());
     }
+    if (!details.isEmpty()) {
+        box->setDetailedText(details);
+        // the box names its details button itself and renames it at each click, after the
+        // button's own signal has gone out: the name is put back once the box's row of buttons has
+        // answered the click
+        auto* row = box->findChild<QDialogButtonBox*>();
+        for (QAbstractButton* b : box->buttons())
+            if (box->buttonRole(b) == QMessageBox::ActionRole) {
+                b->setText(detailsButtonText());
+                if (row)
+                    QObject::connect(row, &QDialogButtonBox::clicked, b, [b](QAbstractButton* clicked) {
+                        if (clicked == b) b->setText(detailsButtonText());
+                    });
+            }
+    }
     prepare(*box);
     return box;
 }
@@ -106,16 +124,16 @@ void info(const QString& text, const QString& caption)
     if (!g_testMode) showBox(Kind::Information, text, caption);
 }
 
-void warning(const QString& text, const QString& caption)
+void warning(const QString& text, const QString& caption, const QString& details)
 {
-    record(Kind::Warning, text, caption);
-    if (!g_testMode) showBox(Kind::Warning, text, caption);
+    record(Kind::Warning, text, caption, details);
+    if (!g_testMode) showBox(Kind::Warning, text, caption, details);
 }
 
-void error(const QString& text, const QString& caption)
+void error(const QString& text, const QString& caption, const QString& details)
 {
-    record(Kind::Error, text, caption);
-    if (!g_testMode) showBox(Kind::Error, text, caption);
+    record(Kind::Error, text, caption, details);
+    if (!g_testMode) showBox(Kind::Error, text, caption, details);
 }
 
 bool question(const QString& text, const QString& caption)
@@ -161,6 +179,7 @@ QStringList shownTexts()
     return l;
 }
 QString lastText() { return g_shown.isEmpty() ? QString() : g_shown.last().text; }
+QString lastDetails() { return g_shown.isEmpty() ? QString() : g_shown.last().details; }
 void clearShown() { g_shown.clear(); }
 
 } // namespace Messages

@@ -10,11 +10,13 @@ class QWidget;
 // and questions take the queued answers (No when none is queued).
 namespace Messages {
 enum class Kind { Information, Warning, Error, Question };
-struct Shown { Kind kind; QString text; QString caption; };
+struct Shown { Kind kind; QString text; QString caption; QString details; };
 
+// `details`: words for the technician (a server's own message), kept out of the operator's text
+// in the box's "Ayrıntılar" part.
 void info(const QString& text, const QString& caption = QString());
-void warning(const QString& text, const QString& caption = QString());
-void error(const QString& text, const QString& caption = QString());
+void warning(const QString& text, const QString& caption = QString(), const QString& details = QString());
+void error(const QString& text, const QString& caption = QString(), const QString& details = QString());
 bool question(const QString& text, const QString& caption = QString());
 // A question with more than two answers, one button each: the index of the button pressed, or
 // -1 when the box was closed without one.
@@ -30,10 +32,13 @@ void onUnansweredQuestion(std::function<void(const QString&)> handler);
 QList<Shown> shown();
 QStringList shownTexts();
 QString lastText();
+QString lastDetails();                 // the details of the last message ("" when it had none)
 void clearShown();
 QWidget* parentWidget();   // the active, enabled window, or null
 // The box a message or question is shown in, not yet shown; at least titleWidth() wide.
-std::unique_ptr<QMessageBox> createBox(Kind kind, const QString& text, const QString& caption);
+std::unique_ptr<QMessageBox> createBox(Kind kind, const QString& text, const QString& caption,
+                                       const QString& details = QString());
+QString detailsButtonText();           // "Ayrıntılar"; the box's button that opens the details
 int titleWidth(const QString& caption);   // room the window frame needs to show the title whole
 
 // While it lives, a window that waits for the operator (a message, a preview) shows the normal

@@ -119,6 +119,11 @@ QAbstractSpinBox::down-arrow { image: url(@arrowDown); width: 10px; height: 7px;
 QCheckBox::indicator { width: 18px; height: 18px; border: 2px solid @muted; border-radius: 4px; background: @input; }
 QCheckBox::indicator:checked { background: @primary; border-color: @primaryDark; image: url(:/themes/images/check.png); }
 QCheckBox::indicator:disabled { background: @window; }
+QRadioButton::indicator { width: 18px; height: 18px; border: 2px solid @muted; border-radius: 11px; background: @input; }
+QRadioButton::indicator:checked { border-color: @primaryDark;
+    background: qradialgradient(cx:0.5, cy:0.5, radius:0.5, fx:0.5, fy:0.5, stop:0 @primary, stop:0.5 @primary,
+                                stop:0.6 @input, stop:1 @input); }
+QRadioButton::indicator:disabled { background: @window; }
 QComboBox QAbstractItemView { background: @surface; color: @text; selection-background-color: @primary;
                               selection-color: @onPrimary; border: 1px solid @muted; }
 
@@ -171,6 +176,12 @@ QStringList names()
     for (const Scheme& s : kSchemes)
         out << QString::fromUtf8(s.name);
     return out;
+}
+
+QString shownName(const QString& name)
+{
+    static const QString kMark = QStringLiteral(" (internal)");
+    return name.endsWith(kMark) ? name.chopped(kMark.size()) : name;
 }
 
 bool isKnown(const QString& name) { return find(name) != nullptr; }

@@ -9,6 +9,9 @@ QString defaultName();                 // "TUURKUAZ (internal)"
 QString plainName();                   // "0"
 QString plainCaption();                // selector entry of the plain look (index 0)
 QStringList names();                   // built-in themes, the default first
+// What the operator reads for a theme: its name without the "(internal)" that marks the
+// built-in ones in the stored setting ("TUURKUAZ (internal)" reads "TUURKUAZ").
+QString shownName(const QString& name);
 bool isKnown(const QString& name);
 QString styleSheet(const QString& name);   // empty for the plain look and unknown names
 

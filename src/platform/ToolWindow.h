@@ -12,7 +12,11 @@ public:
     explicit ToolWindow(QWidget* opener, bool frameless = true);
     ~ToolWindow() override;
     QWidget* opener() const { return m_opener; }
+    // Centred in the screen's free area, the window manager's frame included.
     void centre();
+    // Whole on the screen: a window larger than the free area shrinks to it (as far as its
+    // layout lets it), then it is centred. Done when the window is first shown.
+    void placeOnScreen();
     // Scale every child geometry and font by `factor` (screen-width rules of the windows). Each
     // font is scaled once from what it was before the call, however deep its widget sits (a
     // font inherited from a scaled parent is not scaled again).
@@ -33,10 +37,14 @@ protected:
     void showEvent(QShowEvent* e) override;
     void changeEvent(QEvent* e) override;
     virtual void FormClose() {}
+    bool eventFilter(QObject* watched, QEvent* e) override;
 private:
     void releaseOpener();
+    void comeForward();
     QPointer<QWidget> m_opener;
+    QPointer<QWidget> m_openerFocus;   // where the opener's caret was when this window opened
     bool m_released = false;
+    bool m_placed = false;
 };
 
 // Opens a tool window: creates it with `args` (the first is usually the session, the opener

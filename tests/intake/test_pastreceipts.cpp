@@ -311,7 +311,9 @@ private slots:
             titles << w->DBGrid1->model()->headerData(i, Qt::Horizontal).toString();
         QCOMPARE(fields, (QStringList{"VerilisTarihi", "MusteriAdi", "MusteriTelefon", "FindikMiktari", "HizmetNo", "Tutar", "ParaAlindi", "RANDIMAN",
                                       "SiparisNotu"}));
-        QCOMPARE(titles, (QStringList{"VerilisTarihi", "MusteriAdi", "Telefon", "FindikMiktari", "Fiş No", "Tutar", "Ödendi", "Randıman", "Siparis Notu"}));
+        // the operator reads words, never a field's name
+        QCOMPARE(titles, (QStringList{"Veriliş Tarihi", "Müşteri Adı", "Telefon", "Fındık Miktarı", "Fiş No", "Tutar", "Ödendi", "Randıman",
+                                      "Siparis Notu"}));
         QCOMPARE(w->DBGrid1->displayText(0, 0), QStringLiteral("01.12.2026 09:15:00"));
         QCOMPARE(w->DBGrid1->displayText(0, 3), QStringLiteral("1.250,50"));
         QCOMPARE(w->DBGrid1->displayText(0, 4), QStringLiteral("7000005"));

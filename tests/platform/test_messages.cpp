@@ -1,4 +1,6 @@
 #include "platform/Messages.h"
+#include "platform/Errors.h"
+#include "platform/Guard.h"
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFontMetrics>
@@ -100,6 +102,41 @@ private slots:
         QCOMPARE(Messages::choice(QStringLiteral("dört"), b), -1);
         QCOMPARE(Messages::question(QStringLiteral("beş")), true);
         Messages::onUnansweredQuestion({});
+        Messages::setTestMode(false);
+    }
+    // A server's own words are no sentence for the operator: they go to the box's details,
+    // behind a button of their own, and the seam keeps both for tests to read.
+    void detailsApartFromTheText()
+    {
+        auto box = Messages::createBox(Messages::Kind::Error, QStringLiteral("Veritabanı sunucusuyla bağlantı koptu."), QString(),
+                                       QStringLiteral("server closed the connection unexpectedly"));
+        QCOMPARE(box->text(), QStringLiteral("Veritabanı sunucusuyla bağlantı koptu."));
+        QCOMPARE(box->detailedText(), QStringLiteral("server closed the connection unexpectedly"));
+        QAbstractButton* more = nullptr;
+        for (QAbstractButton* b : box->buttons())
+            if (box->buttonRole(b) == QMessageBox::ActionRole) more = b;
+        QVERIFY(more);
+        QCOMPARE(more->text(), Messages::detailsButtonText());
+        box->show();
+        more->click();   // opened: the button keeps its name
+        QCOMPARE(more->text(), QStringLiteral("Ayrıntılar"));
+        more->click();
+        QCOMPARE(more->text(), QStringLiteral("Ayrıntılar"));
+        box->close();
+        // no details: no details button
+        auto plain = Messages::createBox(Messages::Kind::Error, QStringLiteral("Hata"), QString());
+        QVERIFY(plain->detailedText().isEmpty());
+        for (QAbstractButton* b : plain->buttons()) QVERIFY(plain->buttonRole(b) != QMessageBox::ActionRole);
+
+        // an error raised in a handler: the text and the details arrive apart
+        Messages::setTestMode(true);
+        Guard::setErrorDisplay(nullptr);
+        Guard::run([] { throw DbError(QStringLiteral("Sunucuya ulaşılamadı."), QStringLiteral("connection refused")); });
+        QCOMPARE(Messages::lastText(), QStringLiteral("Sunucuya ulaşılamadı."));
+        QCOMPARE(Messages::lastDetails(), QStringLiteral("connection refused"));
+        QVERIFY(!Messages::lastText().contains(QStringLiteral("refused")));
+        Messages::warning(QStringLiteral("Uyarı"));
+        QCOMPARE(Messages::lastDetails(), QString());
         Messages::setTestMode(false);
     }
 };

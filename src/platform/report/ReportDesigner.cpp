@@ -476,7 +476,7 @@ void ReportDesigner::save() {
     try {
         saveTemplate(m_fileName);
     } catch (const AppError& e) {
-        Messages::error(e.text());
+        Messages::error(e.text(), QString(), e.details());
     }
 }
 
@@ -490,7 +490,7 @@ void ReportDesigner::saveAs() {
     try {
         saveTemplate(name);
     } catch (const AppError& e) {
-        Messages::error(e.text());
+        Messages::error(e.text(), QString(), e.details());
     }
 }
 
@@ -501,7 +501,7 @@ void ReportDesigner::open() {
     try {
         openTemplate(name);
     } catch (const AppError& e) {
-        Messages::error(e.text());
+        Messages::error(e.text(), QString(), e.details());
     }
 }
 
@@ -510,7 +510,7 @@ void ReportDesigner::preview() {
     try {
         m_report->ShowReport();
     } catch (const AppError& e) {
-        Messages::error(e.text());
+        Messages::error(e.text(), QString(), e.details());
     }
 }
 

@@ -189,7 +189,7 @@ void ReportPreview::printPages() {
     try {
         m_report->printPrepared(true, 1);
     } catch (const AppError& e) {
-        Messages::error(e.text());
+        Messages::error(e.text(), QString(), e.details());
     }
 }
 
@@ -202,7 +202,7 @@ void ReportPreview::saveAsPdf() {
     try {
         saveAsPdfTo(name.endsWith(".pdf", Qt::CaseInsensitive) ? name : name + ".pdf");
     } catch (const AppError& e) {
-        Messages::error(e.text());
+        Messages::error(e.text(), QString(), e.details());
     }
 }
 
