@@ -266,6 +266,7 @@ bool dropFailedFrames(sqlite3* db, int waitMs)
     return rc == SQLITE_OK;
 }
 
+constexpr int kBusyWaitMs = 5000;
 constexpr int kCleanupWaitMs = 100;
 constexpr int kCleanupRetryMs = 250;
 
@@ -439,6 +440,15 @@ void Database::endOpenReads()
         const auto& c = it.value();
         if (!c->inUse && c->st && sqlite3_stmt_busy(c->st->handle())) c->st->reset();
     }
+}
+
+QStringList Database::openReadTexts() const
+{
+    QStringList texts;
+    if (m_pgc) return texts;
+    for (sqlite3_stmt* s = sqlite3_next_stmt(m_db, nullptr); s; s = sqlite3_next_stmt(m_db, s))
+        if (sqlite3_stmt_busy(s)) texts << QString::fromUtf8(sqlite3_sql(s)).left(200);
+    return texts;
 }
 
 int Database::openReads() const
@@ -758,6 +768,9 @@ std::unique_ptr<Database> Database::open(const QString& path)
     if (rc != SQLITE_OK)
         throw DbError(QStringLiteral("Veritabanı açılamadı: %1 (%2)").arg(failureText(rc, d->m_db), shown));
     sqlite3_extended_result_codes(d->m_db, 1);
+    // another desk writing the same file is waited for this long before the operator is told;
+    // from the very first read, which may meet a desk that is just writing
+    sqlite3_busy_timeout(d->m_db, kBusyWaitMs);
     {
         std::lock_guard<std::mutex> l(g_ownersMutex);
         g_owners.insert(d->m_db, d.get());
@@ -789,8 +802,6 @@ std::unique_ptr<Database> Database::open(const QString& path)
 
     d->exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     d->exec(QStringLiteral("PRAGMA synchronous=FULL"));
-    // another desk writing the same file is waited for this long before the operator is told
-    d->exec(QStringLiteral("PRAGMA busy_timeout=5000"));
     d->exec(QStringLiteral("PRAGMA cache_size=-16000"));
     if (version < Schema::version()) {
         // an older layout differs only in missing tables and indexes: add them, then mark the
@@ -927,7 +938,16 @@ void Database::begin()
         m_rollbackOnly = false;
     } else if (m_depth == 0) {
         endOpenReads();
-        exec(QStringLiteral("BEGIN IMMEDIATE"));
+        try {
+            exec(QStringLiteral("BEGIN IMMEDIATE"));
+        } catch (const DbError& e) {
+            // The engine does not wait for the write lock while this connection still reads
+            // (waiting could deadlock two desks): the reads a caller still holds are named for
+            // the technician.
+            const QStringList held = openReadTexts();
+            if (held.isEmpty()) throw;
+            throw DbError(e.text(), QStringLiteral("Yazma kilidi istenirken açık kalan okumalar: ") + held.join(QStringLiteral(" | ")));
+        }
         m_rollbackOnly = false;
     }
     ++m_depth;

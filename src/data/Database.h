@@ -253,6 +253,7 @@ public:
     int cachedStatements() const { return int(m_statements.size()); }
     // Statements of this connection that are part way through their rows (each holds a read).
     int openReads() const;
+    QStringList openReadTexts() const;   // the text of each statement still reading
 
     // Test seams: a write whose SQL contains this text fails as if the engine refused it; a
     // backup fails at the moment it would replace its target.

@@ -216,7 +216,7 @@ private slots:
             if (!realBoxes) Messages::queueAnswer(true);
             s->S1->trigger();
             if (Messages::lastText() != QStringLiteral("Silme İşleminiz Başarılı Bir Şekilde Gerçekleştirilmiştir"))
-                refused << Messages::lastText();
+                refused << Messages::lastText() + QStringLiteral(" [") + Messages::lastDetails() + QStringLiteral("]");
             QCoreApplication::processEvents();
         }
         const qint64 receiptsAfter = h->db->scalar(QStringLiteral("SELECT count(*) FROM uretim_hizmet")).toLongLong();

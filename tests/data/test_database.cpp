@@ -2,6 +2,7 @@
 #include "data/Database.h"
 #include "data/Dataset.h"
 #include "data/Session.h"
+#include "data/Schema.h"
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -336,6 +337,47 @@ private slots:
         env.db()->exec(QStringLiteral("DELETE FROM uretim_hizmet"));
         env.db()->backupTo(target);
         QCOMPARE(Database::open(target)->scalar(QStringLiteral("SELECT count(*) FROM uretim_hizmet")).toInt(), 0);
+    }
+
+    // A desk started while another holds the file for a moment (a write, a checkpoint) waits its
+    // turn from its first read, as every later statement does, instead of refusing to start.
+    void opensWhileAnotherDeskHoldsTheFile()
+    {
+        TestEnv env;
+        if (TestEnv::onServer()) QSKIP("the server's locks are its own");
+        env.takeDb().reset();
+        const QByteArray path = QFile::encodeName(env.dbPath());
+        std::atomic<bool> holding{false};
+        QThread* other = QThread::create([&] {
+            sqlite3* db = nullptr;
+            sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+            char* err = nullptr;
+            // a write that leaves the file as it was, made under a lock kept until the close
+            const QByteArray sql = QByteArrayLiteral("PRAGMA locking_mode=EXCLUSIVE; BEGIN IMMEDIATE; PRAGMA user_version=")
+                                   + QByteArray::number(Schema::version()) + QByteArrayLiteral("; COMMIT;");
+            if (sqlite3_exec(db, sql.constData(), nullptr, nullptr, &err) != SQLITE_OK)
+                qWarning("the other desk could not write: %s", err);
+            sqlite3_free(err);
+            holding = true;
+            QThread::msleep(400);
+            sqlite3_close(db);
+        });
+        other->start();
+        while (!holding) QThread::msleep(1);
+        QElapsedTimer t;
+        t.start();
+        std::unique_ptr<Database> db;
+        try {
+            db = Database::open(env.dbPath());
+        } catch (const DbError& e) {
+            other->wait();
+            delete other;
+            QFAIL(qPrintable(QStringLiteral("refused after %1 ms: %2").arg(t.elapsed()).arg(e.text())));
+        }
+        other->wait();
+        delete other;
+        QVERIFY(t.elapsed() >= 200);   // it really met the held file
+        QCOMPARE(db->scalar(QStringLiteral("PRAGMA user_version")).toInt(), Schema::version());
     }
 
     // A copy is never made over the open database or its -wal and -shm files.
