@@ -1,5 +1,5 @@
 // Benchmarks on a generated database. Prints one figure per line: name value unit.
-//   veldoran-bench [--receipts N] [--customers N] [--db PATH] [--only receipts|save|two_writers|desks|desk_pairs|print_desks|startup|pricing|scale|server|report] [--saves N] [--seconds N] [--server LOCATION]
+//   veldoran-bench [--receipts N] [--customers N] [--db PATH] [--only receipts|save|two_writers|desks|desk_pairs|print_desks|startup|pricing|scale|server|report|accounts|expenses] [--saves N] [--seconds N] [--server LOCATION]
 #include "bench/Figures.h"
 #include "bench/Generator.h"
 #include "bench/bench_accounts.h"
@@ -324,7 +324,7 @@ QString benchFolder()
 void usage(FILE* to)
 {
     std::fprintf(to,
-                 "usage: veldoran-bench [--receipts N] [--customers N] [--db PATH] [--only receipts|save|two_writers|desks|desk_pairs|print_desks|startup|pricing|scale|server|report] [--saves N] [--seconds N] [--server LOCATION]\n"
+                 "usage: veldoran-bench [--receipts N] [--customers N] [--db PATH] [--only receipts|save|two_writers|desks|desk_pairs|print_desks|startup|pricing|scale|server|report|accounts|expenses] [--saves N] [--seconds N] [--server LOCATION]\n"
                  "  Generates a large database (1,000,000 receipts and 50,000 customers unless told) and prints\n"
                  "  one figure a line: name value unit.\n"
                  "  --only receipts     the receipts windows on the large database\n"
@@ -343,6 +343,8 @@ void usage(FILE* to)
                  "  --only scale        intake saves and the day box with a scale line every 50 ms, against none\n"
                  "                      (--seconds N each, 60 unless told)\n"
                  "  --only report       the worst report template made by hand, prepared and painted\n"
+                 "  --only accounts     the finance window, a collection saved through it, the statement and its export\n"
+                 "  --only expenses     the expenses window, the customer list exported to Excel and read back in\n"
                  "  Databases are kept in %s (VELDORAN_BENCH_DIR moves it).\n",
                  qPrintable(QDir::toNativeSeparators(benchFolder())));
 }
@@ -410,6 +412,10 @@ int main(int argc, char** argv)
         runPricingBench();
         return 0;
     }
+    if (only == QLatin1String("expenses")) {
+        runExpensesBench();
+        return 0;
+    }
     const QString folder = benchFolder();
     if (!QDir().mkpath(folder)) {
         std::fprintf(stderr, "cannot make the benchmark's folder %s\n", qPrintable(folder));
@@ -449,6 +455,12 @@ int main(int argc, char** argv)
         for (int i = 1; i + 1 < a.size(); ++i)
             if (a[i] == QLatin1String("--seconds")) seconds = a[i + 1].toInt();
         benchScale(cfg, seconds);
+        return 0;
+    }
+    if (only == QLatin1String("accounts")) {
+        ensureBenchDatabase(cfg);
+        Clock::setFixed(QDateTime(benchToday(), QTime(12, 0, 0)));
+        benchAccounts(cfg);
         return 0;
     }
     if (only == QLatin1String("save")) {

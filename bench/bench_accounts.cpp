@@ -93,8 +93,9 @@ void benchAccounts(const BenchConfig& cfg)
     // so both meet the disk in the same state.
     Messages::setTestMode(true);
     Database* raw = db.get();
-    std::vector<double> saves, bares;
-    for (int n = 0; n < 31; ++n) {
+    const int kCollectionSaves = qEnvironmentVariableIntValue("VELDORAN_BENCH_SAVES") > 0 ? qEnvironmentVariableIntValue("VELDORAN_BENCH_SAVES") : 31;
+    std::vector<double> saves, bares, queries;
+    for (int n = 0; n < kCollectionSaves; ++n) {
         flush();
         f->dSetMusteriler->gotoKey(1 + (n * 131) % cfg.customers);
         f->BitBtn2Click();
@@ -104,9 +105,11 @@ void benchAccounts(const BenchConfig& cfg)
         FormTahsilat3->Aciklama->setPlainText(QStringLiteral("peşin"));
         Messages::queueAnswer(false);
         QElapsedTimer t;
+        const quint64 before = Statement::executions();
         t.start();
         FormTahsilat3->kaydet->click();
         saves.push_back(t.nsecsElapsed() / 1e6);
+        queries.push_back(double(Statement::executions() - before));
         if (!Messages::shown().isEmpty() && Messages::shown().last().kind == Messages::Kind::Error)
             std::fprintf(stderr, "collection failed: %s\n", qPrintable(Messages::lastText()));
 
@@ -132,6 +135,7 @@ void benchAccounts(const BenchConfig& cfg)
     print("collection_save_ms", save, "ms");
     print("bare_collection_save_ms", bare, "ms");
     print("collection_save_ratio", bare > 0 ? save / bare : 0, "x");
+    print("collection_save_queries", med(queries), "statements");
 
     f->dSetMusteriler->gotoKey(busy);
     Workbook::setExportFolder(work.path());
