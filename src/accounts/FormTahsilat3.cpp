@@ -340,13 +340,17 @@ void TCashWindow::postNew(Money a, Money d)
 
 void TCashWindow::afterPosting()
 {
-    // rows another posting added or removed: the views list what is stored now
-    for (Dataset* d : {m_finans, m_session->tableCariHareketleri, m_session->tableFinans})
-        if (d && d->isOpen()) d->refresh();
+    // rows another posting added or removed: the views list what is stored now (the shared
+    // views of the session when they are next used)
+    if (m_finans->isOpen()) m_finans->refresh();
+    for (Dataset* d : {m_session->tableCariHareketleri, m_session->tableFinans})
+        if (d && d->isOpen()) d->refreshWhenUsed();
     if (m_finance) {
-        m_finance->dSetMusteriler->refreshKeepingRow();
+        // the posting moved this customer's balance; the list of customers is the same
+        m_finance->dSetMusteriler->rowValuesStored(m_customerNo, {QStringLiteral("ToplamBorc")});
         m_finance->tableCariHareketleri->refresh();
         m_finance->showBalance();
+        m_financeShownAt = qint64(m_session->baglanti->generation());
     }
     if (m_statement) {
         m_statement->ledgerQuery()->refresh();
@@ -545,7 +549,8 @@ void TCashWindow::FormClose()
     Guard::run([this] {
         if (!m_finance) return;
         m_finance->dSetMusteriler->setFiltered(false);
-        m_finance->tableCariHareketleri->refresh();
+        // listed anew unless nothing was written since the posting listed it
+        if (m_financeShownAt != qint64(m_session->baglanti->generation())) m_finance->tableCariHareketleri->refresh();
         m_finance->showBalance();
     });
     if (m_statement) Guard::run([this] { m_statement->refreshTotals(); });

@@ -75,6 +75,8 @@ protected:
     QLabel* m_number = nullptr;
     Dataset* m_finans = nullptr;
     Report* m_report = nullptr;
+    // the database's write count when the finance window last listed what is stored (-1: never)
+    qint64 m_financeShownAt = -1;
 
 private:
     void buildUi();

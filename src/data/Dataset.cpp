@@ -692,6 +692,35 @@ void Dataset::refreshKeepingRow()
     if (key >= 0) gotoKey(key);
 }
 
+void Dataset::rowValuesStored(qint64 key, const QStringList& columns)
+{
+    if (!isOpen()) return;
+    bool shapesRows = m_state != State::Browse || m_refreshDue;
+    const QVector<OrderKey> order = orderKeys();
+    for (const QString& name : columns) {
+        const int col = m_table->columnIndex(name);
+        if (col < 0) continue;
+        const QString quotedName = q(m_table->columns[col].name);
+        for (const OrderKey& k : order)
+            if (k.col == col) shapesRows = true;
+        if (m_queryWhere.sql.contains(quotedName, Qt::CaseInsensitive) || m_queryWhere.sql.contains(m_table->columns[col].name, Qt::CaseInsensitive)
+            || (m_filtered && (m_filterWhere.sql.contains(quotedName, Qt::CaseInsensitive)
+                               || m_filterWhere.sql.contains(m_table->columns[col].name, Qt::CaseInsensitive))))
+            shapesRows = true;
+    }
+    if (shapesRows) {
+        refreshKeepingRow();
+        return;
+    }
+    m_rows.remove(key);
+    int pos = key == m_curKey ? m_pos : -1;
+    if (pos < 0) {
+        const auto it = std::find(m_keys.begin(), m_keys.end(), key);
+        if (it != m_keys.end()) pos = int(it - m_keys.begin());
+    }
+    if (pos >= 0) emit rowChanged(pos);   // a row not fetched yet is read when it is shown
+}
+
 void Dataset::refresh()
 {
     close();

@@ -65,6 +65,11 @@ public:
     // or other listener watches, or one with a row being edited or added is refreshed at once.
     void refreshWhenUsed();
     void refreshKeepingRow();                         // refresh, back on the same row while it exists
+    // `columns` of the row `key` were stored by a posting, not through this view. When none of
+    // them decides which rows the view lists or in what order, the rows and the cursor stay and
+    // that row reads its new values (no recount of where the row stands); otherwise the view is
+    // refreshed onto the same row.
+    void rowValuesStored(qint64 key, const QStringList& columns);
     void setCommandText(const QString& sql);          // query views: close, set, (caller opens)
     QString commandText() const { return m_command; }
 

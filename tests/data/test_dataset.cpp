@@ -3,6 +3,7 @@
 #include "platform/Regional.h"
 #include <QtTest>
 #include <cmath>
+#include <sqlite3.h>
 
 namespace {
 qint64 addCustomer(Database* db, const QString& name, const QString& tel, const QVariant& balance = QVariant(), const QString& baba = QString())
@@ -392,6 +393,76 @@ private slots:
         b[QStringLiteral("Aciklama")].setAsString(QStringLiteral("NOT"));
         b.post();
         QCOMPARE(env.db()->scalar(QStringLiteral("SELECT ToplamBorc FROM Musteriler")).toLongLong(), qint64(400000));
+    }
+
+    // A posting moved one customer's balance: the view keeps its rows and cursor when the balance
+    // decides nothing about them, and puts the row in its new place when it decides the order.
+    void rowValuesStoredKeepsOrMovesTheRow_data()
+    {
+        QTest::addColumn<QString>("sort");
+        QTest::addColumn<bool>("reordered");
+        QTest::newRow("ordered by name") << QStringLiteral("[AdiSoyadi] ASC") << false;
+        QTest::newRow("ordered by balance") << QStringLiteral("[ToplamBorc] ASC") << true;
+    }
+    void rowValuesStoredKeepsOrMovesTheRow()
+    {
+        QFETCH(QString, sort);
+        QFETCH(bool, reordered);
+        TestEnv env;
+        for (int i = 0; i < 300; ++i)
+            addCustomer(env.db(), QStringLiteral("MÜŞTERİ %1").arg(i, 3, 10, QLatin1Char('0')), QString::number(i), QString::number(i));
+        Dataset v(env.db(), QStringLiteral("Musteriler"));
+        v.setSort(sort);
+        v.open();
+        v.setRecNo(151);
+        const qint64 key = v.currentKey();
+        int resets = 0, changed = -1;
+        connect(&v, &RowSource::rowsReset, [&] { ++resets; });
+        connect(&v, &RowSource::rowChanged, [&](int row) { changed = row; });
+        // the ledger's write, not through the view
+        env.db()->exec(QStringLiteral("UPDATE Musteriler SET ToplamBorc=? WHERE MusteriNo=?"), {qint64(-5) * Money::kScale, key});
+        v.rowValuesStored(key, {QStringLiteral("ToplamBorc")});
+        QCOMPARE(v.currentKey(), key);
+        QCOMPARE(v[QStringLiteral("ToplamBorc")].asMoney().units(), -5 * Money::kScale);
+        if (reordered) {
+            QVERIFY(resets > 0);
+            QCOMPARE(v.recNo(), 1);   // the smallest balance now
+        } else {
+            QCOMPARE(resets, 0);
+            QCOMPARE(changed, 150);
+            QCOMPARE(v.recNo(), 151);
+        }
+        // the rows around it are whole and in order
+        int n = 0;
+        QString last;
+        for (v.first(); !v.eof(); v.next(), ++n) {
+            const QString name = v[QStringLiteral("AdiSoyadi")].asString();
+            if (!reordered) QVERIFY(last < name);
+            last = name;
+        }
+        QCOMPARE(n, 300);
+    }
+
+    // Values a view has read are read again once another connection has committed: at once when
+    // it is a connection of this program, within moments when it is another program's.
+    void valuesChangedElsewhereAreReadAgain()
+    {
+        TestEnv env;
+        if (TestEnv::onServer()) QSKIP("the server tells its changes by notices");
+        const qint64 key = addCustomer(env.db(), QStringLiteral("ALİ"), QStringLiteral("1"), QStringLiteral("100"));
+        Dataset v(env.db(), QStringLiteral("Musteriler"));
+        v.open();
+        QCOMPARE(v[QStringLiteral("ToplamBorc")].asMoney().units(), 100 * Money::kScale);
+        auto same = Database::open(env.dbPath());
+        same->exec(QStringLiteral("UPDATE Musteriler SET ToplamBorc=? WHERE MusteriNo=?"), {qint64(70) * Money::kScale, key});
+        QCOMPARE(v[QStringLiteral("ToplamBorc")].asMoney().units(), 70 * Money::kScale);
+        // another program: a connection of the engine's own, unknown to this program
+        sqlite3* other = nullptr;
+        QCOMPARE(sqlite3_open_v2(QFile::encodeName(env.dbPath()).constData(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        const QByteArray update = "UPDATE Musteriler SET ToplamBorc=400000 WHERE MusteriNo=" + QByteArray::number(key);
+        QCOMPARE(sqlite3_exec(other, update.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(other);
+        QTRY_COMPARE_WITH_TIMEOUT(v[QStringLiteral("ToplamBorc")].asMoney().units(), 40 * Money::kScale, 100);
     }
 
     void snapshotKeepsItsRows()
