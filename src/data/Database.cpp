@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <atomic>
 #include <mutex>
 #include <system_error>
 #include <vector>
@@ -267,6 +268,10 @@ bool dropFailedFrames(sqlite3* db, int waitMs)
 }
 
 constexpr int kBusyWaitMs = 5000;
+// how long a view may go on with values another desk has changed since (generation())
+constexpr qint64 kVersionAskNs = 5'000'000;
+// commits made by every connection of this program, for the others to notice at once
+std::atomic<quint64> g_commitsInProgram{0};
 constexpr int kCleanupWaitMs = 100;
 constexpr int kCleanupRetryMs = 250;
 
@@ -594,13 +599,22 @@ quint64 Database::generation()
         serverPoll();
         return m_generation + m_pgc->writes;
     }
-    // writes through any statement of this connection count, not only those through exec(); the
-    // file's data version moves when another connection commits
-    const qint64 dv = dataVersion();
-    if (dv != m_seenDataVersion) {
-        if (m_seenDataVersion >= 0) ++m_externalChanges;
-        m_seenDataVersion = dv;
-        ++m_generation;
+    // Writes through any statement of this connection count, not only those through exec(); the
+    // file's data version moves when another connection commits. Asking the file is a read of
+    // its shared index, too dear for every value a view reads (a report or an export reads
+    // hundreds of thousands): it is asked again once another connection of this program has
+    // committed, and otherwise at most every few milliseconds, so another desk's commit is
+    // seen that much later at most.
+    const quint64 commits = g_commitsInProgram.load(std::memory_order_acquire);
+    if (commits != m_versionAskedAtCommits || !m_versionAsked.isValid() || m_versionAsked.nsecsElapsed() >= kVersionAskNs) {
+        m_versionAskedAtCommits = commits;
+        m_versionAsked.start();
+        const qint64 dv = dataVersion();
+        if (dv != m_seenDataVersion) {
+            if (m_seenDataVersion >= 0) ++m_externalChanges;
+            m_seenDataVersion = dv;
+            ++m_generation;
+        }
     }
     return m_generation + quint64(sqlite3_total_changes64(m_db));
 }
@@ -916,6 +930,7 @@ qint64 Database::exec(const QString& sql, const QVariantList& params)
     st.reset();
     if (!writes) return 0;
     ++m_generation;
+    if (!m_pgc && m_depth == 0) g_commitsInProgram.fetch_add(1, std::memory_order_release);
     return m_pgc ? changed : sqlite3_changes64(m_db);
 }
 
@@ -963,7 +978,10 @@ void Database::commit()
         }
         try {
             if (m_pgc) serverCommit();
-            else exec(QStringLiteral("COMMIT"));
+            else {
+                exec(QStringLiteral("COMMIT"));
+                g_commitsInProgram.fetch_add(1, std::memory_order_release);
+            }
         } catch (...) {
             // the caller rolls back; until then the frames written for this commit sit in the -wal
             m_commitFailed = true;

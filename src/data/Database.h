@@ -1,4 +1,5 @@
 #pragma once
+#include <QElapsedTimer>
 #include <QDateTime>
 #include "platform/Errors.h"
 #include "data/Schema.h"
@@ -301,6 +302,8 @@ private:
     quint64 m_countsGen = 0;
     sqlite3_stmt* m_dataVersion = nullptr;
     qint64 m_seenDataVersion = -1;
+    quint64 m_versionAskedAtCommits = 0;   // the program's commit count when the file was last asked
+    QElapsedTimer m_versionAsked;          // since the file was last asked for its data version
     quint64 m_externalChanges = 0;
     quint64 m_namedExternal = 0;                 // of those, seen with the names of their tables
     QHash<QString, quint64> m_externalByTable;   // how many of the named ones touched each table
