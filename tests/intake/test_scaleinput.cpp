@@ -225,9 +225,10 @@ private slots:
         ind->unplug();
         QTRY_VERIFY(k->kantarGosterge->markText().contains(QStringLiteral("koptu")));
         QCOMPARE(k->kantarGosterge->weightText(), QStringLiteral("---"));
+        QTRY_VERIFY(!k->scale()->isOpen());   // the error closes the port as it is handled
         f->intake->Edit6->setText(QStringLiteral("5"));
         k->btnTartClick();
-        QVERIFY(Messages::lastText().contains(QStringLiteral("bağlı değil")));
+        QTRY_VERIFY2(Messages::lastText().contains(QStringLiteral("bağlı değil")), qPrintable(Messages::lastText()));
         QCOMPARE(f->intake->Edit6->text(), QStringLiteral("5"));
         ind->plugIn();
         QTRY_VERIFY_WITH_TIMEOUT(k->scale()->isOpen(), 4000);
