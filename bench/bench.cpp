@@ -83,6 +83,7 @@ void benchIntakeSave(const BenchConfig& cfg, Database* db)
     // Windows at work on a copy of the large database: intake saves change it.
     QTemporaryDir work;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, work.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, work.path());
     Messages::setTestMode(true);
     ReportOutput::setTestMode(true);
     const QString copy = work.path() + QStringLiteral("/veritabani.mdb");
@@ -151,6 +152,7 @@ void benchIntakeSave(const BenchConfig& cfg, Database* db)
 int twoWriterChild(const QString& path, const QString& settingsDir, int count, const QString& tag)
 {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir);
     Messages::setTestMode(true);
     ReportOutput::setTestMode(true);
     Settings::write(QStringLiteral("TamamlaSatisFisi"), QStringLiteral("4"));
@@ -374,6 +376,10 @@ int main(int argc, char** argv)
     }
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
+#ifdef _WIN32
+    // each desk of a run keeps its settings in files of its own, not in the one registry key
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+#endif
     BenchConfig cfg;
     cfg.cancelled = 100000;
     const QStringList a = app.arguments();

@@ -99,6 +99,7 @@ QList<QProcess*> startDesks(const QList<QStringList>& arguments, QList<QByteArra
 int deskChild(const QString& path, const QString& settingsDir, int count, const QString& tag, const QString& kinds)
 {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir);
     auto db = Database::open(path);
     Ledger ledger(db.get());
     const QStringList mine = kinds.split(QLatin1Char(','));
@@ -138,6 +139,7 @@ DesksResult runDesks(const QStringList& deskKinds, int count, const QString& ser
         // four customers with receipts and collections and payments to cancel; the receipt
         // counter this writes goes to a settings store of the run's own
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, work.path() + QStringLiteral("/ayar-hazirlik"));
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, work.path() + QStringLiteral("/ayar-hazirlik"));
         auto db = Database::createAndOpen(path);
         Ledger l(db.get());
         for (int i = 0; i < 40; ++i) l.savePurchase(purchase(i % 4, 1000 + i));

@@ -219,6 +219,7 @@ void runPricingBench()
 {
     QTemporaryDir work;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, work.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, work.path());
     Messages::setTestMode(true);
     ReportOutput::setTestMode(true);
     Clock::setFixed(QDateTime(QDate(2026, 12, 12), QTime(12, 0, 0)));

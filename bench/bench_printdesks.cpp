@@ -37,6 +37,7 @@ QString printedText(const PreparedReport& r, const QString& cell, QString* probl
 int printDeskChild(const QString& location, const QString& settingsDir, int count, const QString& tag)
 {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir);
     Messages::setTestMode(true);
     ReportOutput::setTestMode(true);
     Settings::write(QStringLiteral("TamamlaSatisFisi"), QStringLiteral("1"));   // every save prints at once
@@ -100,6 +101,7 @@ int benchPrintDesks(int count, const QString& server)
     const QString location = server.isEmpty() ? work.path() + QStringLiteral("/ortak.mdb") : server;
     {
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, work.path() + QStringLiteral("/ayar-hazirlik"));
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, work.path() + QStringLiteral("/ayar-hazirlik"));
         Database::createAndOpen(location);
     }
     QList<QStringList> args;

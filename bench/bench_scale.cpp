@@ -121,6 +121,7 @@ void benchScale(const BenchConfig& cfg, int seconds)
 {
     QTemporaryDir work;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, work.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, work.path());
     Messages::setTestMode(true);
     ReportOutput::setTestMode(true);
     // each phase on its own copy: the first phase's saves must not lengthen the second's day box

@@ -156,6 +156,7 @@ int benchServer(BenchConfig cfg, const QString& server)
     {
         QTemporaryDir work;
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, work.path());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, work.path());
         Messages::setTestMode(true);
         ReportOutput::setTestMode(true);
         Settings::write(QStringLiteral("TamamlaSatisFisi"), QStringLiteral("4"));

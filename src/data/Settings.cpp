@@ -24,10 +24,12 @@ namespace {
 std::atomic<quint64> g_changes{0};   // see Settings::changes
 
 // Only the user's own key: a value missing there reads empty, never one from a machine-wide
-// or organisation-wide fallback.
+// or organisation-wide fallback. The platform's own store (the registry on Windows, a file
+// elsewhere) unless the process chose files for every store (QSettings::setDefaultFormat), as
+// the tests and the benchmark's desks do to keep theirs apart.
 QSettings* openCurrent()
 {
-    auto* s = new QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("ZEMRA"), QStringLiteral("VELDORAN"));
+    auto* s = new QSettings(QSettings::defaultFormat(), QSettings::UserScope, QStringLiteral("ZEMRA"), QStringLiteral("VELDORAN"));
     s->setFallbacksEnabled(false);
     return s;
 }
@@ -314,7 +316,7 @@ QString legacyKeyPath() { return QStringLiteral("Software\\BELTUK\\FINDIK"); }
 void AnahtarTasi()
 {
     ++g_changes;
-    QSettings legacy(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("BELTUK"), QStringLiteral("FINDIK"));
+    QSettings legacy(QSettings::defaultFormat(), QSettings::UserScope, QStringLiteral("BELTUK"), QStringLiteral("FINDIK"));
     legacy.setFallbacksEnabled(false);
 #ifdef Q_OS_WIN
     const bool exists = !legacy.allKeys().isEmpty() || !legacy.childGroups().isEmpty();
@@ -327,7 +329,7 @@ void AnahtarTasi()
     const QStringList names = legacy.childKeys();
 
     StoreLock lock(storeFile());
-    QSettings current(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("ZEMRA"), QStringLiteral("VELDORAN"));
+    QSettings current(QSettings::defaultFormat(), QSettings::UserScope, QStringLiteral("ZEMRA"), QStringLiteral("VELDORAN"));
     current.setFallbacksEnabled(false);
     if (!current.isWritable())
         throw AppError(QStringLiteral("Yeni anahtar açılamadı veya oluşturulamadı: %1").arg(Settings::currentKeyPath()));

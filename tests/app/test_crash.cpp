@@ -164,7 +164,7 @@ private slots:
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings);
         Settings::write(QStringLiteral("TamamlaSatisFisi"), QStringLiteral("4"));   // no receipt print
 
-        const QString lockFile = QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("ZEMRA"), QStringLiteral("VELDORAN")).fileName() +
+        const QString lockFile = QSettings(QSettings::defaultFormat(), QSettings::UserScope, QStringLiteral("ZEMRA"), QStringLiteral("VELDORAN")).fileName() +
                                  QStringLiteral(".lock");
         std::mt19937 rng(seed);
         auto between = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };

@@ -10,7 +10,7 @@
 #include <QtTest>
 
 namespace {
-QSettings legacy() { return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("BELTUK"), QStringLiteral("FINDIK")); }
+QSettings legacy() { return QSettings(QSettings::defaultFormat(), QSettings::UserScope, QStringLiteral("BELTUK"), QStringLiteral("FINDIK")); }
 }
 
 class TestSettings : public QObject {
@@ -24,7 +24,7 @@ private slots:
         QCOMPARE(Settings::read(QStringLiteral("HizmetNo")), QStringLiteral("7000001"));
         // another writer of the same store is seen by the next read
         {
-            QSettings other(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("ZEMRA"), QStringLiteral("VELDORAN"));
+            QSettings other(QSettings::defaultFormat(), QSettings::UserScope, QStringLiteral("ZEMRA"), QStringLiteral("VELDORAN"));
             other.setValue(QStringLiteral("HizmetNo"), QStringLiteral("7000009"));
         }
         QCOMPARE(Settings::read(QStringLiteral("HizmetNo")), QStringLiteral("7000009"));
@@ -59,7 +59,7 @@ private slots:
         QCOMPARE(Settings::read(QStringLiteral("TEMA")), QStringLiteral("0"));
         QCOMPARE(Settings::read(QStringLiteral("YazdirmaAdedi")), QStringLiteral("2"));   // replaced
         QCOMPARE(Settings::read(QStringLiteral("FisYazicisi2")), QStringLiteral("KALIR"));
-        QSettings cur(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("ZEMRA"), QStringLiteral("VELDORAN"));
+        QSettings cur(QSettings::defaultFormat(), QSettings::UserScope, QStringLiteral("ZEMRA"), QStringLiteral("VELDORAN"));
         QCOMPARE(cur.value(QStringLiteral("Sayi")).toInt(), 42);
         QCOMPARE(cur.value(QStringLiteral("Ham")).toByteArray(), QByteArray("\x01\x02", 2));
         QVERIFY(cur.contains(QStringLiteral("Bos")));
@@ -79,6 +79,9 @@ private slots:
     void leftoversOfAKilledWriterAreClearedAtOnce()
     {
         QFETCH(bool, atStart);
+#ifdef Q_OS_WIN
+        QSKIP("on Windows the settings live in the registry: no file, no lock file left behind");
+#endif
         TestEnv env;
         Settings::write(QStringLiteral("YazdirmaAdedi"), QStringLiteral("1"));
         const QString file = Settings::filePath();
@@ -102,7 +105,7 @@ private slots:
         QVERIFY2(t.elapsed() < 2000, qPrintable(QString::number(t.elapsed())));
         for (const QString& p : leftovers) QVERIFY2(!QFileInfo::exists(p), qPrintable(p));
         QVERIFY(QFileInfo::exists(neighbour));     // only the store's own leftovers go
-        QSettings fresh(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("ZEMRA"), QStringLiteral("VELDORAN"));
+        QSettings fresh(QSettings::defaultFormat(), QSettings::UserScope, QStringLiteral("ZEMRA"), QStringLiteral("VELDORAN"));
         QCOMPARE(fresh.value(QStringLiteral("HizmetNo")).toString(), QStringLiteral("7000042"));
     }
 
@@ -115,13 +118,13 @@ private slots:
             QCOMPARE(Settings::read(QStringLiteral("HizmetNo")), QString::number(7000000 + i));
         }
         Settings::flush();
-        QSettings fresh(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("ZEMRA"), QStringLiteral("VELDORAN"));
+        QSettings fresh(QSettings::defaultFormat(), QSettings::UserScope, QStringLiteral("ZEMRA"), QStringLiteral("VELDORAN"));
         QCOMPARE(fresh.value(QStringLiteral("HizmetNo")).toString(), QStringLiteral("7000040"));
         // a direct write after a background one of the same name is the one that stays
         Settings::writeSoon(QStringLiteral("HizmetNo"), QStringLiteral("7000050"));
         Settings::write(QStringLiteral("HizmetNo"), QStringLiteral("7000007"));
         Settings::flush();
-        QSettings again(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("ZEMRA"), QStringLiteral("VELDORAN"));
+        QSettings again(QSettings::defaultFormat(), QSettings::UserScope, QStringLiteral("ZEMRA"), QStringLiteral("VELDORAN"));
         QCOMPARE(again.value(QStringLiteral("HizmetNo")).toString(), QStringLiteral("7000007"));
         QCOMPARE(Settings::read(QStringLiteral("HizmetNo")), QStringLiteral("7000007"));
     }
@@ -138,7 +141,7 @@ private slots:
                  (QStringList{QStringLiteral("7000002"), QString(), QStringLiteral("KASA")}));
         // written around this module meanwhile: read afresh, not remembered
         {
-            QSettings other(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("ZEMRA"), QStringLiteral("VELDORAN"));
+            QSettings other(QSettings::defaultFormat(), QSettings::UserScope, QStringLiteral("ZEMRA"), QStringLiteral("VELDORAN"));
             other.setValue(QStringLiteral("FisYazicisi2"), QStringLiteral("DEPO"));
         }
         QCOMPARE(Settings::read(QStringList{QStringLiteral("FisYazicisi2")}), QStringList{QStringLiteral("DEPO")});
@@ -150,6 +153,10 @@ private slots:
     // failure is told again.
     void failedBackgroundWriteIsToldOnce()
     {
+#ifdef Q_OS_WIN
+        QSKIP("the failure is made by removing the settings folder, which Windows refuses while the file is open; "
+              "the registry the program uses there has no such failure");
+#endif
         TestEnv env;
         Messages::clearShown();
         Settings::write(QStringLiteral("HizmetNo"), QStringLiteral("7000001"));
@@ -177,7 +184,7 @@ private slots:
         Settings::flush();
         QCoreApplication::processEvents();
         QCOMPARE(Messages::shown().size(), 1);
-        QSettings fresh(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("ZEMRA"), QStringLiteral("VELDORAN"));
+        QSettings fresh(QSettings::defaultFormat(), QSettings::UserScope, QStringLiteral("ZEMRA"), QStringLiteral("VELDORAN"));
         QCOMPARE(fresh.value(QStringLiteral("HizmetNo")).toString(), QStringLiteral("7000005"));
 
         block();

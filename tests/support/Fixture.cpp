@@ -47,6 +47,11 @@ TestEnv::TestEnv()
     QDir().mkpath(m_dir.path() + QStringLiteral("/settings"));
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path() + QStringLiteral("/settings"));
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.path() + QStringLiteral("/settings"));
+#ifdef Q_OS_WIN
+    // the registry is one for every test and every test program running at once: each test's
+    // settings go to files of its own instead
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+#endif
     QDir::setCurrent(m_dir.path());
     Clock::setFixed(fixedNow());
     Messages::setTestMode(true);
