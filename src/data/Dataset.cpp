@@ -700,12 +700,12 @@ void Dataset::rowValuesStored(qint64 key, const QStringList& columns)
     for (const QString& name : columns) {
         const int col = m_table->columnIndex(name);
         if (col < 0) continue;
-        const QString quotedName = q(m_table->columns[col].name);
         for (const OrderKey& k : order)
             if (k.col == col) shapesRows = true;
-        if (m_queryWhere.sql.contains(quotedName, Qt::CaseInsensitive) || m_queryWhere.sql.contains(m_table->columns[col].name, Qt::CaseInsensitive)
-            || (m_filtered && (m_filterWhere.sql.contains(quotedName, Qt::CaseInsensitive)
-                               || m_filterWhere.sql.contains(m_table->columns[col].name, Qt::CaseInsensitive))))
+        // a condition that names the column may keep the row in or out: over-reporting only
+        // costs a refresh
+        const QString& column = m_table->columns[col].name;
+        if (m_queryWhere.sql.contains(column, Qt::CaseInsensitive) || (m_filtered && m_filterWhere.sql.contains(column, Qt::CaseInsensitive)))
             shapesRows = true;
     }
     if (shapesRows) {
